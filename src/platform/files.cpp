@@ -1,0 +1,128 @@
+#include "platform/files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+
+namespace tintaro::files {
+namespace {
+
+constexpr const char* kAppFolder = "tintaro";
+
+struct Folders {
+  std::mutex mutex;
+  std::filesystem::path data;  // empty: the default
+};
+
+Folders& State() {
+  static Folders folders;
+  return folders;
+}
+
+std::filesystem::path XdgFolder(const char* variable, const char* fallback) {
+  if (const char* value = std::getenv(variable); value && *value) return value;
+  const char* home = std::getenv("HOME");
+  return std::filesystem::path(home && *home ? home : "/tmp") / fallback;
+}
+
+std::filesystem::path Ensure(std::filesystem::path folder) {
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  return folder;
+}
+
+std::string ErrnoText(const std::string& what, const std::filesystem::path& path) {
+  return what + " " + path.string() + ": " + std::strerror(errno);
+}
+
+}  // namespace
+
+std::filesystem::path DataFolder() {
+  Folders& state = State();
+  std::lock_guard lock(state.mutex);
+  if (!state.data.empty()) return Ensure(state.data);
+  return Ensure(XdgFolder("XDG_DATA_HOME", ".local/share") / kAppFolder);
+}
+
+void SetDataFolder(std::filesystem::path folder) {
+  Folders& state = State();
+  std::lock_guard lock(state.mutex);
+  state.data = std::move(folder);
+}
+
+std::filesystem::path CacheFolder() {
+  Folders& state = State();
+  std::lock_guard lock(state.mutex);
+  if (!state.data.empty()) return Ensure(state.data / "cache");
+  return Ensure(XdgFolder("XDG_CACHE_HOME", ".cache") / kAppFolder);
+}
+
+bool WriteFileAtomic(const std::filesystem::path& path, std::string_view bytes,
+                     std::string* error) {
+  auto fail = [&](const std::string& message) {
+    if (error) *error = message;
+    return false;
+  };
+  std::error_code ec;
+  std::filesystem::path folder = path.parent_path();
+  if (!folder.empty()) std::filesystem::create_directories(folder, ec);
+
+  std::string temp = path.string() + ".tmp-XXXXXX";
+  int fd = ::mkstemp(temp.data());
+  if (fd < 0) return fail(ErrnoText("cannot create a temporary file for", path));
+  const char* data = bytes.data();
+  std::size_t left = bytes.size();
+  while (left > 0) {
+    ssize_t written = ::write(fd, data, left);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      std::string message = ErrnoText("cannot write", temp);
+      ::close(fd);
+      ::unlink(temp.c_str());
+      return fail(message);
+    }
+    data += written;
+    left -= static_cast<std::size_t>(written);
+  }
+  // mkstemp makes the file private (0600); saves and exports are the user's own files.
+  ::fchmod(fd, 0644);
+  int synced = ::fsync(fd);
+  int closed = ::close(fd);
+  if (synced != 0 || closed != 0) {
+    std::string message = ErrnoText("cannot flush", temp);
+    ::unlink(temp.c_str());
+    return fail(message);
+  }
+  if (::rename(temp.c_str(), path.c_str()) != 0) {
+    std::string message = ErrnoText("cannot replace", path);
+    ::unlink(temp.c_str());
+    return fail(message);
+  }
+  // Make the rename itself durable.
+  if (!folder.empty()) {
+    int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+    if (dir >= 0) {
+      ::fsync(dir);
+      ::close(dir);
+    }
+  }
+  return true;
+}
+
+std::optional<std::string> ReadFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream buffer;
+  buffer << in.rdbuf();
+  if (in.bad()) return std::nullopt;
+  return std::move(buffer).str();
+}
+
+}  // namespace tintaro::files

@@ -1,0 +1,30 @@
+// The app's folders and safe file writes. The private data folder holds saves and exports; the
+// cache folder holds what can be fetched again. Any thread; SetDataFolder only at start-up.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tintaro::files {
+
+// $XDG_DATA_HOME/tintaro (default ~/.local/share/tintaro), or the folder given to SetDataFolder
+// (the program's --data-dir). Created on first use.
+std::filesystem::path DataFolder();
+void SetDataFolder(std::filesystem::path folder);
+
+// $XDG_CACHE_HOME/tintaro (default ~/.cache/tintaro), or <data folder>/cache when the data folder
+// was set explicitly, so that a --data-dir run leaves nothing elsewhere. Created on first use.
+std::filesystem::path CacheFolder();
+
+// Writes `bytes` so that after a crash the file holds either the old or the new content: a
+// temporary file beside it is written, flushed to disk and renamed over it. Creates missing
+// parent folders. On failure returns false and, when given, a description in `error`.
+bool WriteFileAtomic(const std::filesystem::path& path, std::string_view bytes,
+                     std::string* error = nullptr);
+
+// The whole file, or nothing when it cannot be read.
+std::optional<std::string> ReadFile(const std::filesystem::path& path);
+
+}  // namespace tintaro::files

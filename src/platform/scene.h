@@ -1,0 +1,405 @@
+// The scene model: scene objects in a tree, components with lifecycle hooks, scenes built by named
+// builders, object templates, scene search, time and the frame loop. Main thread only.
+//
+// One frame (`Engine::Step`), in this order:
+//   1. time advances (scaled and unscaled step, frame count, real time)
+//   2. FrameStage::Input hooks (platform input events are read)
+//   3. FrameStage::EventDispatch hooks (pointer and key events reach their handlers)
+//   4. Start() of components that became active and enabled since the last frame
+//   5. Update() of every started, active and enabled component, in creation order
+//   6. routines waiting for the next frame, for a time or for a condition resume
+//   7. LateUpdate()
+//   8. FrameStage::Layout hooks, 9. FrameStage::Meshes hooks, 10. FrameStage::Render hooks
+//   11. routines waiting for the end of the frame resume
+//   12. deferred destroys take effect (OnDisable, OnDestroy, then the memory is freed)
+//   13. a scene load asked for during the frame takes place
+//
+// Building (a scene, a template copy) first creates every object and component and only then runs
+// the creation steps: Awake() and OnEnable() of each component, in creation order, for components
+// whose object is active in the hierarchy. Components of inactive objects get Awake() when their
+// object first becomes active.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "platform/routine.h"
+
+namespace tintaro {
+
+class Component;
+class Engine;
+class SceneObject;
+
+// A reference that reads as null once its target has been destroyed.
+template <typename T>
+class Ref {
+ public:
+  Ref() = default;
+  Ref(std::nullptr_t) {}
+  template <typename U, typename = std::enable_if_t<std::is_convertible_v<U*, T*>>>
+  Ref(U* target) : target_(target) {
+    if (target) life_ = target->LifeToken();
+  }
+  template <typename U, typename = std::enable_if_t<std::is_convertible_v<U*, T*>>>
+  Ref(const Ref<U>& other) : Ref(other.Get()) {}
+
+  T* Get() const { return life_.expired() ? nullptr : target_; }
+  T* operator->() const { return Get(); }
+  T& operator*() const { return *Get(); }
+  explicit operator bool() const { return Get() != nullptr; }
+  friend bool operator==(const Ref& a, const Ref& b) { return a.Get() == b.Get(); }
+
+ private:
+  T* target_ = nullptr;
+  std::weak_ptr<void> life_;
+};
+
+// Base of everything that lives on a scene object. Hooks are called by the engine only; each has an
+// empty default. A component belongs to exactly one object for its whole life.
+class Component {
+ public:
+  Component() = default;
+  Component(const Component&) = delete;
+  Component& operator=(const Component&) = delete;
+  virtual ~Component();
+
+  SceneObject& Object() const { return *object_; }
+  Engine& GetEngine() const;
+  const std::string& Name() const;
+
+  bool Enabled() const { return enabled_; }
+  // Enabling runs OnEnable() (and Start() before the next Update) when the object is active;
+  // disabling runs OnDisable().
+  void SetEnabled(bool enabled);
+  bool IsActiveAndEnabled() const;
+  // True from the moment Destroy() was asked for this component or its object.
+  bool IsDestroying() const { return destroying_; }
+
+  template <typename T>
+  T* GetComponent() const;
+
+  // Routines. A routine runs at once up to its first wait; it ends when it returns, when it is
+  // stopped, when the object becomes inactive or when the component is destroyed.
+  RoutineHandle StartRoutine(Routine routine);
+  void StopRoutine(RoutineHandle handle);
+  void StopAllRoutines();
+
+  // Destroys at the end of the frame.
+  void Destroy(SceneObject& object);
+  void Destroy(Component& component);
+
+  std::weak_ptr<void> LifeToken() const { return life_; }
+
+ protected:
+  // Creation step: once, when the component exists and its object is first active; every other
+  // component of the same build already exists but may not have had its Awake() yet.
+  virtual void Awake() {}
+  // Each time the component becomes active and enabled.
+  virtual void OnEnable() {}
+  // Once, before the component's first Update(); may not assume other components have started.
+  virtual void Start() {}
+  virtual void Update() {}
+  virtual void LateUpdate() {}
+  // Each time the component stops being active and enabled, and before OnDestroy().
+  virtual void OnDisable() {}
+  // Destruction step: once, for components whose Awake() ran; other objects may be gone already.
+  virtual void OnDestroy() {}
+  virtual void OnApplicationPause(bool paused) { (void)paused; }
+  virtual void OnApplicationQuit() {}
+  // The object was moved to another parent (or to the root).
+  virtual void OnParentChanged() {}
+  // A child of the object was added, removed or reordered.
+  virtual void OnChildrenChanged() {}
+
+ private:
+  friend class Engine;
+  friend class SceneObject;
+
+  SceneObject* object_ = nullptr;
+  std::shared_ptr<char> life_ = std::make_shared<char>();
+  bool enabled_ = true;
+  bool awoken_ = false;
+  bool awakePending_ = false;  // created inside a build that has not finished yet
+  bool onEnableRan_ = false;   // OnEnable ran and OnDisable is still owed
+  bool startQueued_ = false;
+  bool started_ = false;
+  bool destroying_ = false;
+};
+
+class SceneObject {
+ public:
+  SceneObject(const SceneObject&) = delete;
+  SceneObject& operator=(const SceneObject&) = delete;
+  ~SceneObject();
+
+  Engine& GetEngine() const { return *engine_; }
+  const std::string& Name() const { return name_; }
+  void SetName(std::string name) { name_ = std::move(name); }
+
+  // Activation.
+  bool ActiveSelf() const { return activeSelf_; }
+  bool ActiveInHierarchy() const { return activeInHierarchy_; }
+  void SetActive(bool active);
+  bool IsDestroying() const { return destroying_; }
+
+  // Hierarchy. Sibling order is draw order.
+  SceneObject* Parent() const { return parent_; }
+  // Moves the object under `parent` (null: a root of the scene) at `index` (-1: last).
+  void SetParent(SceneObject* parent, int index = -1);
+  std::size_t ChildCount() const { return children_.size(); }
+  SceneObject& Child(std::size_t index) const { return *children_[index]; }
+  int SiblingIndex() const;
+  void SetSiblingIndex(int index);
+  void SetAsFirstSibling() { SetSiblingIndex(0); }
+  void SetAsLastSibling() { SetSiblingIndex(-1); }
+  SceneObject& CreateChild(std::string name);
+  // The descendant at a path of child names separated by '/', or null.
+  SceneObject* Find(std::string_view path) const;
+  bool IsDescendantOf(const SceneObject& ancestor) const;
+
+  // Components.
+  template <typename T, typename... Args>
+  T& AddComponent(Args&&... args) {
+    auto component = std::make_unique<T>(std::forward<Args>(args)...);
+    T& ref = *component;
+    Attach(std::move(component));
+    return ref;
+  }
+  template <typename T>
+  T* GetComponent() const {
+    for (const auto& c : components_)
+      if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroying_) return t;
+    return nullptr;
+  }
+  template <typename T>
+  T& GetOrAddComponent() {
+    if (T* t = GetComponent<T>()) return *t;
+    return AddComponent<T>();
+  }
+  template <typename T>
+  std::vector<T*> GetComponents() const {
+    std::vector<T*> found;
+    for (const auto& c : components_)
+      if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroying_) found.push_back(t);
+    return found;
+  }
+  // Depth first, this object first.
+  template <typename T>
+  T* GetComponentInChildren(bool includeInactive = false) const {
+    if (!includeInactive && !activeInHierarchy_) return nullptr;
+    if (T* t = GetComponent<T>()) return t;
+    for (const auto& child : children_)
+      if (T* t = child->GetComponentInChildren<T>(includeInactive)) return t;
+    return nullptr;
+  }
+  template <typename T>
+  T* GetComponentInParent() const {
+    for (const SceneObject* o = this; o; o = o->parent_)
+      if (T* t = o->GetComponent<T>()) return t;
+    return nullptr;
+  }
+  std::size_t ComponentCount() const { return components_.size(); }
+  Component& ComponentAt(std::size_t index) const { return *components_[index]; }
+
+  std::weak_ptr<void> LifeToken() const { return life_; }
+
+ private:
+  friend class Engine;
+  SceneObject(Engine& engine, std::string name);
+  void Attach(std::unique_ptr<Component> component);
+  void UpdateActiveInHierarchy();
+
+  Engine* engine_;
+  std::string name_;
+  std::shared_ptr<char> life_ = std::make_shared<char>();
+  SceneObject* parent_ = nullptr;
+  std::vector<std::unique_ptr<SceneObject>> children_;
+  std::vector<std::unique_ptr<Component>> components_;
+  bool activeSelf_ = true;
+  bool activeInHierarchy_ = true;
+  bool keepOnLoad_ = false;
+  bool destroying_ = false;
+};
+
+// Stages of the frame that platform systems (input, UI, renderer) hook into.
+enum class FrameStage { Input, EventDispatch, Layout, Meshes, Render };
+
+struct FrameTime {
+  double deltaTime = 0;          // scaled step of this frame, seconds
+  double unscaledDeltaTime = 0;  // step of this frame before the time scale
+  double timeScale = 1;
+  double time = 0;  // scaled time since start
+  double unscaledTime = 0;
+  double realtimeSinceStartup = 0;  // sum of the real steps given to Step(), uncapped
+  std::int64_t frameCount = 0;      // frames begun so far; the first frame is 1
+};
+
+class Engine {
+ public:
+  using SceneBuilder = std::function<void(Engine&)>;
+  using TemplateBuilder = std::function<void(SceneObject& root)>;
+  using UtcClock = std::function<std::chrono::system_clock::time_point()>;
+  using HookHandle = std::uint64_t;
+
+  // The longest step a frame takes; a longer real step (a stall) counts as this much game time.
+  static constexpr double kMaxDeltaTime = 1.0 / 3.0;
+
+  Engine();
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+  // Shuts down when that has not happened yet.
+  ~Engine();
+
+  // The engine the app runs on: the most recently created one still alive. Scene singletons search
+  // through it.
+  static Engine* Current();
+
+  // Scenes.
+  void RegisterScene(std::string name, SceneBuilder builder);
+  // Inside a frame the load happens at the end of the frame, otherwise at once. Every object not
+  // kept with KeepOnLoad() is destroyed, then the scene's builder runs. False for an unknown name.
+  bool LoadScene(const std::string& name);
+  const std::string& SceneName() const { return sceneName_; }
+  // Keeps a root object (and so its subtree) across scene loads.
+  void KeepOnLoad(SceneObject& object);
+
+  // Objects.
+  SceneObject& CreateObject(std::string name, SceneObject* parent = nullptr);
+  std::size_t RootCount() const { return roots_.size(); }
+  SceneObject& Root(std::size_t index) const { return *roots_[index]; }
+  // Destroys at the end of the frame (or of the next one, outside a frame).
+  void Destroy(SceneObject& object);
+  void Destroy(Component& component);
+
+  // Builds: objects and components made while a BuildScope lives get their creation steps when
+  // the outermost scope ends.
+  class BuildScope {
+   public:
+    explicit BuildScope(Engine& engine);
+    ~BuildScope();
+    BuildScope(const BuildScope&) = delete;
+    BuildScope& operator=(const BuildScope&) = delete;
+
+   private:
+    Engine& engine_;
+  };
+
+  // Templates.
+  void RegisterTemplate(std::string name, TemplateBuilder builder);
+  bool HasTemplate(const std::string& name) const;
+  // A fresh copy of the template under `parent` (null: a root), or null for an unknown name.
+  SceneObject* Instantiate(const std::string& name, SceneObject* parent = nullptr);
+  // One inactive copy, built on first use and kept across loads, to read authored values from.
+  SceneObject* Prototype(const std::string& name);
+
+  // Search.
+  // The first component of type T, in creation order, whose object is active in the hierarchy.
+  template <typename T>
+  T* FindFirst() const {
+    for (Component* c : components_)
+      if (c && !c->destroying_ && c->Object().ActiveInHierarchy())
+        if (auto* t = dynamic_cast<T*>(c)) return t;
+    return nullptr;
+  }
+  template <typename T>
+  std::vector<T*> FindAll() const {
+    std::vector<T*> found;
+    for (Component* c : components_)
+      if (c && !c->destroying_ && c->Object().ActiveInHierarchy())
+        if (auto* t = dynamic_cast<T*>(c)) found.push_back(t);
+    return found;
+  }
+  // The first object active in the hierarchy with this name, depth first over the roots.
+  SceneObject* FindObject(std::string_view name) const;
+
+  // Frame loop.
+  // Runs one frame that took `realDelta` seconds of real time.
+  void Step(double realDelta);
+  void StepFrames(int frames, double realDelta = 1.0 / 60.0);
+  bool InFrame() const { return inFrame_; }
+  HookHandle AddHook(FrameStage stage, std::function<void()> hook);
+  void RemoveHook(HookHandle handle);
+
+  // Time.
+  const FrameTime& Time() const { return time_; }
+  void SetTimeScale(double scale) { time_.timeScale = scale < 0 ? 0 : scale; }
+  std::chrono::system_clock::time_point NowUtc() const;
+  // Replaces the "now (UTC)" clock (tests); an empty function restores the system clock.
+  void SetUtcClock(UtcClock clock) { utcClock_ = std::move(clock); }
+
+  // Application.
+  void SetPaused(bool paused);
+  bool Paused() const { return paused_; }
+  // Asks the app to end; the main loop sees QuitRequested() and calls Shutdown().
+  void Quit() { quitRequested_ = true; }
+  bool QuitRequested() const { return quitRequested_; }
+  // OnApplicationQuit() to every component, then every object is destroyed.
+  void Shutdown();
+
+  RoutineScheduler& Routines() { return routines_; }
+
+ private:
+  friend class Component;
+  friend class SceneObject;
+
+  struct Hook {
+    HookHandle handle;
+    FrameStage stage;
+    std::function<void()> function;
+  };
+
+  void Register(Component& component);
+  void EndBuild();
+  void Activate(SceneObject& object);    // the object became active in the hierarchy
+  void Deactivate(SceneObject& object);  // the object stopped being active in the hierarchy
+  void RunAwake(Component& component);
+  void RunEnable(Component& component);
+  void RunDisable(Component& component);
+  void RunHooks(FrameStage stage);
+  void FlushDestroys();
+  void DestroyNow(SceneObject& object);
+  void TearDownComponent(Component& component);
+  void DoLoadScene(const std::string& name);
+
+  static Engine* current_;
+  Engine* previous_ = nullptr;
+
+  std::vector<std::unique_ptr<SceneObject>> roots_;
+  std::vector<Component*> components_;  // creation order; null where a component was freed
+  std::vector<Component*> awakePending_;
+  std::vector<Component*> startPending_;
+  std::vector<SceneObject*> objectsToDestroy_;
+  std::vector<Component*> componentsToDestroy_;
+  int buildDepth_ = 0;
+
+  std::vector<std::pair<std::string, SceneBuilder>> scenes_;
+  std::vector<std::pair<std::string, TemplateBuilder>> templates_;
+  std::vector<std::pair<std::string, SceneObject*>> prototypes_;
+  std::string sceneName_;
+  std::string pendingScene_;
+
+  std::vector<Hook> hooks_;
+  HookHandle nextHook_ = 1;
+  FrameTime time_;
+  UtcClock utcClock_;
+  RoutineScheduler routines_;
+  bool inFrame_ = false;
+  bool paused_ = false;
+  bool quitRequested_ = false;
+  bool shutDown_ = false;
+};
+
+template <typename T>
+T* Component::GetComponent() const {
+  return object_->GetComponent<T>();
+}
+
+}  // namespace tintaro
