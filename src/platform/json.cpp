@@ -250,7 +250,7 @@ const JsonValue::Object& JsonValue::Members() const {
 // Building.
 
 JsonValue& JsonValue::Set(std::string_view name, JsonValue value) {
-  JsonValue& slot = (*this)[name];
+  JsonValue& slot = Field(name);
   slot = std::move(value);
   return slot;
 }
@@ -262,7 +262,7 @@ JsonValue& JsonValue::Append(JsonValue value) {
   return items.back();
 }
 
-JsonValue& JsonValue::operator[](std::string_view name) {
+JsonValue& JsonValue::Field(std::string_view name) {
   if (!IsObject()) value_ = Object{};
   Object& members = std::get<Object>(value_);
   for (auto& [n, v] : members)

@@ -80,7 +80,7 @@ class JsonValue {
   // Appends an item (turns a non-array into an array).
   JsonValue& Append(JsonValue value);
   // The member of that name, added as null when absent (turns a non-object into an object).
-  JsonValue& operator[](std::string_view name);
+  JsonValue& Field(std::string_view name);
 
   friend bool operator==(const JsonValue& a, const JsonValue& b) { return a.value_ == b.value_; }
 
