@@ -1,0 +1,110 @@
+// Text: a graphic that lays out a string from glyph metrics and kerning (our own layout, not the
+// font backend's) and draws one quad per character from the font's glyph atlas; and the outline
+// effect. Main thread only.
+//
+// Glyph stream: the mesh is a triangle list of six vertices per laid-out character, in character
+// order, each quad in the order top-left, top-right, bottom-right, bottom-right, bottom-left,
+// top-left, over the glyph's ink box. Characters without ink (spaces) get an empty quad at the pen
+// position; line breaks and characters cut off by truncation get none.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/ui.h"
+#include "platform/ui/layout.h"
+
+namespace tintaro {
+
+// One laid-out character.
+struct LaidOutGlyph {
+  char32_t character = 0;
+  std::size_t byteIndex = 0;  // in the UTF-8 string
+  int line = 0;
+  Rect box;           // ink box in local space
+  float penX = 0;     // pen position before the character, local space
+  float advance = 0;  // after scaling
+  Vec4 uv;            // atlas coordinates: x, y top-left; z, w bottom-right
+};
+
+struct TextLayoutSettings {
+  std::shared_ptr<Font> font;
+  int fontSize = 14;
+  float lineSpacing = 1;
+  TextAnchor alignment = TextAnchor::UpperLeft;
+  bool wrap = true;       // horizontal overflow: false lets lines run past the width
+  bool truncate = false;  // vertical overflow: true drops lines that do not fit the height
+  Rect rect;              // the area to lay out in, local space
+};
+
+struct TextLayoutResult {
+  std::vector<LaidOutGlyph> glyphs;
+  std::vector<float> lineWidths;
+  float lineHeight = 0;  // distance between baselines
+  Vec2 size;             // width of the widest line, height of all lines
+  GlyphAtlas* atlas = nullptr;
+};
+
+// Lays out UTF-8 text; invalid bytes are skipped. Without a font the result is empty.
+TextLayoutResult LayoutText(const std::string& utf8, const TextLayoutSettings& settings);
+// UTF-8 to code points; invalid sequences are dropped.
+std::u32string DecodeUtf8(const std::string& utf8);
+std::string EncodeUtf8(const std::u32string& text);
+
+class Text : public Graphic, public ILayoutElement {
+ public:
+  enum class HorizontalOverflow { Wrap, Overflow };
+  enum class VerticalOverflow { Truncate, Overflow };
+
+  const std::string& GetText() const { return text_; }
+  void SetText(std::string text);
+  // The font; the UI system's default font when none was set.
+  std::shared_ptr<Font> GetFont() const;
+  void SetFont(std::shared_ptr<Font> font);
+  int FontSize() const { return fontSize_; }
+  void SetFontSize(int size);
+  TextAnchor Alignment() const { return alignment_; }
+  void SetAlignment(TextAnchor alignment);
+  float LineSpacing() const { return lineSpacing_; }
+  void SetLineSpacing(float spacing);
+  HorizontalOverflow GetHorizontalOverflow() const { return horizontalOverflow_; }
+  void SetHorizontalOverflow(HorizontalOverflow overflow);
+  VerticalOverflow GetVerticalOverflow() const { return verticalOverflow_; }
+  void SetVerticalOverflow(VerticalOverflow overflow);
+
+  std::shared_ptr<Texture> MainTexture() const override;
+  // The layout of the last mesh rebuild.
+  const TextLayoutResult& Layout() const { return layout_; }
+
+  // Layout element: the size of the unwrapped text; the height for the current width.
+  float PreferredWidth() const override;
+  float PreferredHeight() const override;
+
+ protected:
+  void OnPopulateMesh(Mesh& mesh) override;
+  TextLayoutSettings Settings(const Rect& rect) const;
+
+ private:
+  void Changed();
+  std::string text_;
+  std::shared_ptr<Font> font_;
+  int fontSize_ = 14;
+  TextAnchor alignment_ = TextAnchor::UpperLeft;
+  float lineSpacing_ = 1;
+  HorizontalOverflow horizontalOverflow_ = HorizontalOverflow::Wrap;
+  VerticalOverflow verticalOverflow_ = VerticalOverflow::Truncate;
+  TextLayoutResult layout_;
+};
+
+// Draws the graphic's mesh again behind it, shifted to the four diagonal corners, in one colour.
+class Outline : public MeshEffect {
+ public:
+  Color effectColor{0, 0, 0, 0.5f};
+  Vec2 effectDistance{1, -1};
+  bool useGraphicAlpha = true;
+  void ModifyMesh(Mesh& mesh) override;
+  void SetDirty() { MarkGraphicDirty(); }
+};
+
+}  // namespace tintaro
