@@ -1,0 +1,24 @@
+// The app's event bus of level events, sent by the game manager to the screens that show levels.
+// Payloads: "LevelLoadFinished" carries a bool (success); the four level events carry the level as
+// a LevelData*; "LevelLoading" carries nothing. Main thread only.
+#pragma once
+
+#include "foundation/event_manager.h"
+
+namespace tintaro {
+
+struct LevelData;
+
+class GameEventManager : public EventManager<GameEventManager> {
+ public:
+  static constexpr const char* LevelLoadingEvent = "LevelLoading";
+  static constexpr const char* LevelLoadFinishedEvent = "LevelLoadFinished";
+  static constexpr const char* LevelPlayedEvent = "LevelPlayed";
+  static constexpr const char* LevelCompletedEvent = "LevelCompleted";
+  static constexpr const char* LevelProgressDeletedEvent = "LevelProgressDeleted";
+  static constexpr const char* LevelUnlockedEvent = "LevelUnlocked";
+
+  EventDataTypes GetEventDataTypes() const override;
+};
+
+}  // namespace tintaro

@@ -1,0 +1,142 @@
+// Kills a child process (SIGKILL) at many points while it saves, and checks that every section
+// file then holds a complete section: the old content or a new one, never damaged or empty.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <iostream>
+#include <thread>
+
+#include "foundation/save_manager.h"
+#include "platform/files.h"
+#include "support/scene_fixture.h"
+
+namespace tintaro {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A section whose whole content follows from its version, large enough (tens of kilobytes, like
+// a game manager with many played levels) that a write takes a while.
+class VersionedSection : public ISaveable {
+ public:
+  explicit VersionedSection(std::string id) : id_(std::move(id)) {}
+  std::string SaveId() const override { return id_; }
+  bool ShouldSave() const override { return true; }
+  void SetShouldSave(bool) override {}
+  JsonValue Save() override { return Content(id_, version); }
+
+  static JsonValue Content(const std::string& id, std::int64_t version) {
+    JsonValue data;
+    data.Set("version", version);
+    data.Set("id", id);
+    JsonValue levels = JsonValue::MakeArray();
+    for (int i = 0; i < 600; ++i) {
+      JsonValue level;
+      level.Set("level_id", "level_" + std::to_string(i));
+      level.Set("colored_regions", JsonValue::MakeArray({i, version, i + 1, i * 7}));
+      level.Set("is_completed", (i + version) % 3 == 0);
+      levels.Append(std::move(level));
+    }
+    data.Set("levels", std::move(levels));
+    return data;
+  }
+
+  std::int64_t version = 0;
+
+ private:
+  std::string id_;
+};
+
+class SaveCrashTest : public testing::SceneTest {};
+
+TEST_F(SaveCrashTest, KilledWhileSavingLeavesEveryFileOldOrNew) {
+  SaveManager& manager = Create("save").AddComponent<SaveManager>();
+  manager.enableEncryption = true;
+  std::vector<std::unique_ptr<VersionedSection>> sections;
+  for (const char* id : {"game_manager", "currency_manager", "sound_manager"}) {
+    sections.push_back(std::make_unique<VersionedSection>(id));
+    manager.Register(*sections.back());
+  }
+  manager.Save();  // version 0: the old content
+
+  // How long one save of every section takes, to spread the kill points over several saves.
+  auto begin = std::chrono::steady_clock::now();
+  constexpr int kTimingSaves = 10;
+  for (int i = 0; i < kTimingSaves; ++i)
+    manager.Save();
+  double saveMicros =
+      std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - begin).count() /
+      kTimingSaves;
+  manager.Save();
+
+  constexpr int kPoints = 240;
+  int killedAfterNewWrites = 0;
+  std::int64_t nextVersion = 1;
+  for (int point = 0; point < kPoints; ++point) {
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const std::int64_t firstVersion = nextVersion;
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      // The child saves new versions until it is killed.
+      close(ready[0]);
+      char byte = 1;
+      if (write(ready[1], &byte, 1) != 1) _exit(2);
+      for (std::int64_t v = firstVersion;; ++v) {
+        for (auto& section : sections)
+          section->version = v;
+        manager.Save();
+      }
+    }
+    close(ready[1]);
+    char byte;
+    ASSERT_EQ(read(ready[0], &byte, 1), 1);
+    close(ready[0]);
+    // Kill points: evenly spread over the first three saves of the child (0 to 3 save lengths).
+    auto delay = std::chrono::duration<double, std::micro>(saveMicros * 3.0 * point / kPoints);
+    std::this_thread::sleep_for(delay);
+    kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+
+    // Every file must hold a complete section of some version the child or the parent wrote.
+    bool anyNew = false;
+    for (auto& section : sections) {
+      const std::string id = section->SaveId();
+      std::optional<std::string> bytes = files::ReadFile(SaveManager::GetSaveFilePath(id));
+      ASSERT_TRUE(bytes && !bytes->empty()) << "point " << point << ": " << id << " is empty";
+      std::optional<std::string> text = SaveManager::Scramble(*bytes, manager.key);
+      ASSERT_TRUE(text) << "point " << point << ": " << id << " is not scrambled text";
+      std::optional<JsonValue> root = JsonValue::Parse(*text);
+      ASSERT_TRUE(root) << "point " << point << ": " << id << " is damaged";
+      std::int64_t version = (*root)["version"].AsInt();
+      ASSERT_EQ(*root, VersionedSection::Content(id, version)) << "point " << point << ": " << id;
+      ASSERT_TRUE(version == 0 || version < firstVersion + 1000) << version;
+      if (version >= firstVersion) {
+        anyNew = true;
+        nextVersion = std::max(nextVersion, version + 1);
+      }
+    }
+    if (anyNew) ++killedAfterNewWrites;
+    // The loader agrees and finds nothing damaged (it also clears the killed write's temporary).
+    for (auto& section : sections)
+      ASSERT_TRUE(manager.LoadSave(*section)) << "point " << point;
+    ASSERT_EQ(log.CountContaining(LogLevel::Error, "damaged"), 0);
+    nextVersion += 1000;
+  }
+  std::cout << "save crash test: " << kPoints << " kill points tried (one save of 3 sections "
+            << "takes " << static_cast<int>(saveMicros) << " us), " << killedAfterNewWrites
+            << " after the child had replaced a file, 0 damaged files" << std::endl;
+  EXPECT_GT(killedAfterNewWrites, 0);
+  for (auto& section : sections)
+    manager.Unregister(*section);
+}
+
+}  // namespace
+}  // namespace tintaro
