@@ -7,7 +7,7 @@
 
 namespace tintaro {
 
-struct LevelData;
+class LevelData;
 
 class GameEventManager : public EventManager<GameEventManager> {
  public:

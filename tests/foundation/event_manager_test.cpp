@@ -7,7 +7,9 @@
 
 namespace tintaro {
 
-struct LevelData {
+// Stands in for the level record; the bus only sees LevelData* values.
+class LevelData {
+ public:
   std::string id;
 };
 
@@ -15,7 +17,7 @@ namespace {
 
 using testing::SceneTest;
 
-struct DerivedLevel : LevelData {};
+class DerivedLevel : public LevelData {};
 
 class EventManagerTest : public SceneTest {
  protected:
