@@ -1,0 +1,236 @@
+// The renderer: CPU pixel buffers, textures, materials, draw lists, render targets with pixel
+// read-back, and the drawing of UI canvases through a backend chosen at start-up (the window,
+// headless pixel-exact, headless accelerated). Main thread only.
+//
+// Coordinates given to a draw list are screen pixels of the current target: origin at the top-left
+// corner, y downwards. The canvas walk converts the UI's y-up canvas coordinates into them.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/mesh.h"
+
+namespace tintaro {
+
+class Canvas;  // platform/ui.h
+class Engine;
+
+using TexturePtr = std::shared_ptr<Texture>;
+
+// Pixels.
+
+struct Rgba8 {
+  std::uint8_t r = 0, g = 0, b = 0, a = 0;
+  friend bool operator==(const Rgba8&, const Rgba8&) = default;
+};
+
+struct PixelRect {
+  int x = 0, y = 0, width = 0, height = 0;
+  friend bool operator==(const PixelRect&, const PixelRect&) = default;
+};
+
+// RGBA, 8 bits per channel, not premultiplied, rows from top to bottom, no padding.
+struct PixelBuffer {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint8_t> rgba;
+
+  PixelBuffer() = default;
+  PixelBuffer(int w, int h, Rgba8 fill = {});
+
+  bool Empty() const { return width <= 0 || height <= 0; }
+  Rgba8 At(int x, int y) const;
+  void Set(int x, int y, Rgba8 colour);
+  // The part inside `rect`, clamped to the buffer.
+  PixelBuffer Crop(PixelRect rect) const;
+  // FNV-1a over the size and the bytes: golden tests compare hashes and write PNGs only on failure.
+  std::uint64_t Hash() const;
+};
+
+// Textures and materials are the UI's (platform/mesh.h): a Texture with CPU pixels is uploaded
+// by each backend on first use and again when its pixels version changes.
+
+// A new texture holding `pixels`.
+std::shared_ptr<PixelTexture> MakeTexture(const PixelBuffer& pixels);
+// A copy of a texture's CPU pixels (empty when it has none), straight alpha.
+PixelBuffer PixelsOf(const Texture& texture);
+
+// The region material: Material::Kind::Region draws like the default and, over every triangle
+// whose second texture coordinates (uv1) are not all zero, a highlight of diagonal stripes inside
+// the texture's shape only (the texture's alpha masks it). The stripes are laid out in those
+// coordinates (picture coordinates normalised by the picture width), so they run on across
+// neighbouring regions and keep square proportions; they are a pattern of light and dark, not a
+// hue, so they read for colour-blind players too. The material's `color` is the stripe colour
+// (the untouched default, white, means the built-in dark slate); its `parameter` is the stripe
+// period on screen in pixels (0: 16). The period in picture coordinates is the nearest power of
+// two to that, so stripes keep a legible size at any zoom and change only by halving.
+std::shared_ptr<Material> MakeRegionMaterial();
+inline constexpr Rgba8 kDefaultHighlightColor = {40, 56, 96, 150};
+inline constexpr float kDefaultStripePeriod = 16;
+
+// Draw lists.
+
+// A vertex in screen pixels of the target. The layout is fixed: backends hand it to SDL with
+// strides, without copying.
+struct RenderVertex {
+  float x = 0, y = 0;
+  Rgba8 color = {255, 255, 255, 255};
+  float u = 0, v = 0;    // texture coordinates
+  float u2 = 0, v2 = 0;  // second set (uv1): the region highlight's picture coordinates
+};
+
+// One backend call: consecutive indices of the list's vertices with one texture and clip.
+struct DrawCommand {
+  TexturePtr texture;  // null: untextured (vertex colour only)
+  std::optional<PixelRect> clip;
+  std::uint32_t firstIndex = 0;
+  std::uint32_t indexCount = 0;
+};
+
+// Triangles collected for one frame or one capture, batched: an item that shares the previous
+// command's texture and clip extends it instead of starting a new call.
+class DrawList {
+ public:
+  // Adds a triangle list. Vertex alpha is multiplied by `alpha` (fade groups); the triangles are
+  // dropped when `alpha` is 0 or the clip rectangle is empty. A Region material adds the highlight
+  // geometry right after the item.
+  void Add(std::span<const RenderVertex> vertices, std::span<const std::uint32_t> indices,
+           const TexturePtr& texture, const Material* material = nullptr,
+           std::optional<PixelRect> clip = std::nullopt, float alpha = 1);
+  void Clear();
+
+  const std::vector<RenderVertex>& Vertices() const { return vertices_; }
+  const std::vector<int>& Indices() const { return indices_; }
+  const std::vector<DrawCommand>& Commands() const { return commands_; }
+  std::size_t TriangleCount() const { return indices_.size() / 3; }
+
+ private:
+  void AppendCommand(const TexturePtr& texture, const std::optional<PixelRect>& clip,
+                     std::uint32_t firstIndex, std::uint32_t count);
+  void AddHighlight(std::span<const RenderVertex> vertices, std::span<const std::uint32_t> indices,
+                    const TexturePtr& texture, const Material& material,
+                    const std::optional<PixelRect>& clip, float alpha);
+
+  std::vector<RenderVertex> vertices_;
+  std::vector<int> indices_;
+  std::vector<DrawCommand> commands_;
+};
+
+// Backends.
+
+enum class RenderBackend {
+  Window,               // SDL's accelerated renderer on the window, its software one as fallback
+  HeadlessExact,        // the software renderer on a surface: bit-identical on every run, slow
+  HeadlessAccelerated,  // the offscreen video driver with the accelerated renderer (software GL)
+};
+
+const char* RenderBackendName(RenderBackend backend);
+
+// An off-screen image that can be drawn into and read back.
+class RenderTarget {
+ public:
+  virtual ~RenderTarget() = default;
+  virtual int Width() const = 0;
+  virtual int Height() const = 0;
+};
+
+// What a backend does. Created by the factories below (platform/sdl/).
+class RenderDevice {
+ public:
+  virtual ~RenderDevice() = default;
+
+  virtual RenderBackend Backend() const = 0;
+  // The SDL renderer's name ("software", "opengl", ...).
+  virtual std::string DriverName() const = 0;
+  // Pixel size of the screen (the window's drawable size or the headless frame).
+  virtual int OutputWidth() const = 0;
+  virtual int OutputHeight() const = 0;
+  // Headless backends: a new frame size. The window follows its own size.
+  virtual void Resize(int width, int height) = 0;
+
+  // Drawing goes to the target set last (null: the screen).
+  virtual void SetTarget(RenderTarget* target) = 0;
+  virtual RenderTarget* Target() const = 0;
+  virtual void Clear(Rgba8 colour) = 0;
+  virtual void Draw(const DrawList& list) = 0;
+  // Window: shows the frame. Headless: nothing.
+  virtual void Present() = 0;
+
+  // A target of any size (at least 1 × 1), transparent black; null when the backend cannot.
+  virtual std::unique_ptr<RenderTarget> CreateTarget(int width, int height) = 0;
+  // Pixels of `rect` of the current target, clamped to it.
+  virtual PixelBuffer ReadPixels(PixelRect rect) = 0;
+
+  // Draw calls and triangles handed to the backend since the last Clear of the screen.
+  virtual int DrawCalls() const = 0;
+};
+
+struct HeadlessOptions {
+  int width = 1080;
+  int height = 1920;
+};
+
+// Headless devices. On failure they return null and describe why in `error`.
+std::unique_ptr<RenderDevice> CreateHeadlessDevice(RenderBackend backend, HeadlessOptions options,
+                                                   std::string* error = nullptr);
+
+// Makes `target` the device's target while the guard lives, then restores the previous one.
+class RenderTargetScope {
+ public:
+  RenderTargetScope(RenderDevice& device, RenderTarget* target)
+      : device_(device), previous_(device.Target()) {
+    device_.SetTarget(target);
+  }
+  ~RenderTargetScope() { device_.SetTarget(previous_); }
+  RenderTargetScope(const RenderTargetScope&) = delete;
+  RenderTargetScope& operator=(const RenderTargetScope&) = delete;
+
+ private:
+  RenderDevice& device_;
+  RenderTarget* previous_;
+};
+
+// The renderer.
+
+// Draws the UI: every active canvas in draw order, each graphic's mesh transformed to screen
+// pixels, fade-group alpha and clip masks applied, batched by texture and material.
+class Renderer {
+ public:
+  explicit Renderer(std::unique_ptr<RenderDevice> device);
+  ~Renderer();
+  Renderer(const Renderer&) = delete;
+  Renderer& operator=(const Renderer&) = delete;
+
+  // The renderer the app draws with: the most recently created one still alive (the screenshot
+  // capture finds it here).
+  static Renderer* Current();
+
+  RenderDevice& Device() { return *device_; }
+
+  // Clears the screen and draws every active canvas of `engine` on it.
+  void RenderFrame(Engine& engine, Rgba8 clear = {0, 0, 0, 255});
+  // Draws one canvas (active or not) into `target`, cleared first, at the target's size.
+  void RenderCanvas(Canvas& canvas, RenderTarget& target, Rgba8 clear = {0, 0, 0, 0});
+  // A new texture holding the pixels of `rect` of `target` (origin top-left).
+  std::shared_ptr<PixelTexture> ReadBack(RenderTarget& target, PixelRect rect);
+  // The screen's pixels (headless golden tests, the runner's PNGs).
+  PixelBuffer ReadScreen();
+
+  // Adds one canvas's triangles to `list` for a target of `width` × `height` pixels.
+  void CollectCanvas(Canvas& canvas, int width, int height, DrawList& list);
+
+  // The last frame's figures.
+  const DrawList& LastList() const { return list_; }
+
+ private:
+  std::unique_ptr<RenderDevice> device_;
+  DrawList list_;
+  Renderer* previous_ = nullptr;
+};
+
+}  // namespace tintaro

@@ -1,0 +1,193 @@
+// The render devices and draw lists: triangles, clipping, fade alpha, render targets and read-back,
+// the region highlight, and the repeatability of the pixel-exact backend.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/render.h"
+
+namespace tintaro {
+namespace {
+
+constexpr Rgba8 kRed{255, 0, 0, 255};
+constexpr Rgba8 kWhite{255, 255, 255, 255};
+constexpr Rgba8 kBlack{0, 0, 0, 255};
+
+// Two triangles covering (x0, y0)-(x1, y1) in screen pixels.
+void AddRect(DrawList& list, float x0, float y0, float x1, float y1, Rgba8 colour,
+             const Material* material = nullptr, std::optional<PixelRect> clip = std::nullopt,
+             float alpha = 1, float u2Scale = 0) {
+  RenderVertex v[4];
+  float xs[4] = {x0, x0, x1, x1}, ys[4] = {y1, y0, y0, y1};
+  for (int i = 0; i < 4; ++i) {
+    v[i].x = xs[i];
+    v[i].y = ys[i];
+    v[i].color = colour;
+    v[i].u2 = xs[i] * u2Scale;
+    v[i].v2 = (100 - ys[i]) * u2Scale;
+  }
+  const std::uint32_t indices[6] = {0, 1, 2, 2, 3, 0};
+  list.Add(v, indices, nullptr, material, clip, alpha);
+}
+
+std::unique_ptr<RenderDevice> Exact(int w, int h) {
+  std::string error;
+  auto device = CreateHeadlessDevice(RenderBackend::HeadlessExact, {w, h}, &error);
+  EXPECT_TRUE(device) << error;
+  return device;
+}
+
+TEST(RenderDevice, ExactBackendDrawsVertexColouredTrianglesWhereAsked) {
+  auto device = Exact(40, 30);
+  ASSERT_TRUE(device);
+  EXPECT_EQ(device->Backend(), RenderBackend::HeadlessExact);
+  EXPECT_EQ(device->DriverName(), "software");
+  DrawList list;
+  AddRect(list, 10, 5, 20, 15, kRed);
+  device->Clear(kBlack);
+  device->Draw(list);
+  PixelBuffer frame = device->ReadPixels({0, 0, 40, 30});
+  ASSERT_EQ(frame.width, 40);
+  ASSERT_EQ(frame.height, 30);
+  EXPECT_EQ(frame.At(15, 10), kRed);
+  EXPECT_EQ(frame.At(10, 5), kRed);     // top-left pixel is covered
+  EXPECT_EQ(frame.At(20, 10), kBlack);  // the right edge is exclusive
+  EXPECT_EQ(frame.At(5, 10), kBlack);
+  EXPECT_EQ(device->DrawCalls(), 1);
+}
+
+TEST(RenderDevice, ConsecutiveItemsWithOneTextureAndClipShareADrawCall) {
+  DrawList list;
+  AddRect(list, 0, 0, 4, 4, kRed);
+  AddRect(list, 4, 0, 8, 4, kWhite);
+  EXPECT_EQ(list.Commands().size(), 1u);
+  AddRect(list, 0, 0, 4, 4, kRed, nullptr, PixelRect{0, 0, 2, 2});
+  EXPECT_EQ(list.Commands().size(), 2u);
+  // Fully transparent, empty-clipped or malformed items add nothing.
+  AddRect(list, 0, 0, 4, 4, kRed, nullptr, std::nullopt, 0);
+  AddRect(list, 0, 0, 4, 4, kRed, nullptr, PixelRect{0, 0, 0, 5});
+  RenderVertex v[3];
+  const std::uint32_t bad[3] = {0, 1, 7};
+  list.Add(v, bad, nullptr);
+  EXPECT_EQ(list.Commands().size(), 2u);
+  EXPECT_EQ(list.TriangleCount(), 6u);
+}
+
+TEST(RenderDevice, ClipRectangleAndFadeAlphaApply) {
+  auto device = Exact(20, 20);
+  ASSERT_TRUE(device);
+  DrawList list;
+  AddRect(list, 0, 0, 20, 20, kWhite, nullptr, PixelRect{5, 5, 5, 5}, 1);
+  AddRect(list, 0, 15, 20, 20, kWhite, nullptr, std::nullopt, 0.5f);
+  device->Clear(kBlack);
+  device->Draw(list);
+  PixelBuffer frame = device->ReadPixels({0, 0, 20, 20});
+  EXPECT_EQ(frame.At(7, 7), kWhite);
+  EXPECT_EQ(frame.At(4, 7), kBlack);
+  EXPECT_EQ(frame.At(10, 7), kBlack);
+  Rgba8 half = frame.At(10, 17);
+  EXPECT_NEAR(half.r, 128, 2);
+  EXPECT_EQ(half.r, half.g);
+}
+
+TEST(RenderDevice, RenderTargetIsDrawnApartAndReadBackByRectangle) {
+  auto device = Exact(16, 16);
+  ASSERT_TRUE(device);
+  device->Clear(kBlack);
+  std::unique_ptr<RenderTarget> target = device->CreateTarget(50, 30);
+  ASSERT_TRUE(target);
+  EXPECT_EQ(target->Width(), 50);
+  {
+    RenderTargetScope scope(*device, target.get());
+    EXPECT_EQ(device->Target(), target.get());
+    // A new target is transparent.
+    EXPECT_EQ(device->ReadPixels({0, 0, 1, 1}).At(0, 0), (Rgba8{0, 0, 0, 0}));
+    device->Clear(kWhite);
+    DrawList list;
+    AddRect(list, 30, 10, 40, 20, kRed);
+    device->Draw(list);
+    PixelBuffer part = device->ReadPixels({28, 8, 14, 14});
+    ASSERT_EQ(part.width, 14);
+    EXPECT_EQ(part.At(0, 0), kWhite);
+    EXPECT_EQ(part.At(2, 2), kRed);
+    EXPECT_EQ(part.At(11, 11), kRed);
+    EXPECT_EQ(part.At(12, 12), kWhite);
+    // A rectangle reaching past the target is clamped.
+    EXPECT_EQ(device->ReadPixels({45, 25, 20, 20}).width, 5);
+  }
+  EXPECT_EQ(device->Target(), nullptr);
+  EXPECT_EQ(device->ReadPixels({0, 0, 16, 16}).At(8, 8), kBlack);
+}
+
+TEST(RenderDevice, ExactBackendIsBitIdenticalAcrossDevices) {
+  auto draw = [] {
+    auto device = Exact(64, 64);
+    DrawList list;
+    auto region = MakeRegionMaterial();
+    for (int i = 0; i < 8; ++i)
+      AddRect(list, i * 7.5f, i * 3.25f, i * 7.5f + 20.3f, i * 3.25f + 30.7f,
+              Rgba8{static_cast<std::uint8_t>(30 * i), 200, static_cast<std::uint8_t>(255 - 30 * i),
+                    200},
+              i % 2 ? region.get() : nullptr, std::nullopt, 0.8f, 1 / 64.0f);
+    device->Clear({10, 20, 30, 255});
+    device->Draw(list);
+    return device->ReadPixels({0, 0, 64, 64}).Hash();
+  };
+  EXPECT_EQ(draw(), draw());
+}
+
+TEST(RenderDevice, RegionMaterialStripesOnlyQuadsWithSecondCoordinates) {
+  auto device = Exact(100, 100);
+  ASSERT_TRUE(device);
+  auto region = MakeRegionMaterial();
+  DrawList list;
+  AddRect(list, 0, 0, 50, 100, kWhite, region.get(), std::nullopt, 1, 0);  // not highlighted
+  AddRect(list, 50, 0, 100, 100, kWhite, region.get(), std::nullopt, 1, 1 / 100.0f);  // highlighted
+  device->Clear(kBlack);
+  device->Draw(list);
+  PixelBuffer frame = device->ReadPixels({0, 0, 100, 100});
+  int whiteLeft = 0, whiteRight = 0, darkRight = 0;
+  for (int y = 0; y < 100; ++y)
+    for (int x = 0; x < 100; ++x) {
+      Rgba8 p = frame.At(x, y);
+      if (x < 50) whiteLeft += p == kWhite;
+      if (x >= 50) {
+        whiteRight += p == kWhite;
+        darkRight += p.r < 200;
+      }
+    }
+  EXPECT_EQ(whiteLeft, 50 * 100);
+  // Half of the highlighted quad is striped, half stays white: a pattern, not a tint.
+  EXPECT_NEAR(darkRight, 2500, 250);
+  EXPECT_NEAR(whiteRight, 2500, 250);
+  // Walking along a row crosses several stripes of about the asked period (16 px).
+  int changes = 0;
+  for (int x = 51; x < 100; ++x)
+    changes += (frame.At(x, 50).r < 200) != (frame.At(x - 1, 50).r < 200);
+  EXPECT_GE(changes, 4);
+  EXPECT_LE(changes, 8);
+}
+
+TEST(RenderDevice, AcceleratedHeadlessBackendRendersAndReadsBack) {
+  std::string error;
+  auto device = CreateHeadlessDevice(RenderBackend::HeadlessAccelerated, {32, 32}, &error);
+  if (!device) GTEST_SKIP() << "no offscreen GL here: " << error;
+  EXPECT_EQ(device->Backend(), RenderBackend::HeadlessAccelerated);
+  DrawList list;
+  AddRect(list, 8, 8, 24, 24, kRed);
+  device->Clear(kBlack);
+  device->Draw(list);
+  PixelBuffer frame = device->ReadPixels({0, 0, 32, 32});
+  EXPECT_EQ(frame.At(16, 16), kRed);
+  EXPECT_EQ(frame.At(2, 2), kBlack);
+  std::unique_ptr<RenderTarget> target = device->CreateTarget(10, 10);
+  ASSERT_TRUE(target);
+  RenderTargetScope scope(*device, target.get());
+  device->Clear(kWhite);
+  EXPECT_EQ(device->ReadPixels({3, 3, 2, 2}).At(1, 1), kWhite);
+}
+
+}  // namespace
+}  // namespace tintaro
