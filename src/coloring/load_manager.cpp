@@ -1,0 +1,246 @@
+#include "coloring/load_manager.h"
+
+#include <algorithm>
+#include <exception>
+
+#include "coloring/level_data.h"
+#include "coloring/level_file_format.h"
+#include "coloring/load_level_file_data_worker.h"
+#include "platform/log.h"
+
+namespace tintaro {
+
+namespace {
+
+// The parse is polled at this interval. Real time, so that a paused game clock does not hold the
+// load back.
+constexpr double kParsePollSeconds = 0.1;
+
+bool AllDone(const std::vector<ContentOperationPtr>& operations) {
+  return std::all_of(operations.begin(), operations.end(),
+                     [](const ContentOperationPtr& op) { return !op || op->IsDone(); });
+}
+
+}  // namespace
+
+// Creation.
+
+void LoadManager::Awake() {
+  SingletonComponent<LoadManager>::Awake();
+  levelLoadHandlers.clear();
+  StartPreDownload();
+}
+
+ContentService* LoadManager::Content() const {
+  return contentService_ ? contentService_ : ContentService::Current();
+}
+
+// References.
+
+bool LoadManager::LoadLevel(LevelData& levelData, LoadComplete loadCompleteCallback) {
+  const std::string& id = levelData.Id();
+  auto found = levelLoadHandlers.find(id);
+  if (found == levelLoadHandlers.end()) {
+    HandlerPtr handler = CreateLoadHandler(levelData, std::move(loadCompleteCallback));
+    levelLoadHandlers[id] = handler;
+    StartRoutine(Load(handler));
+    return true;
+  }
+  LevelLoadHandler& handler = *found->second;
+  ++handler.refCount;
+  if (handler.state == LevelLoadHandler::State::Loaded) return false;
+  handler.loadCompleteCallbacks.push_back(std::move(loadCompleteCallback));
+  return true;
+}
+
+void LoadManager::ReleaseLevel(const std::string& levelId) {
+  auto found = levelLoadHandlers.find(levelId);
+  if (found == levelLoadHandlers.end()) return;
+  HandlerPtr handler = found->second;
+  if (--handler->refCount == 0) {
+    Release(*handler);
+    levelLoadHandlers.erase(found);
+  }
+}
+
+LoadManager::HandlerPtr LoadManager::CreateLoadHandler(LevelData& levelData,
+                                                       LoadComplete callback) {
+  auto handler = std::make_shared<LevelLoadHandler>();
+  handler->levelId = levelData.Id();
+  handler->assetPath = levelData.AssetPath();
+  handler->refCount = 1;
+  handler->state = LevelLoadHandler::State::Loading;
+  handler->loadCompleteCallbacks.push_back(std::move(callback));
+  return handler;
+}
+
+// Access.
+
+const LevelLoadHandler* LoadManager::FindHandler(const std::string& levelId) const {
+  auto found = levelLoadHandlers.find(levelId);
+  return found == levelLoadHandlers.end() ? nullptr : found->second.get();
+}
+
+const LevelFileData* LoadManager::GetLevelFileData(const std::string& levelId) const {
+  const LevelLoadHandler* handler = FindHandler(levelId);
+  if (!handler || handler->state != LevelLoadHandler::State::Loaded) return nullptr;
+  return handler->levelFileData.get();
+}
+
+const ContentImage* LoadManager::GetRegionSprite(const std::string& levelId,
+                                                 int atlasIndex) const {
+  const LevelLoadHandler* handler = FindHandler(levelId);
+  if (!handler || handler->state != LevelLoadHandler::State::Loaded) return nullptr;
+  if (atlasIndex >= 0 && atlasIndex < static_cast<int>(handler->atlasSprites.size())) {
+    const ContentOperationPtr& atlas = handler->atlasSprites[static_cast<std::size_t>(atlasIndex)];
+    return atlas ? atlas->Image() : nullptr;
+  }
+  Log::Error("[LoadManager] GetRegionSprite: Invalid region index " + std::to_string(atlasIndex) +
+             " for level " + levelId + ".");
+  return nullptr;
+}
+
+void LoadManager::ReloadAllLevels() {
+  std::vector<HandlerPtr> handlers;
+  for (auto& [id, handler] : levelLoadHandlers)
+    handlers.push_back(handler);
+  for (const HandlerPtr& handler : handlers) {
+    if (handler->state == LevelLoadHandler::State::Loaded) Release(*handler);
+    StartRoutine(Load(handler));
+  }
+}
+
+std::vector<const LevelLoadHandler*> LoadManager::GetSortedLevelLoadHandlers() const {
+  std::vector<const LevelLoadHandler*> sorted;
+  for (const auto& [id, handler] : levelLoadHandlers)
+    sorted.push_back(handler.get());
+  std::stable_sort(sorted.begin(), sorted.end(),
+                   [](const LevelLoadHandler* a, const LevelLoadHandler* b) {
+                     bool aLoading = a->state == LevelLoadHandler::State::Loading;
+                     bool bLoading = b->state == LevelLoadHandler::State::Loading;
+                     if (aLoading != bLoading) return aLoading;
+                     return a->refCount > b->refCount;
+                   });
+  return sorted;
+}
+
+// Loading.
+
+Routine LoadManager::Load(HandlerPtr handler) {
+  std::string errorMessage;
+  bool finished = false;
+  try {
+    co_await LoadSteps(handler, errorMessage, finished);
+  } catch (const std::exception& e) {
+    // Whatever goes wrong inside the routine still reports the load as failed, so no holder is
+    // left waiting on a handler stuck in Loading.
+    errorMessage = std::string("Unexpected error while loading: ") + e.what();
+    finished = false;
+  } catch (...) {
+    errorMessage = "Unexpected error while loading";
+    finished = false;
+  }
+  if (!finished) LoadFinished(handler, errorMessage.empty() ? "Load ended early" : errorMessage);
+}
+
+Routine LoadManager::LoadSteps(HandlerPtr handler, std::string& errorMessage, bool& finished) {
+  ContentService* content = Content();
+  if (!content) {
+    errorMessage = "No content service";
+    co_return;
+  }
+
+  // 1-2. The level file.
+  ContentOperationPtr file = content->LoadBytes(level_file::LevelFileAddress(handler->assetPath));
+  co_await WaitUntil([file] { return file->IsDone(); });
+  if (!file->Succeeded() || !file->Bytes()) {
+    content->Release(file);
+    errorMessage = "Failed to load bytes.bytes file";
+    co_return;
+  }
+
+  // 3-4. The parse, on the worker, polled from here.
+  auto worker = std::make_shared<LoadLevelFileDataWorker>(file->SharedBytes());
+  worker->StartWorker();
+  while (!worker->Stopped())
+    co_await WaitForSecondsRealtime(kParsePollSeconds);
+
+  // 5. The result; the file's bytes go back to the content service.
+  content->Release(file);
+  if (worker->Failed()) {
+    errorMessage = "Failed to parse bytes.bytes file: " + worker->Error();
+    co_return;
+  }
+  handler->levelFileData = std::make_shared<const LevelFileData>(
+      std::move(worker->outLevelFileData));
+
+  // 6. Every holder let go during the parse.
+  if (handler->refCount == 0) {
+    Release(*handler);
+    finished = true;
+    co_return;
+  }
+
+  // 7. All atlases at once.
+  int atlases = handler->levelFileData->atlases;
+  if (atlases > kMaxAtlases) {
+    errorMessage = "The level file asks for " + std::to_string(atlases) + " atlases (at most " +
+                   std::to_string(kMaxAtlases) + ")";
+    co_return;
+  }
+  std::vector<ContentOperationPtr> requests;
+  for (int n = 0; n < atlases; ++n)
+    requests.push_back(content->LoadImage(level_file::AtlasAddress(handler->assetPath, n)));
+  co_await WaitUntil([&requests] { return AllDone(requests); });
+  for (ContentOperationPtr& request : requests) {
+    if (request->Succeeded() && request->Image()) continue;
+    // A missing atlas leaves an empty entry; the level still loads.
+    Log::Warning("[LoadManager] Region atlas " + request->Address() + " of level " +
+                 handler->levelId + " did not load: " + request->Error());
+    content->Release(request);
+    request.reset();
+  }
+  // A parallel load (a reload while loading) may have stored atlases already.
+  for (const ContentOperationPtr& old : handler->atlasSprites)
+    content->Release(old);
+  handler->atlasSprites = std::move(requests);
+
+  // 8.
+  if (handler->refCount != 0)
+    LoadFinished(handler, {});
+  else
+    Release(*handler);
+  finished = true;
+}
+
+void LoadManager::LoadFinished(const HandlerPtr& handler, const std::string& errorMessage) {
+  bool success = errorMessage.empty();
+  if (success) {
+    handler->state = LevelLoadHandler::State::Loaded;
+  } else {
+    Log::Error("[LoadManager] Error loading level: Id " + handler->levelId + ", AssetPath " +
+               handler->assetPath + ", Error: " + errorMessage);
+    // Only this handler: after a release a new handler of the same id may be in the map.
+    auto found = levelLoadHandlers.find(handler->levelId);
+    if (found != levelLoadHandlers.end() && found->second == handler)
+      levelLoadHandlers.erase(found);
+    Release(*handler);
+  }
+  std::vector<LoadComplete> callbacks = std::move(handler->loadCompleteCallbacks);
+  handler->loadCompleteCallbacks.clear();
+  // Holders that all released while the load ran are not called back, on failure as on success.
+  if (handler->refCount <= 0) return;
+  for (const LoadComplete& callback : callbacks)
+    if (callback) callback(handler->levelId, success);
+}
+
+void LoadManager::Release(LevelLoadHandler& handler) {
+  ContentService* content = Content();
+  for (const ContentOperationPtr& atlas : handler.atlasSprites)
+    if (atlas && content) content->Release(atlas);
+  handler.atlasSprites.clear();
+  handler.levelFileData.reset();
+  handler.state = LevelLoadHandler::State::Released;
+}
+
+}  // namespace tintaro

@@ -1,0 +1,85 @@
+// Brings a level's content (its parsed level file and region atlases) into memory and shares it:
+// one reference-counted load handler per level id. The first LoadLevel starts the load, later ones
+// join it, each holder releases its reference, and the content is freed with the last reference.
+// Main thread only; only the parse runs on a background worker.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "coloring/level_file_data.h"
+#include "foundation/singleton_component.h"
+#include "platform/content_service.h"
+#include "platform/routine.h"
+
+namespace tintaro {
+
+class LevelData;
+
+// Called when a load finishes, with the level id and whether it succeeded.
+using LoadComplete = std::function<void(const std::string& levelId, bool success)>;
+
+struct LevelLoadHandler {
+  enum class State { Loading = 0, Loaded = 1, Released = 2 };
+
+  std::string levelId;
+  std::string assetPath;
+  int refCount = 1;
+  State state = State::Loading;
+  std::shared_ptr<const LevelFileData> levelFileData;
+  // Index = atlas number; an entry is null when that atlas did not arrive. Empty until the atlases
+  // were requested.
+  std::vector<ContentOperationPtr> atlasSprites;
+  std::vector<LoadComplete> loadCompleteCallbacks;
+};
+
+class LoadManager : public SingletonComponent<LoadManager> {
+ public:
+  // The most atlases one level may ask for; a damaged file announcing more fails its load instead
+  // of flooding the content service.
+  static constexpr int kMaxAtlases = 1024;
+
+  // The content service to load from; by default ContentService::Current().
+  void SetContentService(ContentService* service) { contentService_ = service; }
+
+  // Takes a reference on the level's content. True when the content is not ready yet and
+  // `loadCompleteCallback` will be called; false when it is loaded already (the callback is
+  // neither stored nor called).
+  bool LoadLevel(LevelData& levelData, LoadComplete loadCompleteCallback);
+  // Gives back one reference; the last one frees the content.
+  void ReleaseLevel(const std::string& levelId);
+  // The parsed level file while the level is loaded, else null.
+  const LevelFileData* GetLevelFileData(const std::string& levelId) const;
+  // Region atlas `atlasIndex` of a loaded level, else null.
+  const ContentImage* GetRegionSprite(const std::string& levelId, int atlasIndex) const;
+  // Loads every held level again (after a content update).
+  void ReloadAllLevels();
+  // All handlers, those still loading first, then by refCount descending (diagnostics).
+  std::vector<const LevelLoadHandler*> GetSortedLevelLoadHandlers() const;
+  // The handler of a level id, or null (diagnostics, tests).
+  const LevelLoadHandler* FindHandler(const std::string& levelId) const;
+
+ protected:
+  void Awake() override;
+
+ private:
+  using HandlerPtr = std::shared_ptr<LevelLoadHandler>;
+
+  ContentService* Content() const;
+  HandlerPtr CreateLoadHandler(LevelData& levelData, LoadComplete callback);
+  // The asynchronous load; any error it raises still ends in LoadFinished.
+  Routine Load(HandlerPtr handler);
+  Routine LoadSteps(HandlerPtr handler, std::string& errorMessage, bool& finished);
+  void LoadFinished(const HandlerPtr& handler, const std::string& errorMessage);
+  void Release(LevelLoadHandler& handler);
+  // Where the start-up pre-download of labelled content will begin; nothing yet.
+  void StartPreDownload() {}
+
+  std::map<std::string, HandlerPtr> levelLoadHandlers;
+  ContentService* contentService_ = nullptr;
+};
+
+}  // namespace tintaro

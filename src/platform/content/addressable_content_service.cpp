@@ -1,0 +1,381 @@
+#include "platform/content/addressable_content_service.h"
+
+#include <system_error>
+#include <utility>
+
+#include "platform/files.h"
+#include "platform/log.h"
+
+namespace tintaro {
+
+namespace fs = std::filesystem;
+using content::CatalogEntry;
+using content::ContentCatalog;
+
+namespace {
+
+bool StartsWith(std::string_view text, std::string_view prefix) {
+  return text.substr(0, prefix.size()) == prefix;
+}
+
+std::string PercentEncodePath(std::string_view path) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : path) {
+    bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                 c == '-' || c == '_' || c == '.' || c == '~' || c == '/';
+    if (plain) {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += kDigits[c >> 4];
+      out += kDigits[c & 15];
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+// Set-up.
+
+AddressableContentService::AddressableContentService(Engine* engine, ContentSettings settings,
+                                                     std::unique_ptr<HttpClient> http,
+                                                     ImageDecoder decoder)
+    : engine_(engine), http_(std::move(http)), decoder_(std::move(decoder)) {
+  std::string base = settings.baseAddress;
+  while (base.size() > 1 && base.back() == '/')
+    base.pop_back();
+  remote_ = StartsWith(base, "http://") || StartsWith(base, "https://");
+  if (StartsWith(base, "file://")) base = base.substr(7);
+  base_ = base;
+  cacheFolder_ =
+      settings.cacheFolder.empty() ? files::CacheFolder() / "content" : settings.cacheFolder;
+  if (remote_ && !http_) http_ = CreateCurlHttpClient();
+  if (!decoder_) decoder_ = &DecodeImageWithSdl;
+  if (engine_) hook_ = engine_->AddHook(FrameStage::Input, [this] { Poll(); });
+}
+
+AddressableContentService::~AddressableContentService() {
+  if (engine_ && hook_) engine_->RemoveHook(hook_);
+  for (auto& [hash, download] : downloads_) {
+    if (http_) http_->Cancel(download.id);
+    std::error_code ec;
+    fs::remove(download.partPath, ec);
+  }
+}
+
+fs::path AddressableContentService::CachedPath(const CatalogEntry& entry) const {
+  // Named by content: a new version of a file is a new name, and the hash was validated when the
+  // catalogue was read, so the name cannot leave the cache folder.
+  return cacheFolder_ / entry.hash;
+}
+
+std::string AddressableContentService::RemoteUrl(std::string_view path) const {
+  return base_ + "/" + PercentEncodePath(path);
+}
+
+// Catalogue.
+
+ContentOperationPtr AddressableContentService::Initialize() {
+  auto op = std::make_shared<ContentOperation>(std::string(content::kCatalogFileName));
+  initOps_.push_back(op);
+  if (initState_ == InitState::NotStarted) StartInitialize();
+  return op;
+}
+
+void AddressableContentService::StartInitialize() {
+  initState_ = InitState::Running;
+  if (!remote_) {
+    catalogReadPending_ = true;
+    return;
+  }
+  HttpRequest request;
+  request.url = RemoteUrl(content::kCatalogFileName);
+  http_->Send(std::move(request), [this](HttpResponse& response) {
+    if (response.Ok()) {
+      CatalogArrived(std::move(response.body), {});
+    } else {
+      std::string error = response.error.empty() ? "HTTP status " + std::to_string(response.status)
+                                                 : response.error;
+      CatalogArrived(std::nullopt, error);
+    }
+  });
+}
+
+void AddressableContentService::CatalogArrived(std::optional<std::string> text,
+                                               const std::string& fetchError) {
+  std::string error = fetchError;
+  if (text) {
+    catalog_ = ContentCatalog::Parse(*text, &error);
+    if (catalog_ && remote_) {
+      std::string writeError;
+      if (!files::WriteFileAtomic(cacheFolder_ / content::kCatalogFileName, *text, &writeError))
+        Log::Warning("[ContentService] Cannot keep the catalogue in the cache: " + writeError);
+    }
+  }
+  std::string where = remote_ ? RemoteUrl(content::kCatalogFileName)
+                              : (fs::path(base_) / content::kCatalogFileName).string();
+  if (!catalog_ && remote_) {
+    // Offline: the catalogue of the last successful start still describes the cached files.
+    if (std::optional<std::string> cached =
+            files::ReadFile(cacheFolder_ / content::kCatalogFileName)) {
+      catalog_ = ContentCatalog::Parse(*cached);
+      if (catalog_)
+        Log::Warning("[ContentService] Using the cached catalogue; " + where + ": " + error);
+    }
+  }
+
+  std::vector<ContentOperationPtr> ops = std::move(initOps_);
+  initOps_.clear();
+  std::vector<Request> waiting = std::move(waitingForCatalog_);
+  waitingForCatalog_.clear();
+  if (!catalog_) {
+    // A later load tries again.
+    initState_ = InitState::NotStarted;
+    std::string message = "Cannot read the content catalogue " + where + ": " + error;
+    for (const ContentOperationPtr& op : ops)
+      op->Fail(message);
+    for (Request& request : waiting)
+      request.op->Fail(message);
+    return;
+  }
+  initState_ = InitState::Done;
+  for (const ContentOperationPtr& op : ops)
+    op->Succeed();
+  for (Request& request : waiting)
+    Resolve(std::move(request));
+}
+
+// Loading.
+
+ContentOperationPtr AddressableContentService::LoadBytes(const std::string& address) {
+  return Load(address, Kind::Bytes);
+}
+
+ContentOperationPtr AddressableContentService::LoadImage(const std::string& address) {
+  return Load(address, Kind::Image);
+}
+
+ContentOperationPtr AddressableContentService::Load(const std::string& address, Kind kind) {
+  auto op = std::make_shared<ContentOperation>(address);
+  Request request{op, kind};
+  if (initState_ != InitState::Done) {
+    waitingForCatalog_.push_back(std::move(request));
+    if (initState_ == InitState::NotStarted) StartInitialize();
+  } else {
+    Resolve(std::move(request));
+  }
+  return op;
+}
+
+void AddressableContentService::Resolve(Request request) {
+  if (request.op->Released()) return;
+  const CatalogEntry* entry = catalog_->Find(request.op->Address());
+  if (!entry) {
+    // Completed in the next Poll like every other outcome, so callers never see a callback from
+    // inside their own call.
+    diskReads_.push_back(DiskRead{std::move(request), {}, -1, {}, false});
+    return;
+  }
+  if (!remote_) {
+    diskReads_.push_back(DiskRead{std::move(request), entry->hash, entry->size,
+                                  fs::path(base_) / entry->path, false});
+    return;
+  }
+  fs::path cached = CachedPath(*entry);
+  std::error_code ec;
+  if (downloads_.contains(entry->hash) || !fs::exists(cached, ec)) {
+    StartDownload(std::move(request), *entry);
+    return;
+  }
+  diskReads_.push_back(DiskRead{std::move(request), entry->hash, entry->size, cached, true});
+}
+
+void AddressableContentService::StartDownload(Request request, const CatalogEntry& entry) {
+  auto found = downloads_.find(entry.hash);
+  if (found != downloads_.end()) {
+    found->second.waiting.push_back(std::move(request));
+    return;
+  }
+  std::error_code ec;
+  fs::create_directories(cacheFolder_, ec);
+  Download& download = downloads_[entry.hash];
+  download.entry = entry;
+  download.partPath = cacheFolder_ / (entry.hash + ".part" + std::to_string(++partCounter_));
+  download.waiting.push_back(std::move(request));
+
+  HttpRequest http;
+  http.url = RemoteUrl(entry.path);
+  http.toFile = download.partPath;
+  std::string hash = entry.hash;
+  std::int64_t size = entry.size;
+  download.id = http_->Send(
+      std::move(http), [this, hash](HttpResponse& response) { DownloadFinished(hash, response); },
+      [this, hash, size](std::int64_t received, std::int64_t) {
+        auto it = downloads_.find(hash);
+        if (it == downloads_.end() || size <= 0) return;
+        float fraction = static_cast<float>(received) / static_cast<float>(size);
+        for (Request& waiting : it->second.waiting)
+          waiting.op->SetProgress(fraction < 1 ? fraction : 0.99f);
+      });
+}
+
+void AddressableContentService::DownloadFinished(const std::string& hash, HttpResponse& response) {
+  auto node = downloads_.extract(hash);
+  if (node.empty()) return;
+  Download& download = node.mapped();
+  const CatalogEntry& entry = download.entry;
+  std::error_code ec;
+  std::string error;
+  if (!response.Ok()) {
+    error =
+        response.error.empty() ? "HTTP status " + std::to_string(response.status) : response.error;
+  } else {
+    std::uintmax_t size = fs::file_size(download.partPath, ec);
+    std::optional<std::string> got = ec ? std::nullopt : content::HashFile(download.partPath);
+    if (ec || !got)
+      error = "the downloaded file cannot be read";
+    else if (static_cast<std::int64_t>(size) != entry.size)
+      error = "got " + std::to_string(size) + " bytes of " + std::to_string(entry.size);
+    else if (*got != entry.hash)
+      error = "the downloaded bytes do not match the catalogue's hash";
+  }
+  fs::path cached = CachedPath(entry);
+  if (error.empty()) {
+    fs::rename(download.partPath, cached, ec);
+    if (ec) error = "cannot keep the file in the cache: " + ec.message();
+  }
+  if (!error.empty()) {
+    // The cache never keeps a damaged or partial file.
+    fs::remove(download.partPath, ec);
+    std::string message =
+        "Download of '" + entry.address + "' from " + RemoteUrl(entry.path) + " failed: " + error;
+    for (Request& request : download.waiting)
+      request.op->Fail(message);
+    return;
+  }
+  verified_.insert(cached.string());
+  for (Request& request : download.waiting)
+    diskReads_.push_back(DiskRead{std::move(request), entry.hash, entry.size, cached, false});
+}
+
+void AddressableContentService::RunDiskReads() {
+  std::vector<DiskRead> reads = std::move(diskReads_);
+  diskReads_.clear();
+  for (DiskRead& read : reads) {
+    ContentOperationPtr& op = read.request.op;
+    if (op->Released()) continue;
+    const std::string& address = op->Address();
+    if (read.size < 0) {
+      op->Fail("No content at address '" + address + "' in the catalogue");
+      continue;
+    }
+    // Shared while another operation holds the same resource.
+    if (read.request.kind == Kind::Image) {
+      if (auto image = imageCache_[address].lock()) {
+        op->SucceedWithImage(std::move(image));
+        continue;
+      }
+    }
+    if (auto bytes = bytesCache_[address].lock()) {
+      Complete(read.request, std::move(bytes));
+      continue;
+    }
+
+    std::optional<std::string> bytes = files::ReadFile(read.path);
+    std::string key = read.path.string();
+    std::string problem;
+    if (!bytes)
+      problem = "cannot read " + key;
+    else if (!verified_.contains(key)) {
+      if (static_cast<std::int64_t>(bytes->size()) != read.size)
+        problem = key + " has " + std::to_string(bytes->size()) + " bytes, the catalogue says " +
+                  std::to_string(read.size);
+      else if (content::ContentHash(*bytes) != read.hash)
+        problem = key + " does not match the catalogue's hash";
+    }
+    if (!problem.empty()) {
+      if (read.downloadWhenBad) {
+        std::error_code ec;
+        fs::remove(read.path, ec);
+        const CatalogEntry* entry = catalog_ ? catalog_->Find(address) : nullptr;
+        if (entry) {
+          StartDownload(std::move(read.request), *entry);
+          continue;
+        }
+      }
+      op->Fail("Cannot load '" + address + "': " + problem);
+      continue;
+    }
+    verified_.insert(key);
+    Complete(read.request, std::make_shared<const std::string>(std::move(*bytes)));
+  }
+}
+
+void AddressableContentService::Complete(Request& request,
+                                         std::shared_ptr<const std::string> bytes) {
+  ContentOperation& op = *request.op;
+  if (request.kind == Kind::Bytes) {
+    bytesCache_[op.Address()] = bytes;
+    op.SucceedWithBytes(std::move(bytes));
+    return;
+  }
+  std::string error;
+  std::shared_ptr<const ContentImage> image = decoder_(*bytes, &error);
+  if (!image) {
+    op.Fail("Cannot decode the picture at '" + op.Address() + "': " + error);
+    return;
+  }
+  imageCache_[op.Address()] = image;
+  op.SucceedWithImage(std::move(image));
+}
+
+void AddressableContentService::Release(const ContentOperationPtr& operation) {
+  if (!operation || operation->Released()) return;
+  operation->MarkReleased();
+  // A download nobody waits for any more is dropped.
+  for (auto it = downloads_.begin(); it != downloads_.end();) {
+    bool wanted = false;
+    for (const Request& request : it->second.waiting)
+      wanted = wanted || !request.op->Released();
+    if (wanted) {
+      ++it;
+      continue;
+    }
+    http_->Cancel(it->second.id);
+    std::error_code ec;
+    fs::remove(it->second.partPath, ec);
+    it = downloads_.erase(it);
+  }
+}
+
+std::size_t AddressableContentService::LoadedResourceCount() const {
+  std::size_t count = 0;
+  for (const auto& [address, bytes] : bytesCache_)
+    count += bytes.expired() ? 0 : 1;
+  for (const auto& [address, image] : imageCache_)
+    count += image.expired() ? 0 : 1;
+  return count;
+}
+
+// Frame.
+
+void AddressableContentService::Poll() {
+  if (catalogReadPending_) {
+    catalogReadPending_ = false;
+    fs::path path = fs::path(base_) / content::kCatalogFileName;
+    std::optional<std::string> text = files::ReadFile(path);
+    CatalogArrived(std::move(text), text ? std::string() : "the file cannot be read");
+  }
+  if (initState_ == InitState::Done && !initOps_.empty()) {
+    std::vector<ContentOperationPtr> ops = std::move(initOps_);
+    initOps_.clear();
+    for (const ContentOperationPtr& op : ops)
+      op->Succeed();
+  }
+  if (http_) http_->Poll();
+  RunDiskReads();
+}
+
+}  // namespace tintaro

@@ -1,0 +1,122 @@
+// The content service over a catalogue: addresses resolve to files below a base address, which is
+// a local folder (a path or file://, the embedded default: content built beside the program) or
+// an HTTP(S) location. Remote files are downloaded into a cache folder, named by their hash, and
+// checked against the catalogue's size and SHA-256 before use; a damaged or cut-off download is
+// deleted, never kept. Main thread only; transfers and completions run in Poll(), which the engine
+// calls at the start of every frame.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/content/content_catalog.h"
+#include "platform/content_service.h"
+#include "platform/http.h"
+#include "platform/scene.h"
+
+namespace tintaro {
+
+struct ContentSettings {
+  // "/path/to/content", "file:///path/to/content" or "https://host/some/prefix".
+  std::string baseAddress;
+  // Where downloaded files are kept; empty: files::CacheFolder() / "content".
+  std::filesystem::path cacheFolder;
+};
+
+// Turns encoded picture bytes into RGBA pixels; null (and a reason in `error`) when it cannot.
+using ImageDecoder =
+    std::function<std::shared_ptr<const ContentImage>(std::string_view bytes, std::string* error)>;
+
+// PNG and JPEG through SDL2_image.
+std::shared_ptr<const ContentImage> DecodeImageWithSdl(std::string_view bytes, std::string* error);
+
+class AddressableContentService final : public ContentService {
+ public:
+  // With an engine, Poll() runs in every frame's input stage; without one the owner calls it.
+  // `http` defaults to the curl client, `decoder` to DecodeImageWithSdl.
+  AddressableContentService(Engine* engine, ContentSettings settings,
+                            std::unique_ptr<HttpClient> http = nullptr, ImageDecoder decoder = {});
+  ~AddressableContentService() override;
+
+  // ContentService.
+  ContentOperationPtr Initialize() override;
+  ContentOperationPtr LoadBytes(const std::string& address) override;
+  ContentOperationPtr LoadImage(const std::string& address) override;
+  void Release(const ContentOperationPtr& operation) override;
+  std::size_t LoadedResourceCount() const override;
+
+  // Runs file reads, transfers and completions that are due.
+  void Poll();
+
+  bool IsRemote() const { return remote_; }
+  // The catalogue once read, else null.
+  const content::ContentCatalog* Catalog() const { return catalog_ ? &*catalog_ : nullptr; }
+  std::filesystem::path CacheFolder() const { return cacheFolder_; }
+  // Where a remote entry is kept once downloaded.
+  std::filesystem::path CachedPath(const content::CatalogEntry& entry) const;
+
+ private:
+  enum class Kind { Bytes, Image };
+  struct Request {
+    ContentOperationPtr op;
+    Kind kind;
+  };
+  struct DiskRead {
+    Request request;
+    std::string hash;  // expected; empty: no entry (the catalogue itself)
+    std::int64_t size = 0;
+    std::filesystem::path path;
+    bool downloadWhenBad = false;  // a cached copy that may be stale or damaged
+  };
+  struct Download {
+    HttpClient::RequestId id = 0;
+    content::CatalogEntry entry;
+    std::filesystem::path partPath;
+    std::vector<Request> waiting;
+  };
+
+  ContentOperationPtr Load(const std::string& address, Kind kind);
+  void StartInitialize();
+  void CatalogArrived(std::optional<std::string> text, const std::string& fetchError);
+  void Resolve(Request request);
+  void StartDownload(Request request, const content::CatalogEntry& entry);
+  void DownloadFinished(const std::string& hash, HttpResponse& response);
+  void RunDiskReads();
+  // Completes a request from the file's verified bytes.
+  void Complete(Request& request, std::shared_ptr<const std::string> bytes);
+  std::string RemoteUrl(std::string_view path) const;
+
+  Engine* engine_;
+  Engine::HookHandle hook_ = 0;
+  std::string base_;  // folder path or URL prefix, without a trailing '/'
+  bool remote_ = false;
+  std::filesystem::path cacheFolder_;
+  std::unique_ptr<HttpClient> http_;
+  ImageDecoder decoder_;
+
+  enum class InitState { NotStarted, Running, Done };
+  InitState initState_ = InitState::NotStarted;
+  std::optional<content::ContentCatalog> catalog_;
+  std::vector<ContentOperationPtr> initOps_;
+  std::vector<Request> waitingForCatalog_;
+  bool catalogReadPending_ = false;  // local catalogue: read in the next Poll
+
+  std::vector<DiskRead> diskReads_;
+  std::map<std::string, Download> downloads_;  // by hash
+  std::set<std::string> verified_;             // paths whose hash was checked in this run
+  std::uint64_t partCounter_ = 0;
+
+  // Loaded resources shared between operations of the same address while any holds them.
+  std::map<std::string, std::weak_ptr<const std::string>> bytesCache_;
+  std::map<std::string, std::weak_ptr<const ContentImage>> imageCache_;
+};
+
+}  // namespace tintaro

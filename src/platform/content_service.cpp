@@ -1,0 +1,94 @@
+#include "platform/content_service.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace tintaro {
+
+namespace {
+// The chain of live services, newest first (like Engine::Current).
+ContentService* current = nullptr;
+}  // namespace
+
+// ContentOperation.
+
+void ContentOperation::OnCompleted(Completed callback) {
+  if (!callback || released_) return;
+  if (IsDone()) {
+    callback(*this);
+    return;
+  }
+  completed_.push_back(std::move(callback));
+}
+
+void ContentOperation::SucceedWithBytes(std::shared_ptr<const std::string> bytes) {
+  if (IsDone()) return;
+  bytes_ = std::move(bytes);
+  status_ = ContentStatus::Succeeded;
+  Finish();
+}
+
+void ContentOperation::SucceedWithImage(std::shared_ptr<const ContentImage> image) {
+  if (IsDone()) return;
+  image_ = std::move(image);
+  status_ = ContentStatus::Succeeded;
+  Finish();
+}
+
+void ContentOperation::Succeed() {
+  if (IsDone()) return;
+  status_ = ContentStatus::Succeeded;
+  Finish();
+}
+
+void ContentOperation::Fail(std::string error) {
+  if (IsDone()) return;
+  error_ = error.empty() ? "unknown error" : std::move(error);
+  status_ = ContentStatus::Failed;
+  Finish();
+}
+
+void ContentOperation::MarkReleased() {
+  released_ = true;
+  bytes_.reset();
+  image_.reset();
+  completed_.clear();
+}
+
+void ContentOperation::Finish() {
+  progress_ = 1;
+  if (released_) {
+    bytes_.reset();
+    image_.reset();
+    return;
+  }
+  std::vector<Completed> callbacks = std::move(completed_);
+  completed_.clear();
+  for (Completed& callback : callbacks)
+    if (!released_) callback(*this);
+}
+
+// ContentService.
+
+ContentService::ContentService() : previous_(current) {
+  current = this;
+}
+
+ContentService::~ContentService() {
+  if (current == this) {
+    current = previous_;
+    return;
+  }
+  // Not the newest: unlink from the middle of the chain.
+  for (ContentService* s = current; s; s = s->previous_)
+    if (s->previous_ == this) {
+      s->previous_ = previous_;
+      break;
+    }
+}
+
+ContentService* ContentService::Current() {
+  return current;
+}
+
+}  // namespace tintaro

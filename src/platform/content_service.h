@@ -1,0 +1,112 @@
+// Addressable content: level files, atlases and other resources loaded by address from a catalogue
+// (address -> path, size, hash, labels), served from a local folder or an HTTP(S) host through a
+// local cache. Used by the level loader and, later, by the start-up content update.
+// Main thread only: every operation completes on the main thread, from the frame loop.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace tintaro {
+
+// A decoded picture: RGBA8 pixels, `width` * `height` * 4 bytes, rows from the top.
+struct ContentImage {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint8_t> pixels;
+};
+
+enum class ContentStatus { Running, Succeeded, Failed };
+
+// One asynchronous operation of the content service. The caller polls it (IsDone) or gives it a
+// completion callback, reads its result, and hands it back with ContentService::Release, which
+// drops the caller's share of the loaded resource. The results of different operation kinds live
+// side by side so that new kinds (catalogue checks, download sizes, labelled downloads) add members
+// rather than new types.
+class ContentOperation {
+ public:
+  using Completed = std::function<void(ContentOperation&)>;
+
+  explicit ContentOperation(std::string address) : address_(std::move(address)) {}
+  ContentOperation(const ContentOperation&) = delete;
+  ContentOperation& operator=(const ContentOperation&) = delete;
+
+  // State.
+  const std::string& Address() const { return address_; }
+  ContentStatus Status() const { return status_; }
+  bool IsDone() const { return status_ != ContentStatus::Running; }
+  bool Succeeded() const { return status_ == ContentStatus::Succeeded; }
+  // Why it failed; empty otherwise.
+  const std::string& Error() const { return error_; }
+  // 0..1 while running, 1 when done.
+  float PercentComplete() const { return IsDone() ? 1.0f : progress_; }
+  bool Released() const { return released_; }
+
+  // Results; null unless the operation succeeded and has not been released.
+  const std::string* Bytes() const { return bytes_.get(); }
+  std::shared_ptr<const std::string> SharedBytes() const { return bytes_; }
+  const ContentImage* Image() const { return image_.get(); }
+  std::shared_ptr<const ContentImage> SharedImage() const { return image_; }
+
+  // Called once on the main thread when the operation is done (at once when it is done already),
+  // unless it was released before.
+  void OnCompleted(Completed callback);
+
+  // For implementations of the service.
+  void SetProgress(float progress) { progress_ = progress; }
+  void SucceedWithBytes(std::shared_ptr<const std::string> bytes);
+  void SucceedWithImage(std::shared_ptr<const ContentImage> image);
+  void Succeed();
+  void Fail(std::string error);
+  // Drops the results and any completion callback still owed.
+  void MarkReleased();
+
+ private:
+  void Finish();
+
+  std::string address_;
+  ContentStatus status_ = ContentStatus::Running;
+  std::string error_;
+  float progress_ = 0;
+  bool released_ = false;
+  std::shared_ptr<const std::string> bytes_;
+  std::shared_ptr<const ContentImage> image_;
+  std::vector<Completed> completed_;
+};
+
+using ContentOperationPtr = std::shared_ptr<ContentOperation>;
+
+class ContentService {
+ public:
+  ContentService();
+  ContentService(const ContentService&) = delete;
+  ContentService& operator=(const ContentService&) = delete;
+  virtual ~ContentService();
+
+  // The service the app runs on: the most recently created one still alive, or null.
+  static ContentService* Current();
+
+  // Reads the catalogue; loads start it themselves when it has not run. Completes without a
+  // result.
+  virtual ContentOperationPtr Initialize() = 0;
+
+  // Loading. A failed load completes with an error that names the address and the cause.
+  // The raw bytes of the resource at `address`.
+  virtual ContentOperationPtr LoadBytes(const std::string& address) = 0;
+  // The resource at `address` decoded as a picture (PNG or JPEG).
+  virtual ContentOperationPtr LoadImage(const std::string& address) = 0;
+  // Gives an operation back: a running one is cancelled (it never calls back), a finished one
+  // drops its result. Releasing twice or releasing null does nothing.
+  virtual void Release(const ContentOperationPtr& operation) = 0;
+
+  // Resources held in memory through operations not yet released (diagnostics, tests).
+  virtual std::size_t LoadedResourceCount() const = 0;
+
+ private:
+  ContentService* previous_ = nullptr;
+};
+
+}  // namespace tintaro
