@@ -212,9 +212,11 @@ class Renderer {
 
   RenderDevice& Device() { return *device_; }
 
-  // Clears the screen and draws every active canvas of `engine` on it.
+  // Clears the screen and draws every active canvas of `engine` on it. A canvas in camera mode
+  // whose camera is disabled or inactive is left out (it is drawn by captures only).
   void RenderFrame(Engine& engine, Rgba8 clear = {0, 0, 0, 255});
-  // Draws one canvas (active or not) into `target`, cleared first, at the target's size.
+  // Draws one enabled canvas into `target`, cleared first; the canvas's screen pixels are the
+  // target's pixels (origin at its bottom-left corner).
   void RenderCanvas(Canvas& canvas, RenderTarget& target, Rgba8 clear = {0, 0, 0, 0});
   // A new texture holding the pixels of `rect` of `target` (origin top-left).
   std::shared_ptr<PixelTexture> ReadBack(RenderTarget& target, PixelRect rect);

@@ -1,0 +1,104 @@
+// The renderer: the canvas walk that turns UI graphics into draw lists, frames and captures.
+#include <cmath>
+
+#include "platform/render.h"
+#include "platform/ui.h"
+
+namespace tintaro {
+
+namespace {
+
+Renderer* currentRenderer = nullptr;
+
+// A screen-space clip (origin bottom-left) as a target rectangle (origin top-left), with edges
+// rounded to whole pixels.
+PixelRect ToPixelRect(const Rect& clip, int height) {
+  int x0 = static_cast<int>(std::lround(clip.XMin()));
+  int x1 = static_cast<int>(std::lround(clip.XMax()));
+  int top = height - static_cast<int>(std::lround(clip.YMax()));
+  int bottom = height - static_cast<int>(std::lround(clip.YMin()));
+  return {x0, top, std::max(x1 - x0, 0), std::max(bottom - top, 0)};
+}
+
+// A camera canvas draws on the screen only while its camera (if it has one) is active and enabled;
+// a capture draws it into a target whatever its camera does.
+bool DrawsOnScreen(const Canvas& canvas) {
+  if (canvas.renderMode != Canvas::RenderMode::ScreenSpaceCamera || !canvas.worldCamera)
+    return true;
+  return canvas.worldCamera->IsActiveAndEnabled();
+}
+
+}  // namespace
+
+Renderer::Renderer(std::unique_ptr<RenderDevice> device)
+    : device_(std::move(device)), previous_(currentRenderer) {
+  currentRenderer = this;
+}
+
+Renderer::~Renderer() {
+  if (currentRenderer == this) currentRenderer = previous_;
+}
+
+Renderer* Renderer::Current() {
+  return currentRenderer;
+}
+
+void Renderer::CollectCanvas(Canvas& canvas, int width, int height, DrawList& list) {
+  (void)width;
+  std::vector<DrawItem> items;
+  canvas.CollectDrawItems(items);
+  std::vector<RenderVertex> vertices;
+  for (const DrawItem& item : items) {
+    Graphic& graphic = *item.graphic;
+    const Mesh& mesh = graphic.GetMesh();
+    if (mesh.Empty()) continue;
+    vertices.resize(mesh.vertices.size());
+    const Affine2& m = item.toScreen;
+    for (std::size_t i = 0; i < mesh.vertices.size(); ++i) {
+      const UIVertex& source = mesh.vertices[i];
+      RenderVertex& v = vertices[i];
+      v.x = m.a * source.position.x + m.c * source.position.y + m.tx;
+      v.y = static_cast<float>(height) - (m.b * source.position.x + m.d * source.position.y + m.ty);
+      v.color = {source.color.r, source.color.g, source.color.b, source.color.a};
+      v.u = source.uv0.x;
+      v.v = source.uv0.y;
+      v.u2 = source.uv1.x;
+      v.v2 = source.uv1.y;
+    }
+    std::optional<PixelRect> clip;
+    if (item.clipped) clip = ToPixelRect(item.clipRect, height);
+    std::shared_ptr<Texture> texture = graphic.MainTexture();
+    list.Add(vertices, mesh.indices, texture, graphic.GetMaterial().get(), clip, item.alpha);
+  }
+}
+
+void Renderer::RenderFrame(Engine& engine, Rgba8 clear) {
+  RenderTargetScope screen(*device_, nullptr);
+  const int width = device_->OutputWidth(), height = device_->OutputHeight();
+  list_.Clear();
+  if (UISystem* ui = UISystem::Of(engine))
+    for (Canvas* canvas : ui->Canvases())
+      if (canvas && DrawsOnScreen(*canvas)) CollectCanvas(*canvas, width, height, list_);
+  device_->Clear(clear);
+  device_->Draw(list_);
+}
+
+void Renderer::RenderCanvas(Canvas& canvas, RenderTarget& target, Rgba8 clear) {
+  RenderTargetScope scope(*device_, &target);
+  DrawList list;
+  CollectCanvas(canvas, target.Width(), target.Height(), list);
+  device_->Clear(clear);
+  device_->Draw(list);
+}
+
+std::shared_ptr<PixelTexture> Renderer::ReadBack(RenderTarget& target, PixelRect rect) {
+  RenderTargetScope scope(*device_, &target);
+  return MakeTexture(device_->ReadPixels(rect));
+}
+
+PixelBuffer Renderer::ReadScreen() {
+  RenderTargetScope screen(*device_, nullptr);
+  return device_->ReadPixels({0, 0, device_->OutputWidth(), device_->OutputHeight()});
+}
+
+}  // namespace tintaro
