@@ -1,0 +1,238 @@
+// The desktop share and gallery bridge: new files never replace old ones, the gallery and the
+// storage permission follow the pictures folder, the app shares answer false, "share to other"
+// copies the picture, opens its folder and fills the clipboard. Also the recording double.
+#include <SDL.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "platform/files.h"
+#include "platform/native_share.h"
+#include "support/scene_fixture.h"
+
+namespace tintaro {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::TempFolder;
+
+void WriteText(const fs::path& path, const std::string& text) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+std::vector<std::string> FileNames(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Sets an environment variable for the test's lifetime.
+class EnvVar {
+ public:
+  EnvVar(const char* name, const std::string& value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    setenv(name, value.c_str(), 1);
+  }
+  ~EnvVar() {
+    if (old_)
+      setenv(name_, old_->c_str(), 1);
+    else
+      unsetenv(name_);
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+TEST(NativeShareFiles, NewFilesNeverReplaceEarlierOnes) {
+  TempFolder temp;
+  fs::path folder = temp.Path() / "a" / "b";  // created on the way
+  std::string error;
+  fs::path first = WriteNewFile(folder, "Picture", ".png", "one", &error);
+  fs::path second = WriteNewFile(folder, "Picture", ".png", "two", &error);
+  fs::path third = WriteNewFile(folder, "Picture", ".png", "three", &error);
+  EXPECT_EQ(first, folder / "Picture.png") << error;
+  EXPECT_EQ(second, folder / "Picture (2).png");
+  EXPECT_EQ(third, folder / "Picture (3).png");
+  EXPECT_EQ(files::ReadFile(first), "one");
+  EXPECT_EQ(files::ReadFile(second), "two");
+  EXPECT_EQ(files::ReadFile(third), "three");
+  // No temporary files are left behind, and others may read the pictures.
+  EXPECT_EQ(FileNames(folder).size(), 3u);
+  EXPECT_EQ(fs::status(first).permissions() & fs::perms::others_read, fs::perms::others_read);
+}
+
+TEST(NativeShareFiles, UnwritableFolderIsReportedNotIgnored) {
+  TempFolder temp;
+  WriteText(temp.Path() / "file", "x");
+  std::string error;
+  EXPECT_TRUE(WriteNewFile(temp.Path() / "file" / "sub", "Picture", ".png", "x", &error).empty());
+  EXPECT_FALSE(error.empty());
+}
+
+TEST(NativeShareFiles, NamesAreMadeSafeForFiles) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"My Picture", "My Picture"},
+      {"../../etc/passwd", "_.._etc_passwd"},
+      {"a/b\\c", "a_b_c"},
+      {"..", "fallback"},
+      {"", "fallback"},
+      {" .hidden ", "hidden"},
+      {"line\nbreak", "line_break"},
+      {"花 picture", "花 picture"},
+  };
+  for (const auto& [in, want] : cases)
+    EXPECT_EQ(SafeFileName(in, "fallback"), want) << in;
+  EXPECT_LE(SafeFileName(std::string(1000, 'x'), "f").size(), 200u);
+}
+
+class DesktopShareTest : public ::testing::Test {
+ protected:
+  DesktopShareTest() {
+    WriteText(source, "PNG bytes");
+    options.picturesFolder = pictures;
+    options.opener.clear();
+  }
+  TempFolder temp;
+  fs::path pictures = temp.Path() / "Pictures";
+  fs::path source = temp.Path() / "data" / "images" / "share_image.png";
+  DesktopShareOptions options;
+};
+
+TEST_F(DesktopShareTest, BridgeExistsButHasNoSocialApps) {
+  auto bridge = CreateDesktopNativeShare(options);
+  EXPECT_TRUE(bridge->HasClass(kNativeShareClass));
+  EXPECT_TRUE(bridge->HasClass(kNativeUtilsClass));
+  EXPECT_FALSE(bridge->HasClass("com.example.Other"));
+  EXPECT_FALSE(bridge->ShareToTwitter("", source.string()));
+  EXPECT_FALSE(bridge->ShareToInstagram("", source.string()));
+  EXPECT_FALSE(fs::exists(pictures));  // nothing was written for them
+}
+
+TEST_F(DesktopShareTest, StoragePermissionFollowsThePicturesFolder) {
+  // Missing but creatable counts as writable: the first save creates it.
+  EXPECT_TRUE(
+      CreateDesktopNativeShare(options)->HasPermission(std::string(kWriteStoragePermission)));
+  EXPECT_FALSE(CreateDesktopNativeShare(options)->HasPermission("android.permission.CAMERA"));
+  WriteText(temp.Path() / "blocked", "a file, not a folder");
+  options.picturesFolder = temp.Path() / "blocked" / "Pictures";
+  EXPECT_FALSE(
+      CreateDesktopNativeShare(options)->HasPermission(std::string(kWriteStoragePermission)));
+  if (geteuid() != 0) {  // root may write anywhere
+    fs::create_directories(pictures);
+    fs::permissions(pictures, fs::perms::owner_read | fs::perms::owner_exec);
+    EXPECT_FALSE(
+        CreateDesktopNativeShare({pictures})->HasPermission(std::string(kWriteStoragePermission)));
+    fs::permissions(pictures, fs::perms::owner_all);
+  }
+}
+
+TEST_F(DesktopShareTest, GallerySavesKeepEveryPictureAndReportFailures) {
+  auto bridge = CreateDesktopNativeShare(options);
+  EXPECT_TRUE(bridge->SaveImageToGallery(source.string(), "My Works", "a description"));
+  WriteText(source, "other PNG bytes");
+  EXPECT_TRUE(bridge->SaveImageToGallery(source.string(), "My Works", "a description"));
+  EXPECT_TRUE(bridge->SaveImageToGallery(source.string(), "", ""));
+  fs::path gallery = pictures / "Tintaro";
+  EXPECT_EQ(FileNames(gallery),
+            (std::vector<std::string>{"My Works (2).png", "My Works.png", "Picture.png"}));
+  EXPECT_EQ(files::ReadFile(gallery / "My Works.png"), "PNG bytes");
+  EXPECT_EQ(files::ReadFile(gallery / "My Works (2).png"), "other PNG bytes");
+  // A name cannot steer the file out of the gallery.
+  EXPECT_TRUE(bridge->SaveImageToGallery(source.string(), "../escape", ""));
+  EXPECT_FALSE(fs::exists(pictures / "escape.png"));
+  EXPECT_TRUE(fs::exists(gallery / "_escape.png"));
+
+  EXPECT_FALSE(bridge->SaveImageToGallery((temp.Path() / "missing.png").string(), "x", ""));
+  WriteText(temp.Path() / "blocked", "a file, not a folder");
+  options.picturesFolder = temp.Path() / "blocked";
+  EXPECT_FALSE(CreateDesktopNativeShare(options)->SaveImageToGallery(source.string(), "x", ""));
+}
+
+TEST_F(DesktopShareTest, ShareToOtherCopiesOpensAndFillsTheClipboard) {
+  // A stand-in opener that writes down the folder it was given.
+  fs::path opened = temp.Path() / "opened.txt";
+  fs::path opener = temp.Path() / "opener.sh";
+  WriteText(opener, "#!/bin/sh\nprintf '%s' \"$1\" > '" + opened.string() + "'\n");
+  fs::permissions(opener, fs::perms::owner_all);
+  options.opener = opener.string();
+  options.shareText = "Look what I coloured";
+
+  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+  auto bridge = CreateDesktopNativeShare(options);
+  bridge->ShareToOther(source.string());
+  bridge->ShareToOther(source.string());
+  fs::path shared = pictures / "Tintaro" / "Shared";
+  EXPECT_EQ(FileNames(shared),
+            (std::vector<std::string>{"share_image (2).png", "share_image.png"}));
+  EXPECT_EQ(files::ReadFile(shared / "share_image.png"), "PNG bytes");
+  char* clip = SDL_GetClipboardText();
+  EXPECT_STREQ(clip, "Look what I coloured");
+  SDL_free(clip);
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+
+  for (int i = 0; i < 500 && !fs::exists(opened); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  for (int i = 0; i < 100 && files::ReadFile(opened).value_or("").empty(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(files::ReadFile(opened), shared.string());
+
+  // A missing opener or picture is logged, never fatal.
+  options.opener = (temp.Path() / "no-such-opener").string();
+  CreateDesktopNativeShare(options)->ShareToOther((temp.Path() / "missing.png").string());
+  CreateDesktopNativeShare(options)->ShareToOther(source.string());
+  EXPECT_EQ(FileNames(shared).size(), 3u);
+}
+
+TEST(NativeShareFolders, PicturesFolderComesFromTheUserDirsOrHome) {
+  TempFolder temp;
+  EnvVar home("HOME", temp.Path().string());
+  EnvVar config("XDG_CONFIG_HOME", (temp.Path() / "config").string());
+  EXPECT_EQ(UserPicturesFolder(), temp.Path() / "Pictures");
+  WriteText(temp.Path() / "config" / "user-dirs.dirs", "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n");
+  if (std::system("command -v xdg-user-dir > /dev/null 2>&1") == 0)
+    EXPECT_EQ(UserPicturesFolder(), temp.Path() / "Bilder");
+}
+
+TEST(RecordingNativeShare, AnswersAsToldAndKeepsWhatWasShared) {
+  TempFolder temp;
+  fs::path image = temp.Path() / "share_image.png";
+  WriteText(image, "first");
+  RecordingNativeShare bridge;
+  EXPECT_EQ(NativeShareBridge::Current(), nullptr);
+  {
+    NativeShareScope scope(&bridge);
+    EXPECT_EQ(NativeShareBridge::Current(), &bridge);
+  }
+  EXPECT_EQ(NativeShareBridge::Current(), nullptr);
+
+  bridge.twitterInstalled = false;
+  bridge.photosPermission = false;
+  bridge.hasUtilsClass = false;
+  EXPECT_FALSE(bridge.ShareToTwitter("", image.string()));
+  WriteText(image, "second");
+  EXPECT_TRUE(bridge.ShareToInstagram("", image.string()));
+  EXPECT_FALSE(bridge.HasPermission(std::string(kWriteStoragePermission)));
+  EXPECT_TRUE(bridge.HasClass(kNativeShareClass));
+  EXPECT_FALSE(bridge.HasClass(kNativeUtilsClass));
+  ASSERT_EQ(bridge.calls.size(), 3u);
+  EXPECT_EQ(bridge.calls[0].method, "shareToTwitter");
+  EXPECT_EQ(bridge.calls[0].arguments, (std::vector<std::string>{"", image.string()}));
+  EXPECT_EQ(bridge.calls[0].imageBytes, "first");
+  EXPECT_EQ(bridge.CallsOf("shareToInstagram").at(0).imageBytes, "second");
+  EXPECT_EQ(bridge.CallsOf("hasPermission").at(0).arguments.at(0),
+            "android.permission.WRITE_EXTERNAL_STORAGE");
+}
+
+}  // namespace
+}  // namespace tintaro
