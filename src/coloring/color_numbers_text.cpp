@@ -1,0 +1,111 @@
+#include "coloring/color_numbers_text.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "coloring/level_data.h"
+#include "coloring/level_file_data.h"
+#include "coloring/level_save_data.h"
+
+namespace tintaro {
+
+namespace {
+
+constexpr std::size_t kVerticesPerGlyph = 6;
+constexpr std::size_t kDigitCount = 10;
+
+// Size of glyph `digit` in font units, measured on its quad corners (+1 as the overlay's sizing
+// rule has it).
+float GlyphWidth(const std::vector<UIVertex>& glyphs, int digit) {
+  const UIVertex* g = &glyphs[static_cast<std::size_t>(digit) * kVerticesPerGlyph];
+  return std::fabs(g[0].position.x - g[1].position.x) + 1;
+}
+float GlyphHeight(const std::vector<UIVertex>& glyphs, int digit) {
+  const UIVertex* g = &glyphs[static_cast<std::size_t>(digit) * kVerticesPerGlyph];
+  return std::fabs(g[0].position.y - g[2].position.y) + 1;
+}
+
+}  // namespace
+
+// Mesh.
+void ColorNumbersText::OnPopulateMesh(Mesh& mesh) {
+  Text::OnPopulateMesh(mesh);
+  // Fewer than ten glyph quads (a font without digits) cannot number anything: keep the plain
+  // layout rather than read past the stream.
+  std::vector<UIVertex> characterStream = mesh.TriangleStream();
+  if (characterStream.size() < kDigitCount * kVerticesPerGlyph || !LevelData) return;
+  const LevelFileData* file = LevelData->LevelFileData();
+  if (!file) {
+    mesh.Clear();
+    return;
+  }
+  std::vector<UIVertex> stream;
+  BuildNumbers(characterStream, *file, LevelData->LevelSaveData(), stream);
+  mesh.SetTriangleStream(stream);
+}
+
+void ColorNumbersText::BuildNumbers(const std::vector<UIVertex>& characterStream,
+                                    const LevelFileData& file, const LevelSaveData* save,
+                                    std::vector<UIVertex>& stream) const {
+  stream.reserve(file.regions.size() * 2 * kVerticesPerGlyph);
+  for (const Region& region : file.regions)
+    if (region.colorIndex >= 0 && !(save && save->coloredRegions.Contains(region.id)))
+      AddNumber(region, characterStream, stream);
+}
+
+void ColorNumbersText::AddNumber(const Region& region, const std::vector<UIVertex>& characterStream,
+                                 std::vector<UIVertex>& stream) const {
+  AddVerticies(region, GetDigits(region.colorIndex + 1), characterStream, stream);
+}
+
+std::vector<int> ColorNumbersText::GetDigits(int number) {
+  std::vector<int> digits;
+  if (number < 0) return digits;
+  do {
+    digits.push_back(number % 10);
+    number /= 10;
+  } while (number > 0);
+  return digits;
+}
+
+void ColorNumbersText::AddVerticies(const Region& region, const std::vector<int>& digits,
+                                    const std::vector<UIVertex>& characterStream,
+                                    std::vector<UIVertex>& stream) const {
+  if (digits.empty()) return;
+  float s = static_cast<float>(region.numberSize);
+  if (s < MinNumberSize) s = MinNumberSize;
+  if (s > MaxNumberSize) s = MaxNumberSize;
+  if (s < MinSizeToShow) return;
+
+  float totalWidth = 0, blockHeight = 0;
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    totalWidth += GlyphWidth(characterStream, digits[i]);
+    if (i > 0) totalWidth += LetterSpacing;
+    blockHeight = std::max(blockHeight, GlyphHeight(characterStream, digits[i]));
+  }
+  const float w = totalWidth + 2 * Padding;
+  const float h = blockHeight + 2 * Padding;
+  const float k = s / std::max(w, h);
+  const float cx = static_cast<float>(region.numberX);
+  const float cy = static_cast<float>(region.numberY);
+  float x = cx - w * k / 2 + Padding * k;
+
+  for (auto it = digits.rbegin(); it != digits.rend(); ++it) {
+    const int d = *it;
+    const UIVertex* g = &characterStream[static_cast<std::size_t>(d) * kVerticesPerGlyph];
+    const float hw = k * GlyphWidth(characterStream, d) / 2;
+    const float hh = k * GlyphHeight(characterStream, d) / 2;
+    const float left = x, right = x + 2 * hw, top = cy + hh, bottom = cy - hh;
+    const float xs[6] = {left, right, right, right, left, left};
+    const float ys[6] = {top, top, bottom, bottom, bottom, top};
+    for (std::size_t v = 0; v < kVerticesPerGlyph; ++v) {
+      UIVertex copy = g[v];
+      copy.position.x = xs[v];
+      copy.position.y = ys[v];
+      stream.push_back(copy);
+    }
+    x = right + k * LetterSpacing;
+  }
+}
+
+}  // namespace tintaro

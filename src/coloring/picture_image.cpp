@@ -1,0 +1,105 @@
+#include "coloring/picture_image.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "coloring/level_data.h"
+#include "coloring/level_file_data.h"
+#include "coloring/level_save_data.h"
+#include "coloring/load_manager.h"
+#include "platform/log.h"
+
+namespace tintaro {
+
+namespace {
+
+std::uint8_t Channel(float v) {
+  // nearbyint rounds half to even in the default rounding mode.
+  return static_cast<std::uint8_t>(std::nearbyint(std::clamp(v, 0.0f, 1.0f) * 255.0f));
+}
+
+Color32 ToColor32(const LevelColor& c) {
+  return {Channel(c.r), Channel(c.g), Channel(c.b), Channel(c.a)};
+}
+
+}  // namespace
+
+// Setup.
+void PictureImage::Setup(std::vector<int> regionPositions, std::string level) {
+  regions = std::move(regionPositions);
+  levelId = std::move(level);
+  SetAllDirty();
+}
+
+void PictureImage::SetSelectedIndex(int colorIndex) {
+  selectedColorIndex = colorIndex;
+  SetVerticesDirty();
+}
+
+void PictureImage::Clear() {
+  levelId.clear();
+  SetVerticesDirty();
+}
+
+// Mesh.
+void PictureImage::FillRegionQuads(Mesh& mesh, const std::vector<int>& regions,
+                                   const LevelFileData& file, const LevelSaveData* save,
+                                   int selectedColorIndex, float width) {
+  mesh.vertices.reserve(regions.size() * 4);
+  mesh.indices.reserve(regions.size() * 6);
+  const int colorCount = static_cast<int>(file.colors.size());
+  const int regionCount = static_cast<int>(file.regions.size());
+  const float inverseWidth = width != 0 ? 1.0f / width : 0.0f;
+  for (int position : regions) {
+    if (position < 0 || position >= regionCount) continue;
+    const Region& region = file.regions[static_cast<std::size_t>(position)];
+    const bool filled = save && save->coloredRegions.Contains(region.id);
+    Color32 color{255, 255, 255, 255};
+    bool highlighted = false;
+    if (region.colorIndex >= 0 && filled && region.colorIndex < colorCount)
+      color = ToColor32(file.colors[static_cast<std::size_t>(region.colorIndex)]);
+    else  // -1 selects nothing, so it never highlights the never-coloured regions
+      highlighted = selectedColorIndex >= 0 && selectedColorIndex == region.colorIndex;
+
+    const RegionBounds& b = region.bounds;
+    const float x0 = static_cast<float>(b.minX), x1 = static_cast<float>(b.maxX);
+    const float y0 = static_cast<float>(b.minY), y1 = static_cast<float>(b.maxY);
+    const auto& uv = region.atlasUvs;
+    auto vertex = [&](float x, float y, float u, float v) {
+      UIVertex out;
+      out.position = {x, y, 0};
+      out.color = color;
+      out.uv0 = {u, v, 0, 0};
+      if (highlighted) out.uv1 = {x * inverseWidth, y * inverseWidth, 0, 0};
+      out.normal = {0, 0, 0};
+      out.tangent = {0, 0, 0, 0};
+      return out;
+    };
+    const auto base = static_cast<std::uint32_t>(mesh.vertices.size());
+    mesh.vertices.push_back(vertex(x0, y0, uv[0], uv[1]));
+    mesh.vertices.push_back(vertex(x0, y1, uv[0], uv[3]));
+    mesh.vertices.push_back(vertex(x1, y1, uv[2], uv[3]));
+    mesh.vertices.push_back(vertex(x1, y0, uv[2], uv[1]));
+    mesh.AddTriangle(base, base + 1, base + 2);
+    mesh.AddTriangle(base + 2, base + 3, base);
+  }
+}
+
+void PictureImage::OnPopulateMesh(Mesh& mesh) {
+  mesh.Clear();
+  if (levelId.empty()) {
+    // A cleared image that is switched off is simply empty; only one that is still drawn without
+    // a level is a caller's mistake worth reporting.
+    if (IsActiveAndEnabled()) Log::Error("[PictureImage] levelId is null or empty.");
+    return;
+  }
+  LoadManager* loadManager = LoadManager::Exists() ? LoadManager::Instance() : nullptr;
+  const LevelFileData* file = loadManager ? loadManager->GetLevelFileData(levelId) : nullptr;
+  if (!file) return;
+  // The progress store is the game manager; without one nothing counts as filled.
+  ILevelProgressStore* store = LevelData::ProgressStore();
+  const LevelSaveData* save = store ? &store->GetLevelSaveData(levelId) : nullptr;
+  FillRegionQuads(mesh, regions, *file, save, selectedColorIndex, RectT().GetRect().width);
+}
+
+}  // namespace tintaro

@@ -1,0 +1,40 @@
+// One region atlas of a level's picture: an image graphic whose mesh holds a textured quad per
+// region of that atlas, tinted with the region's fill (white while unfilled), with highlight
+// coordinates for the unfilled regions of the selected colour. Owned by PictureCreator.
+// Main thread only.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/ui.h"
+
+namespace tintaro {
+
+struct LevelFileData;
+class LevelSaveData;
+
+class PictureImage : public Image {
+ public:
+  // Positions in the level's region list of the regions stored in this image's atlas, in file
+  // order. Positions rather than copies: a level's pixel runs are large, and the file data is
+  // looked up again at every rebuild, so a released or reloaded level is never read stale.
+  std::vector<int> regions;
+  std::string levelId;  // empty: the image draws nothing
+  int selectedColorIndex = -1;
+
+  void Setup(std::vector<int> regionPositions, std::string level);
+  void SetSelectedIndex(int colorIndex);
+  void Clear();
+
+  // The quads of `regions` for a picture `width` canvas units wide, as the mesh fill builds them
+  // (public so the benchmark and tests can time and check the fill without a scene).
+  static void FillRegionQuads(Mesh& mesh, const std::vector<int>& regions,
+                              const LevelFileData& file, const LevelSaveData* save,
+                              int selectedColorIndex, float width);
+
+ protected:
+  void OnPopulateMesh(Mesh& mesh) override;
+};
+
+}  // namespace tintaro
