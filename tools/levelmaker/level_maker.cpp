@@ -1,0 +1,373 @@
+#include "level_maker.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+
+#include "coloring/level_file_format.h"
+#include "coloring/level_file_writer.h"
+
+namespace tintaro::levelmaker {
+
+namespace {
+
+struct RegionStats {
+  int minX = 1 << 30, maxX = -1, minRow = 1 << 30, maxRow = -1;
+  std::int64_t area = 0, sumX = 0, sumRow = 0;
+  // Largest inscribed square: side and bottom-right corner (image coordinates).
+  int side = 0, squareX = 0, squareRow = 0;
+  double squareDistance = 0;
+};
+
+void GatherStats(const Segmentation& seg, std::vector<RegionStats>& stats) {
+  for (int row = 0; row < seg.height; ++row) {
+    const std::int32_t* line = &seg.labels[static_cast<size_t>(row) * seg.width];
+    for (int x = 0; x < seg.width; ++x) {
+      const std::int32_t id = line[x];
+      if (id < 0) continue;
+      RegionStats& s = stats[id];
+      s.minX = std::min(s.minX, x);
+      s.maxX = std::max(s.maxX, x);
+      s.minRow = std::min(s.minRow, row);
+      s.maxRow = std::max(s.maxRow, row);
+      ++s.area;
+      s.sumX += x;
+      s.sumRow += row;
+    }
+  }
+}
+
+// The largest square of one region's pixels ending at each pixel (the classic dynamic programme,
+// with neighbours counted only when they belong to the same region). Among equal squares the one
+// nearest the region's centre of mass holds the number.
+void FindNumberSquares(const Segmentation& seg, std::vector<RegionStats>& stats) {
+  const int w = seg.width;
+  std::vector<std::uint16_t> previous(w, 0), current(w, 0);
+  for (int row = 0; row < seg.height; ++row) {
+    const std::int32_t* line = &seg.labels[static_cast<size_t>(row) * w];
+    const std::int32_t* above = row > 0 ? line - w : nullptr;
+    for (int x = 0; x < w; ++x) {
+      const std::int32_t id = line[x];
+      if (id < 0) {
+        current[x] = 0;
+        continue;
+      }
+      int left = x > 0 && line[x - 1] == id ? current[x - 1] : 0;
+      int up = above && above[x] == id ? previous[x] : 0;
+      int diagonal = above && x > 0 && above[x - 1] == id ? previous[x - 1] : 0;
+      const int side = 1 + std::min({left, up, diagonal});
+      current[x] = static_cast<std::uint16_t>(side);
+      RegionStats& s = stats[id];
+      if (side < s.side) continue;
+      const double cx = x - (side - 1) / 2.0 - static_cast<double>(s.sumX) / s.area;
+      const double cy = row - (side - 1) / 2.0 - static_cast<double>(s.sumRow) / s.area;
+      const double distance = cx * cx + cy * cy;
+      if (side > s.side || distance < s.squareDistance) {
+        s.side = side;
+        s.squareX = x;
+        s.squareRow = row;
+        s.squareDistance = distance;
+      }
+    }
+    std::swap(previous, current);
+  }
+}
+
+// Runs along rows (x ranges) or columns (y ranges), each region's lines in its own orientation.
+void CollectRuns(const Segmentation& seg, LevelFileData& data) {
+  const int w = seg.width, h = seg.height;
+  bool anyByX = false;
+  for (Region& region : data.regions) {
+    region.pixelsInRegion.assign(
+        static_cast<size_t>(region.pixelsByX ? region.bounds.Width() : region.bounds.Height()),
+        PixelLine{});
+    anyByX = anyByX || region.pixelsByX;
+  }
+  for (int row = 0; row < h; ++row) {
+    const std::int32_t* line = &seg.labels[static_cast<size_t>(row) * w];
+    const int y = h - 1 - row;
+    int x = 0;
+    while (x < w) {
+      const std::int32_t id = line[x];
+      int end = x;
+      while (end + 1 < w && line[end + 1] == id)
+        ++end;
+      if (id >= 0) {
+        Region& region = data.regions[id];
+        if (!region.pixelsByX) region.pixelsInRegion[y - region.bounds.minY].push_back({x, end});
+      }
+      x = end + 1;
+    }
+  }
+  if (!anyByX) return;
+  for (int x = 0; x < w; ++x) {
+    int y = 0;
+    while (y < h) {
+      const std::int32_t id = seg.labels[static_cast<size_t>(h - 1 - y) * w + x];
+      int end = y;
+      while (end + 1 < h && seg.labels[static_cast<size_t>(h - 2 - end) * w + x] == id)
+        ++end;
+      if (id >= 0) {
+        Region& region = data.regions[id];
+        if (region.pixelsByX) region.pixelsInRegion[x - region.bounds.minX].push_back({y, end});
+      }
+      y = end + 1;
+    }
+  }
+}
+
+struct Placement {
+  int atlas = 0, x = 0, y = 0;
+};
+
+// Shelf packing, tallest shapes first, into atlases `width` wide (at most `maxSize` tall).
+void PackShelves(const LevelFileData& data, const std::vector<int>& order, int width, int maxSize,
+                 int gap, std::vector<Placement>& placements,
+                 std::vector<std::pair<int, int>>& sizes) {
+  placements.assign(data.regions.size(), {});
+  sizes.clear();
+  int atlas = 0, x = gap, y = gap, shelfHeight = 0;
+  auto closeAtlas = [&](int usedHeight) {
+    sizes.emplace_back(width, std::min(maxSize, (usedHeight + 3) / 4 * 4));
+  };
+  for (int id : order) {
+    const RegionBounds& b = data.regions[id].bounds;
+    if (x + b.Width() + gap > width) {
+      x = gap;
+      y += shelfHeight + gap;
+      shelfHeight = 0;
+    }
+    if (y + b.Height() + gap > maxSize) {
+      closeAtlas(y);
+      ++atlas;
+      x = gap;
+      y = gap;
+      shelfHeight = 0;
+    }
+    placements[id] = {atlas, x, y};
+    x += b.Width() + gap;
+    shelfHeight = std::max(shelfHeight, b.Height());
+  }
+  closeAtlas(y + shelfHeight + gap);
+}
+
+// Tries a few atlas widths and keeps the packing with the fewest atlases, then the least area.
+bool PackAtlases(const LevelFileData& data, const MakeOptions& options,
+                 std::vector<Placement>& placements, std::vector<std::pair<int, int>>& sizes,
+                 std::string& error) {
+  const int gap = std::max(0, options.atlasGap);
+  const int maxSize = options.atlasMaxSize;
+  std::vector<int> order(data.regions.size());
+  std::int64_t totalArea = 0;
+  int widest = 0;
+  for (size_t i = 0; i < order.size(); ++i) {
+    order[i] = static_cast<int>(i);
+    const RegionBounds& b = data.regions[i].bounds;
+    if (b.Width() + 2 * gap > maxSize || b.Height() + 2 * gap > maxSize) {
+      error = "region " + std::to_string(i) + " is " + std::to_string(b.Width()) + "x" +
+              std::to_string(b.Height()) + " pixels, too large for an atlas of at most " +
+              std::to_string(maxSize) + " pixels; use a smaller picture";
+      return false;
+    }
+    totalArea += static_cast<std::int64_t>(b.Width() + gap) * (b.Height() + gap);
+    widest = std::max(widest, b.Width() + 2 * gap);
+  }
+  std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+    const RegionBounds &ba = data.regions[a].bounds, &bb = data.regions[b].bounds;
+    return ba.Height() != bb.Height() ? ba.Height() > bb.Height() : ba.Width() > bb.Width();
+  });
+  const int smallest =
+      std::max(widest, std::min(maxSize, static_cast<int>(std::sqrt(totalArea * 1.05))));
+  std::int64_t bestArea = -1;
+  size_t bestCount = 0;
+  std::vector<Placement> tryPlacements;
+  std::vector<std::pair<int, int>> trySizes;
+  for (int step = 0; step <= 8; ++step) {
+    const int width = std::min(maxSize, smallest + (maxSize - smallest) * step / 8);
+    PackShelves(data, order, width, maxSize, gap, tryPlacements, trySizes);
+    std::int64_t area = 0;
+    for (const auto& [w, h] : trySizes)
+      area += static_cast<std::int64_t>(w) * h;
+    if (bestArea < 0 || trySizes.size() < bestCount ||
+        (trySizes.size() == bestCount && area < bestArea)) {
+      bestArea = area;
+      bestCount = trySizes.size();
+      placements = tryPlacements;
+      sizes = trySizes;
+    }
+  }
+  return true;
+}
+
+void DrawShapes(LevelFileData& data, const std::vector<Placement>& placements,
+                const std::vector<std::pair<int, int>>& sizes, std::vector<RgbaImage>& atlases) {
+  atlases.clear();
+  for (const auto& [w, h] : sizes)
+    atlases.emplace_back(w, h);
+  for (Region& region : data.regions) {
+    const Placement& p = placements[region.id];
+    RgbaImage& atlas = atlases[p.atlas];
+    const RegionBounds& b = region.bounds;
+    // Shape pixel (x, y) goes to atlas column p.x + x - minX and row p.y + maxY - y: upright.
+    for (size_t i = 0; i < region.pixelsInRegion.size(); ++i) {
+      for (const PixelRun& run : region.pixelsInRegion[i]) {
+        for (int t = run[0]; t <= run[1]; ++t) {
+          const int x = region.pixelsByX ? b.minX + static_cast<int>(i) : t;
+          const int y = region.pixelsByX ? t : b.minY + static_cast<int>(i);
+          std::uint8_t* px = atlas.At(p.x + x - b.minX, p.y + b.maxY - y);
+          px[0] = px[1] = px[2] = px[3] = 255;
+        }
+      }
+    }
+    // One atlas texel per picture pixel: the quad edge at minX is the left edge of the shape's
+    // first column and the edge at maxX the left edge of its last; v grows upwards from the
+    // atlas's bottom row, like picture y.
+    const float aw = static_cast<float>(atlas.width), ah = static_cast<float>(atlas.height);
+    region.atlasIndex = p.atlas;
+    region.atlasUvs = {
+        static_cast<float>(p.x) / aw, 1.0f - static_cast<float>(p.y + b.Height()) / ah,
+        static_cast<float>(p.x + b.Width() - 1) / aw, 1.0f - static_cast<float>(p.y + 1) / ah};
+  }
+}
+
+}  // namespace
+
+bool MakeLevel(const RgbaImage& picture, const MakeOptions& options, MadeLevel& out,
+               std::string& error) {
+  const auto start = std::chrono::steady_clock::now();
+  Segmentation seg;
+  if (!Segment(picture, options.segment, seg, error)) return false;
+  const size_t count = seg.regionColor.size();
+  std::vector<RegionStats> stats(count);
+  GatherStats(seg, stats);
+  FindNumberSquares(seg, stats);
+
+  LevelFileData& data = out.data;
+  data = LevelFileData{};
+  data.imageWidth = seg.width;
+  data.imageHeight = seg.height;
+  for (std::uint32_t c : seg.palette)
+    data.colors.push_back(
+        {((c >> 16) & 0xff) / 255.0f, ((c >> 8) & 0xff) / 255.0f, (c & 0xff) / 255.0f, 1.0f});
+  data.regions.resize(count);
+  out.regionArea.resize(count);
+  const int h = seg.height;
+  for (size_t i = 0; i < count; ++i) {
+    const RegionStats& s = stats[i];
+    Region& region = data.regions[i];
+    region.id = static_cast<int>(i);
+    region.colorIndex = seg.regionColor[i];
+    region.bounds = RegionBounds(s.minX, h - 1 - s.maxRow, s.maxX, h - 1 - s.minRow);
+    region.pixelsByX = level_file::PixelsByX(region.bounds.Width(), region.bounds.Height());
+    region.numberSize = s.side;
+    region.numberX = s.squareX - s.side + 1 + (s.side - 1) / 2;
+    region.numberY = h - 1 - (s.squareRow - s.side + 1 + (s.side - 1) / 2);
+    out.regionArea[i] = static_cast<int>(s.area);
+  }
+  CollectRuns(seg, data);
+  std::vector<Placement> placements;
+  std::vector<std::pair<int, int>> sizes;
+  if (!PackAtlases(data, options, placements, sizes, error)) return false;
+  DrawShapes(data, placements, sizes, out.atlases);
+  data.atlases = static_cast<int>(out.atlases.size());
+  out.outlineWidth = seg.outlineWidth;
+  out.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return true;
+}
+
+std::string DescriptorText(const std::string& id, const std::string& assetPath) {
+  return id + "\n" + assetPath;
+}
+
+bool WriteLevelFolder(const MadeLevel& level, const std::string& folder, const std::string& id,
+                      const std::string& assetPath, const MakeOptions& options, std::string& error,
+                      double extraSeconds) {
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  if (ec) {
+    error = folder + ": cannot create the folder: " + ec.message();
+    return false;
+  }
+  std::string bytes;
+  if (!EncodeLevelFile(level.data, bytes, &error)) return false;
+  if (!WriteFileBytes(folder + "/bytes.bytes", bytes.data(), bytes.size(), error)) return false;
+  // Atlases left over from an earlier, larger version of the level would be served stale.
+  for (int n = static_cast<int>(level.atlases.size());; ++n) {
+    const std::string stale = folder + "/atlas_" + std::to_string(n) + ".png";
+    if (!std::filesystem::remove(stale, ec)) break;
+  }
+  for (size_t n = 0; n < level.atlases.size(); ++n) {
+    if (!WritePngFile(folder + "/atlas_" + std::to_string(n) + ".png", level.atlases[n], error,
+                      options.fastPng))
+      return false;
+  }
+  const std::string descriptor = DescriptorText(id, assetPath);
+  if (!WriteFileBytes(folder + "/descriptor.txt", descriptor.data(), descriptor.size(), error))
+    return false;
+  int smallest = -1;
+  for (size_t i = 0; i < level.data.regions.size(); ++i) {
+    if (smallest < 0 || level.data.regions[i].numberSize < level.data.regions[smallest].numberSize)
+      smallest = static_cast<int>(i);
+  }
+  nlohmann::ordered_json summary;
+  summary["id"] = id;
+  summary["assetPath"] = assetPath;
+  summary["imageWidth"] = level.data.imageWidth;
+  summary["imageHeight"] = level.data.imageHeight;
+  summary["regions"] = level.data.regions.size();
+  summary["colors"] = level.data.colors.size();
+  summary["atlases"] = level.data.atlases;
+  summary["outlineWidth"] = level.outlineWidth;
+  if (smallest >= 0) {
+    summary["smallestRegion"] = {{"id", smallest},
+                                 {"pixels", level.regionArea[smallest]},
+                                 {"numberSize", level.data.regions[smallest].numberSize}};
+  }
+  summary["seconds"] = std::round((level.seconds + extraSeconds) * 1000.0) / 1000.0;
+  const std::string text = summary.dump(2) + "\n";
+  return WriteFileBytes(folder + "/summary.json", text.data(), text.size(), error);
+}
+
+RgbaImage RenderLevel(const LevelFileData& data, const std::vector<RgbaImage>& atlases,
+                      bool filled) {
+  RgbaImage out(data.imageWidth, data.imageHeight, 0x000000ffu);
+  for (const Region& region : data.regions) {
+    if (region.atlasIndex < 0 || region.atlasIndex >= static_cast<int>(atlases.size())) continue;
+    const RgbaImage& atlas = atlases[region.atlasIndex];
+    const RegionBounds& b = region.bounds;
+    const int qw = b.maxX - b.minX, qh = b.maxY - b.minY;
+    if (qw <= 0 || qh <= 0) continue;
+    std::uint8_t color[3] = {255, 255, 255};
+    if (filled && region.colorIndex >= 0 &&
+        region.colorIndex < static_cast<int>(data.colors.size())) {
+      const LevelColor& c = data.colors[region.colorIndex];
+      color[0] = static_cast<std::uint8_t>(std::lround(c.r * 255));
+      color[1] = static_cast<std::uint8_t>(std::lround(c.g * 255));
+      color[2] = static_cast<std::uint8_t>(std::lround(c.b * 255));
+    }
+    const auto& uv = region.atlasUvs;
+    // Sample at each covered picture pixel's centre, as a rasteriser does.
+    for (int y = b.minY; y < b.maxY; ++y) {
+      const double v = uv[1] + (y + 0.5 - b.minY) / qh * (uv[3] - uv[1]);
+      const int ty = static_cast<int>(std::floor((1.0 - v) * atlas.height));
+      if (ty < 0 || ty >= atlas.height) continue;
+      for (int x = b.minX; x < b.maxX; ++x) {
+        const double u = uv[0] + (x + 0.5 - b.minX) / qw * (uv[2] - uv[0]);
+        const int tx = static_cast<int>(std::floor(u * atlas.width));
+        if (tx < 0 || tx >= atlas.width) continue;
+        if (atlas.At(tx, ty)[3] < 128) continue;
+        const int row = data.imageHeight - 1 - y;
+        if (x < 0 || row < 0 || x >= out.width || row >= out.height) continue;
+        std::uint8_t* p = out.At(x, row);
+        p[0] = color[0];
+        p[1] = color[1];
+        p[2] = color[2];
+      }
+    }
+  }
+  return out;
+}
+
+}  // namespace tintaro::levelmaker

@@ -1,0 +1,53 @@
+// Makes one level's content from a picture: regions, number placement, pixel runs, region atlases,
+// and writes the level folder (bytes.bytes, atlas_<n>.png, descriptor, summary). Any thread.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "coloring/level_file_data.h"
+#include "raster.h"
+#include "segmentation.h"
+
+namespace tintaro::levelmaker {
+
+struct MakeOptions {
+  SegmentOptions segment;
+  // Largest atlas side in pixels.
+  int atlasMaxSize = 2048;
+  // Transparent pixels between two shapes in an atlas, so a region's quad shows only its shape.
+  int atlasGap = 2;
+  // Quicker, larger atlas PNGs (zlib level 1).
+  bool fastPng = false;
+};
+
+struct MadeLevel {
+  LevelFileData data;
+  std::vector<RgbaImage> atlases;
+  std::vector<int> regionArea;  // pixels of each region
+  int outlineWidth = 0;
+  double seconds = 0;  // time to make the level (not to write it)
+};
+
+// Segments `picture` and lays out the level. False, with a message, when the picture yields no
+// region, more than 65535, or a region too large for an atlas.
+bool MakeLevel(const RgbaImage& picture, const MakeOptions& options, MadeLevel& out,
+               std::string& error);
+
+// The two lines of a level descriptor: id and asset path, with no line feed after the second
+// (a trailing line feed would make a third, empty line).
+std::string DescriptorText(const std::string& id, const std::string& assetPath);
+
+// Writes bytes.bytes, atlas_<n>.png, descriptor.txt and summary.json into `folder` (created when
+// missing). `extraSeconds` is added to the summary's time (loading or rendering the input).
+bool WriteLevelFolder(const MadeLevel& level, const std::string& folder, const std::string& id,
+                      const std::string& assetPath, const MakeOptions& options, std::string& error,
+                      double extraSeconds = 0);
+
+// Draws a level the way the picture view does: black behind, one quad per region spanning
+// minX..maxX and minY..maxY that samples the region's atlas rectangle; the shape in white, or in
+// its palette colour when `filled`. Rows top to bottom.
+RgbaImage RenderLevel(const LevelFileData& data, const std::vector<RgbaImage>& atlases,
+                      bool filled);
+
+}  // namespace tintaro::levelmaker
