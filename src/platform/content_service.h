@@ -10,14 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/render.h"
+
 namespace tintaro {
 
-// A decoded picture: RGBA8 pixels, `width` * `height` * 4 bytes, rows from the top.
-struct ContentImage {
-  int width = 0;
-  int height = 0;
-  std::vector<std::uint8_t> pixels;
-};
+// A decoded picture (RGBA8, rows from the top), ready to become a texture.
+using ContentImage = PixelBuffer;
 
 enum class ContentStatus { Running, Succeeded, Failed };
 

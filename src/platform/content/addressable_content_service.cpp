@@ -3,6 +3,7 @@
 #include <system_error>
 #include <utility>
 
+#include "platform/codec.h"
 #include "platform/files.h"
 #include "platform/log.h"
 
@@ -37,6 +38,12 @@ std::string PercentEncodePath(std::string_view path) {
 
 }  // namespace
 
+std::shared_ptr<const ContentImage> DecodeContentImage(std::string_view bytes, std::string* error) {
+  std::optional<PixelBuffer> decoded = codec::Decode(bytes, error);
+  if (!decoded) return nullptr;
+  return std::make_shared<const ContentImage>(std::move(*decoded));
+}
+
 // Set-up.
 
 AddressableContentService::AddressableContentService(Engine* engine, ContentSettings settings,
@@ -52,7 +59,7 @@ AddressableContentService::AddressableContentService(Engine* engine, ContentSett
   cacheFolder_ =
       settings.cacheFolder.empty() ? files::CacheFolder() / "content" : settings.cacheFolder;
   if (remote_ && !http_) http_ = CreateCurlHttpClient();
-  if (!decoder_) decoder_ = &DecodeImageWithSdl;
+  if (!decoder_) decoder_ = &DecodeContentImage;
   if (engine_) hook_ = engine_->AddHook(FrameStage::Input, [this] { Poll(); });
 }
 

@@ -35,13 +35,13 @@ struct ContentSettings {
 using ImageDecoder =
     std::function<std::shared_ptr<const ContentImage>(std::string_view bytes, std::string* error)>;
 
-// PNG and JPEG through SDL2_image.
-std::shared_ptr<const ContentImage> DecodeImageWithSdl(std::string_view bytes, std::string* error);
+// PNG and JPEG through the platform's codec.
+std::shared_ptr<const ContentImage> DecodeContentImage(std::string_view bytes, std::string* error);
 
 class AddressableContentService final : public ContentService {
  public:
   // With an engine, Poll() runs in every frame's input stage; without one the owner calls it.
-  // `http` defaults to the curl client, `decoder` to DecodeImageWithSdl.
+  // `http` defaults to the curl client, `decoder` to DecodeContentImage.
   AddressableContentService(Engine* engine, ContentSettings settings,
                             std::unique_ptr<HttpClient> http = nullptr, ImageDecoder decoder = {});
   ~AddressableContentService() override;

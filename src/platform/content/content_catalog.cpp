@@ -138,8 +138,8 @@ bool IsContentHash(std::string_view text) {
 
 bool IsSafeRelativePath(std::string_view path) {
   if (path.empty() || path.front() == '/') return false;
-  if (path.find('\\') != std::string_view::npos || path.find('\0') != std::string_view::npos)
-    return false;
+  for (char c : path)
+    if (c == '\\' || static_cast<unsigned char>(c) < 0x20) return false;
   while (true) {
     std::size_t cut = path.find('/');
     std::string_view part = path.substr(0, cut);

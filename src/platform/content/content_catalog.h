@@ -57,7 +57,8 @@ std::string ContentHash(std::string_view bytes);
 // SHA-256 of a file's bytes, or nothing when it cannot be read.
 std::optional<std::string> HashFile(const std::filesystem::path& file);
 bool IsContentHash(std::string_view text);
-// A relative '/'-separated path without empty, "." or ".." parts, backslashes or NULs.
+// A relative '/'-separated path without empty, "." or ".." parts, backslashes or control
+// characters.
 bool IsSafeRelativePath(std::string_view path);
 
 // A catalogue of every file under `folder` (the catalogue file itself excepted), each addressed by

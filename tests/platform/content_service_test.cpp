@@ -1,0 +1,308 @@
+// The content service against a local folder and against a real HTTP server on 127.0.0.1.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "platform/codec.h"
+#include "platform/content/addressable_content_service.h"
+#include "platform/content/content_catalog.h"
+#include "platform/content_test_server.h"
+#include "platform/files.h"
+#include "support/scene_fixture.h"
+
+namespace tintaro {
+namespace {
+
+namespace fs = std::filesystem;
+using content::CatalogFolder;
+using content::ContentCatalog;
+using testing::ContentTestServer;
+using testing::TempFolder;
+
+std::string TestPng(int width, int height) {
+  PixelBuffer pixels(width, height, Rgba8{200, 30, 40, 255});
+  return *codec::EncodePng(pixels);
+}
+
+class ContentServiceTest : public testing::SceneTest {
+ protected:
+  ContentServiceTest() {
+    root = contentFolder.Path();
+    Write("levels/a/bytes.bytes", std::string(5000, 'a'));
+    Write("levels/a/atlas_0.png", TestPng(3, 2));
+    Write("notes/readme.txt", "hello");
+    WriteCatalogue();
+  }
+
+  void Write(const std::string& path, const std::string& bytes) {
+    ASSERT_TRUE(files::WriteFileAtomic(root / path, bytes));
+  }
+  void WriteCatalogue() {
+    ContentCatalog catalog = CatalogFolder(root, [](const std::string& address) {
+      return address.starts_with("levels/") ? std::vector<std::string>{"1"}
+                                            : std::vector<std::string>{"2"};
+    });
+    ASSERT_TRUE(content::WriteCatalog(root, catalog));
+  }
+
+  std::unique_ptr<AddressableContentService> Service(const std::string& base) {
+    return std::make_unique<AddressableContentService>(&engine,
+                                                       ContentSettings{base, cacheFolder.Path()});
+  }
+
+  // Steps frames until the operation is done (at most about five seconds).
+  void Await(const ContentOperationPtr& op) {
+    for (int i = 0; i < 500 && !op->IsDone(); ++i) {
+      Step();
+      if (!op->IsDone()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(op->IsDone()) << op->Address();
+  }
+
+  // Files in the cache folder other than the catalogue.
+  std::vector<std::string> CachedFiles() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(cacheFolder.Path()))
+      if (entry.path().filename() != content::kCatalogFileName)
+        names.push_back(entry.path().filename().string());
+    return names;
+  }
+
+  TempFolder contentFolder;
+  TempFolder cacheFolder;
+  fs::path root;
+};
+
+TEST_F(ContentServiceTest, LocalFolderServesBytesAndPicturesOnALaterFrame) {
+  auto service = Service("file://" + root.string());
+  ContentOperationPtr bytes = service->LoadBytes("levels/a/bytes.bytes");
+  ContentOperationPtr image = service->LoadImage("levels/a/atlas_0.png");
+  bool calledBack = false;
+  bytes->OnCompleted([&](ContentOperation& op) { calledBack = op.Succeeded(); });
+  EXPECT_FALSE(bytes->IsDone());
+  Await(bytes);
+  Await(image);
+  EXPECT_TRUE(calledBack);
+  ASSERT_TRUE(bytes->Succeeded()) << bytes->Error();
+  EXPECT_EQ(*bytes->Bytes(), std::string(5000, 'a'));
+  ASSERT_TRUE(image->Succeeded()) << image->Error();
+  EXPECT_EQ(image->Image()->width, 3);
+  EXPECT_EQ(image->Image()->height, 2);
+  EXPECT_EQ(image->Image()->At(2, 1), (Rgba8{200, 30, 40, 255}));
+  ASSERT_NE(service->Catalog(), nullptr);
+  EXPECT_EQ(service->Catalog()->WithLabel("1").size(), 2u);
+}
+
+TEST_F(ContentServiceTest, LoadsOfOneAddressShareTheResourceUntilEveryOneIsReleased) {
+  auto service = Service(root.string());
+  ContentOperationPtr first = service->LoadImage("levels/a/atlas_0.png");
+  Await(first);
+  ContentOperationPtr second = service->LoadImage("levels/a/atlas_0.png");
+  Await(second);
+  EXPECT_EQ(first->Image(), second->Image());
+  EXPECT_EQ(service->LoadedResourceCount(), 1u);
+  service->Release(first);
+  EXPECT_EQ(first->Image(), nullptr);
+  EXPECT_EQ(service->LoadedResourceCount(), 1u);
+  service->Release(second);
+  service->Release(second);
+  EXPECT_EQ(service->LoadedResourceCount(), 0u);
+}
+
+TEST_F(ContentServiceTest, AReleasedLoadNeverCallsBack) {
+  auto service = Service(root.string());
+  ContentOperationPtr op = service->LoadBytes("notes/readme.txt");
+  bool calledBack = false;
+  op->OnCompleted([&](ContentOperation&) { calledBack = true; });
+  service->Release(op);
+  Step(3);
+  EXPECT_FALSE(calledBack);
+  EXPECT_EQ(service->LoadedResourceCount(), 0u);
+}
+
+TEST_F(ContentServiceTest, FailuresNameTheAddressAndTheCause) {
+  Write("levels/a/bytes.bytes", "changed after the catalogue was written");
+  auto service = Service(root.string());
+  struct Case {
+    ContentOperationPtr op;
+    std::string mentions;
+  };
+  std::vector<Case> cases = {
+      {service->LoadBytes("levels/missing/bytes.bytes"),
+       "No content at address 'levels/missing/bytes.bytes'"},
+      {service->LoadBytes("levels/a/bytes.bytes"), "the catalogue says 5000"},
+      {service->LoadImage("notes/readme.txt"), "Cannot decode the picture at 'notes/readme.txt'"},
+  };
+  for (Case& c : cases) {
+    Await(c.op);
+    EXPECT_EQ(c.op->Status(), ContentStatus::Failed) << c.mentions;
+    EXPECT_NE(c.op->Error().find(c.mentions), std::string::npos) << c.op->Error();
+  }
+}
+
+TEST_F(ContentServiceTest, MissingCatalogueFailsEveryWaitingLoadAndIsTriedAgain) {
+  TempFolder empty;
+  auto service = Service(empty.Path().string());
+  ContentOperationPtr init = service->Initialize();
+  ContentOperationPtr op = service->LoadBytes("notes/readme.txt");
+  Await(op);
+  EXPECT_FALSE(init->Succeeded());
+  EXPECT_NE(op->Error().find("Cannot read the content catalogue"), std::string::npos)
+      << op->Error();
+  fs::copy(root, empty.Path(), fs::copy_options::recursive);
+  ContentOperationPtr again = service->LoadBytes("notes/readme.txt");
+  Await(again);
+  EXPECT_TRUE(again->Succeeded()) << again->Error();
+}
+
+TEST(ContentCatalog, RefusesEntriesThatCouldLeaveTheContentFolder) {
+  std::string hash(64, 'a');
+  for (const char* path :
+       {"../secret", "/etc/passwd", "a//b", "a/./b", "a\\\\b", "a\\u0001b", ""}) {
+    std::string text = std::string("{\"entries\": [{\"address\": \"x\", \"path\": \"") + path +
+                       "\", \"size\": 1, \"hash\": \"" + hash + "\"}]}";
+    std::string error;
+    EXPECT_FALSE(ContentCatalog::Parse(text, &error)) << path;
+    EXPECT_NE(error.find("unsafe path"), std::string::npos) << error;
+  }
+  std::string badHash =
+      "{\"entries\": [{\"address\": \"x\", \"path\": \"x\", \"size\": 1, "
+      "\"hash\": \"../../x\"}]}";
+  EXPECT_FALSE(ContentCatalog::Parse(badHash));
+  EXPECT_TRUE(ContentCatalog::Parse("{\"version\": \"1\", \"entries\": []}"));
+}
+
+TEST(ContentCatalog, RoundTripsThroughItsJsonText) {
+  ContentCatalog catalog;
+  catalog.version = "v7";
+  catalog.Add({"levels/x/bytes.bytes",
+               "levels/x/bytes.bytes",
+               92,
+               content::ContentHash("x"),
+               {"1", "extra"}});
+  std::optional<ContentCatalog> read = ContentCatalog::Parse(catalog.ToJsonText());
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->version, "v7");
+  ASSERT_EQ(read->Entries().size(), 1u);
+  const content::CatalogEntry* entry = read->Find("levels/x/bytes.bytes");
+  ASSERT_NE(entry, nullptr);
+  EXPECT_EQ(entry->size, 92);
+  EXPECT_EQ(entry->hash, content::ContentHash("x"));
+  EXPECT_EQ(entry->labels, (std::vector<std::string>{"1", "extra"}));
+  EXPECT_EQ(content::ContentHash(""),
+            "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+}
+
+// Over HTTP.
+
+TEST_F(ContentServiceTest, HttpDownloadsIntoTheCacheAndLaterStartsUseTheCache) {
+  ContentTestServer server(root);
+  {
+    auto service = Service(server.BaseUrl());
+    ContentOperationPtr bytes = service->LoadBytes("levels/a/bytes.bytes");
+    ContentOperationPtr image = service->LoadImage("levels/a/atlas_0.png");
+    Await(bytes);
+    Await(image);
+    ASSERT_TRUE(bytes->Succeeded()) << bytes->Error();
+    ASSERT_TRUE(image->Succeeded()) << image->Error();
+    EXPECT_EQ(*bytes->Bytes(), std::string(5000, 'a'));
+    EXPECT_EQ(image->Image()->width, 3);
+    const content::CatalogEntry* entry = service->Catalog()->Find("levels/a/bytes.bytes");
+    EXPECT_TRUE(fs::exists(service->CachedPath(*entry)));
+  }
+  EXPECT_EQ(server.Requests("levels/a/bytes.bytes"), 1);
+
+  // A new start fetches the catalogue again but takes the files from the cache.
+  auto service = Service(server.BaseUrl());
+  ContentOperationPtr again = service->LoadBytes("levels/a/bytes.bytes");
+  Await(again);
+  EXPECT_TRUE(again->Succeeded()) << again->Error();
+  EXPECT_EQ(server.Requests("catalog.json"), 2);
+  EXPECT_EQ(server.Requests("levels/a/bytes.bytes"), 1);
+}
+
+TEST_F(ContentServiceTest, DownloadCutOffHalfWayFailsAndLeavesNothingInTheCache) {
+  ContentTestServer server(root);
+  server.CutOff("levels/a/bytes.bytes", 2500);
+  auto service = Service(server.BaseUrl());
+  ContentOperationPtr op = service->LoadBytes("levels/a/bytes.bytes");
+  Await(op);
+  EXPECT_EQ(op->Status(), ContentStatus::Failed);
+  EXPECT_NE(op->Error().find("Download of 'levels/a/bytes.bytes'"), std::string::npos)
+      << op->Error();
+  EXPECT_EQ(CachedFiles(), std::vector<std::string>{});
+
+  // Once the server sends it whole, the next load downloads it again and succeeds.
+  server.CutOff("levels/a/bytes.bytes", -1);
+  ContentOperationPtr retry = service->LoadBytes("levels/a/bytes.bytes");
+  Await(retry);
+  EXPECT_TRUE(retry->Succeeded()) << retry->Error();
+  EXPECT_EQ(server.Requests("levels/a/bytes.bytes"), 2);
+  EXPECT_EQ(CachedFiles().size(), 1u);
+}
+
+TEST_F(ContentServiceTest, DownloadThatDoesNotMatchTheCatalogueIsNotKept) {
+  ContentTestServer server(root);
+  auto service = Service(server.BaseUrl());
+  ContentOperationPtr init = service->Initialize();
+  Await(init);
+  ASSERT_TRUE(init->Succeeded()) << init->Error();
+  // Same size, other bytes: only the hash can tell.
+  Write("levels/a/bytes.bytes", std::string(5000, 'b'));
+  server.FailWith("notes/readme.txt", 503);
+  ContentOperationPtr damaged = service->LoadBytes("levels/a/bytes.bytes");
+  ContentOperationPtr refused = service->LoadBytes("notes/readme.txt");
+  Await(damaged);
+  Await(refused);
+  EXPECT_NE(damaged->Error().find("do not match the catalogue's hash"), std::string::npos)
+      << damaged->Error();
+  EXPECT_NE(refused->Error().find("HTTP status 503"), std::string::npos) << refused->Error();
+  EXPECT_EQ(CachedFiles(), std::vector<std::string>{});
+}
+
+TEST_F(ContentServiceTest, DamagedCachedFileIsDownloadedAgain) {
+  ContentTestServer server(root);
+  fs::path cached;
+  {
+    auto service = Service(server.BaseUrl());
+    ContentOperationPtr op = service->LoadBytes("notes/readme.txt");
+    Await(op);
+    ASSERT_TRUE(op->Succeeded()) << op->Error();
+    cached = service->CachedPath(*service->Catalog()->Find("notes/readme.txt"));
+  }
+  ASSERT_TRUE(files::WriteFileAtomic(cached, "hellO"));
+  auto service = Service(server.BaseUrl());
+  ContentOperationPtr op = service->LoadBytes("notes/readme.txt");
+  Await(op);
+  ASSERT_TRUE(op->Succeeded()) << op->Error();
+  EXPECT_EQ(*op->Bytes(), "hello");
+  EXPECT_EQ(server.Requests("notes/readme.txt"), 2);
+  EXPECT_EQ(*files::ReadFile(cached), "hello");
+}
+
+TEST_F(ContentServiceTest, OfflineStartUsesTheCachedCatalogueAndFiles) {
+  int port = 0;
+  {
+    ContentTestServer server(root);
+    port = server.Port();
+    auto service = Service(server.BaseUrl());
+    ContentOperationPtr op = service->LoadBytes("notes/readme.txt");
+    Await(op);
+    ASSERT_TRUE(op->Succeeded()) << op->Error();
+  }
+  // The server is gone: connections to its port are refused.
+  auto service = Service("http://127.0.0.1:" + std::to_string(port));
+  ContentOperationPtr cached = service->LoadBytes("notes/readme.txt");
+  ContentOperationPtr never = service->LoadBytes("levels/a/bytes.bytes");
+  Await(cached);
+  Await(never);
+  EXPECT_TRUE(cached->Succeeded()) << cached->Error();
+  EXPECT_EQ(never->Status(), ContentStatus::Failed);
+  EXPECT_EQ(log.CountContaining(LogLevel::Warning, "[ContentService] Using the cached catalogue"),
+            1);
+}
+
+}  // namespace
+}  // namespace tintaro
