@@ -59,6 +59,8 @@ class GlyphAtlas {
   const AtlasGlyph* Glyph(char32_t c);
   const std::shared_ptr<PixelTexture>& Texture() const { return texture_; }
   std::size_t GlyphCount() const { return glyphs_.size(); }
+  // Changes whenever texture coordinates of placed glyphs change (the texture grew).
+  std::uint64_t Generation() const { return generation_; }
 
  private:
   bool Place(int width, int height, int& x, int& y);
@@ -74,6 +76,7 @@ class GlyphAtlas {
   };
   std::unordered_map<char32_t, Box> boxes_;
   int shelfX_ = 1, shelfY_ = 1, shelfHeight_ = 0;
+  std::uint64_t generation_ = 1;
 };
 
 // A font file (or any font source): opens a face for every pixel size asked for, keeps each face

@@ -115,7 +115,7 @@ struct InputEvent {
   Type type = Type::PointerMove;
   int pointerId = 0;
   Vec2 position;    // pointer events and wheel (where the pointer is)
-  Vec2 wheelDelta;  // wheel: positive y scrolls content up (away from the user)
+  Vec2 wheelDelta;  // wheel steps: positive y is turned away from the user (towards the top)
   Key key = Key::None;
   std::string text;  // UTF-8, for Text
 };

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/callback.h"
-#include "platform/ui.h"
+#include "platform/ui/core.h"
 
 namespace tintaro {
 
@@ -105,7 +105,7 @@ class Slider : public Selectable {
 
   bool OnPointerDown(PointerEventData& e) override;
   bool OnInitializePotentialDrag(PointerEventData& e) override;
-  bool OnBeginDrag(PointerEventData& e) override { return IsInteractable(); }
+  bool OnBeginDrag(PointerEventData&) override { return IsInteractable(); }
   bool OnDrag(PointerEventData& e) override;
 
  private:
@@ -140,7 +140,7 @@ class InputField : public Selectable {
   CallbackList<void(const std::string&)> onEndEdit;
 
   bool OnPointerDown(PointerEventData& e) override;
-  bool OnPointerClick(PointerEventData& e) override { return IsInteractable(); }
+  bool OnPointerClick(PointerEventData&) override { return IsInteractable(); }
 
  protected:
   void Update() override;

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "platform/ui.h"
+#include "platform/ui/core.h"
 
 namespace tintaro {
 

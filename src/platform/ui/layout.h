@@ -3,7 +3,7 @@
 // dirty is rebuilt in the layout stage of the frame. Main thread only.
 #pragma once
 
-#include "platform/ui.h"
+#include "platform/ui/core.h"
 
 namespace tintaro {
 
@@ -55,8 +55,8 @@ struct Padding {
 };
 
 namespace layout {
-// The effective sizes of an object: the highest-priority layout element's value, otherwise 0 for
-// min and flexible and the min size (or, failing that, the current rect size) for preferred.
+// The effective sizes of an object: the highest-priority layout element's value (the largest among
+// equal priorities), otherwise 0; the preferred size is never below the min size.
 float MinSize(const SceneObject& object, int axis);
 float PreferredSize(const SceneObject& object, int axis);
 float FlexibleSize(const SceneObject& object, int axis);

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/ui.h"
+#include "platform/ui/core.h"
 #include "platform/ui/layout.h"
 
 namespace tintaro {
@@ -83,6 +83,7 @@ class Text : public Graphic, public ILayoutElement {
 
  protected:
   void OnPopulateMesh(Mesh& mesh) override;
+  bool MeshStale() const override;
   TextLayoutSettings Settings(const Rect& rect) const;
 
  private:
@@ -95,6 +96,7 @@ class Text : public Graphic, public ILayoutElement {
   HorizontalOverflow horizontalOverflow_ = HorizontalOverflow::Wrap;
   VerticalOverflow verticalOverflow_ = VerticalOverflow::Truncate;
   TextLayoutResult layout_;
+  std::uint64_t atlasGeneration_ = 0;
 };
 
 // Draws the graphic's mesh again behind it, shifted to the four diagonal corners, in one colour.

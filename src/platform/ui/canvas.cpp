@@ -1,0 +1,236 @@
+#include <algorithm>
+#include <cmath>
+
+#include "platform/ui.h"
+
+namespace tintaro {
+
+// UIBehaviour.
+RectTransform& UIBehaviour::RectT() const {
+  return Object().GetOrAddComponent<RectTransform>();
+}
+UISystem* UIBehaviour::UI() const {
+  return UISystem::Of(GetEngine());
+}
+
+// FadeGroup.
+void FadeGroup::SetAlpha(float alpha) {
+  alpha_ = std::clamp(alpha, 0.0f, 1.0f);
+}
+void FadeGroup::SetInteractable(bool interactable) {
+  if (interactable_ == interactable) return;
+  interactable_ = interactable;
+  Notify();
+}
+void FadeGroup::SetBlocksRaycasts(bool blocks) {
+  blocksRaycasts_ = blocks;
+}
+void FadeGroup::SetIgnoreParentGroups(bool ignore) {
+  if (ignoreParentGroups_ == ignore) return;
+  ignoreParentGroups_ = ignore;
+  Notify();
+}
+
+namespace {
+// Walks the groups on `object` and its ancestors, nearest first, until one ignores its parents.
+template <typename F>
+void ForEachGroup(const SceneObject& object, F&& f) {
+  for (const SceneObject* o = &object; o; o = o->Parent()) {
+    bool stop = false;
+    for (std::size_t i = 0; i < o->ComponentCount(); ++i) {
+      auto* g = dynamic_cast<FadeGroup*>(&o->ComponentAt(i));
+      if (!g || !g->Enabled() || g->IsDestroying()) continue;
+      f(*g);
+      stop = stop || g->IgnoreParentGroups();
+    }
+    if (stop) return;
+  }
+}
+
+}  // namespace
+
+float FadeGroup::EffectiveAlpha(const SceneObject& object) {
+  float a = 1;
+  ForEachGroup(object, [&](FadeGroup& g) { a *= g.alpha_; });
+  return a;
+}
+bool FadeGroup::EffectiveInteractable(const SceneObject& object) {
+  bool on = true;
+  ForEachGroup(object, [&](FadeGroup& g) { on = on && g.interactable_; });
+  return on;
+}
+bool FadeGroup::EffectiveBlocksRaycasts(const SceneObject& object) {
+  bool on = true;
+  ForEachGroup(object, [&](FadeGroup& g) { on = on && g.blocksRaycasts_; });
+  return on;
+}
+
+// Alpha and blocking are read live by the canvas walk; only interactability is pushed, because
+// controls tint themselves by it.
+void FadeGroup::Notify() {
+  std::vector<SceneObject*> stack{&Object()};
+  while (!stack.empty()) {
+    SceneObject& o = *stack.back();
+    stack.pop_back();
+    for (std::size_t i = 0; i < o.ComponentCount(); ++i)
+      if (auto* ui = dynamic_cast<UIBehaviour*>(&o.ComponentAt(i)); ui && !ui->IsDestroying())
+        ui->OnFadeGroupChanged();
+    for (std::size_t i = 0; i < o.ChildCount(); ++i)
+      stack.push_back(&o.Child(i));
+  }
+}
+
+// Canvas.
+void Canvas::UpdateScreen(Vec2 screen) {
+  screenSize_ = screen;
+  float s = constantScaleFactor;
+  if (scaleMode == ScaleMode::ScaleWithScreenSize && referenceResolution.x > 0 &&
+      referenceResolution.y > 0 && screen.x > 0 && screen.y > 0) {
+    float logW = std::log2(screen.x / referenceResolution.x);
+    float logH = std::log2(screen.y / referenceResolution.y);
+    s = std::exp2(logW + (logH - logW) * std::clamp(matchWidthOrHeight, 0.0f, 1.0f));
+  }
+  if (!(s > 0)) s = 1;
+  scaleFactor_ = s;
+  RectTransform& rt = RectT();
+  if (rt.ParentRect()) return;  // a nested canvas is placed by its parent
+  rt.SetAnchors({0, 0}, {0, 0});
+  rt.SetPivot({0.5f, 0.5f});
+  rt.SetLocalRotation(0);
+  rt.SetLocalScale(Vec3{s, s, 1});
+  rt.SetSizeDelta(screen / s);
+  rt.SetAnchoredPosition(screen / 2);
+}
+
+namespace {
+struct WalkState {
+  float alpha = 1;
+  bool blocks = true;
+  bool clipped = false;
+  Rect clip;
+};
+
+// Applies the fade groups and the mask of `o` to the state its children see; returns the state
+// for `o`'s own graphics in `self`.
+WalkState Enter(const SceneObject& o, const WalkState& parent, WalkState& self, bool& drawOwn) {
+  WalkState s = parent;
+  drawOwn = true;
+  bool ignored = false;
+  float groupAlpha = 1;
+  bool groupBlocks = true;
+  for (std::size_t i = 0; i < o.ComponentCount(); ++i) {
+    Component& c = o.ComponentAt(i);
+    if (!c.Enabled() || c.IsDestroying()) continue;
+    if (auto* g = dynamic_cast<FadeGroup*>(&c)) {
+      groupAlpha *= g->Alpha();
+      groupBlocks = groupBlocks && g->BlocksRaycasts();
+      ignored = ignored || g->IgnoreParentGroups();
+    }
+  }
+  if (ignored) {
+    s.alpha = groupAlpha;
+    s.blocks = groupBlocks;
+  } else {
+    s.alpha *= groupAlpha;
+    s.blocks = s.blocks && groupBlocks;
+  }
+  self = s;
+  for (std::size_t i = 0; i < o.ComponentCount(); ++i) {
+    Component& c = o.ComponentAt(i);
+    if (!c.Enabled() || c.IsDestroying()) continue;
+    if (auto* m = dynamic_cast<Mask*>(&c)) {
+      Rect r = m->ScreenRect();
+      s.clip = s.clipped ? Rect::Intersect(s.clip, r) : r;
+      s.clipped = true;
+      drawOwn = drawOwn && m->showMaskGraphic;
+    }
+  }
+  return s;
+}
+
+void CollectDraw(const SceneObject& o, const WalkState& parent, std::vector<DrawItem>& out) {
+  if (!o.ActiveInHierarchy()) return;
+  WalkState self;
+  bool drawOwn;
+  WalkState children = Enter(o, parent, self, drawOwn);
+  if (drawOwn && self.alpha > 0) {
+    for (std::size_t i = 0; i < o.ComponentCount(); ++i) {
+      auto* g = dynamic_cast<Graphic*>(&o.ComponentAt(i));
+      if (!g || !g->Enabled() || g->IsDestroying()) continue;
+      DrawItem item{g, g->RectT().LocalToWorld(), self.alpha, self.clipped, self.clip};
+      if (self.clipped && (self.clip.width <= 0 || self.clip.height <= 0)) continue;
+      out.push_back(item);
+    }
+  }
+  if (children.alpha <= 0) return;
+  for (std::size_t i = 0; i < o.ChildCount(); ++i)
+    CollectDraw(o.Child(i), children, out);
+}
+
+void CollectHits(const SceneObject& o, const WalkState& parent, Vec2 p,
+                 std::vector<Graphic*>& out) {
+  if (!o.ActiveInHierarchy()) return;
+  WalkState self;
+  bool drawOwn;
+  WalkState children = Enter(o, parent, self, drawOwn);
+  if (self.blocks && (!self.clipped || self.clip.Contains(p))) {
+    for (std::size_t i = 0; i < o.ComponentCount(); ++i) {
+      auto* g = dynamic_cast<Graphic*>(&o.ComponentAt(i));
+      if (!g || !g->Enabled() || g->IsDestroying() || !g->raycastTarget) continue;
+      if (g->Raycast(p)) out.push_back(g);
+    }
+  }
+  if (!children.blocks) return;
+  for (std::size_t i = 0; i < o.ChildCount(); ++i)
+    CollectHits(o.Child(i), children, p, out);
+}
+
+WalkState RootState(const SceneObject& canvasObject) {
+  // Groups above the canvas still apply.
+  WalkState s;
+  if (const SceneObject* p = canvasObject.Parent()) {
+    s.alpha = FadeGroup::EffectiveAlpha(*p);
+    s.blocks = FadeGroup::EffectiveBlocksRaycasts(*p);
+  }
+  return s;
+}
+}  // namespace
+
+void Canvas::CollectDrawItems(std::vector<DrawItem>& out) const {
+  CollectDraw(Object(), RootState(Object()), out);
+}
+
+void Canvas::RaycastAll(Vec2 screen, std::vector<Graphic*>& out) const {
+  std::size_t first = out.size();
+  CollectHits(Object(), RootState(Object()), screen, out);
+  std::reverse(out.begin() + static_cast<std::ptrdiff_t>(first), out.end());
+}
+
+void Canvas::OnEnable() {
+  if (UISystem* ui = UI()) ui->AddCanvas(*this);
+}
+void Canvas::OnDisable() {
+  if (UISystem* ui = UI()) ui->RemoveCanvas(*this);
+}
+void Canvas::OnDestroy() {
+  if (UISystem* ui = UI()) ui->RemoveCanvas(*this);
+}
+
+// Safe area.
+void ApplySafeArea(RectTransform& rect) {
+  UISystem* ui = UISystem::Of(rect.GetEngine());
+  Canvas* canvas = rect.Object().GetComponentInParent<Canvas>();
+  if (!ui || !canvas) return;
+  float s = canvas->ScaleFactor();
+  if (!(s > 0)) s = 1;
+  Rect safe = ui->SafeArea();
+  float screenHeight = ui->ScreenSize().y;
+  // The lower margin lifts the bottom edge and the upper margin lowers the top edge, so the
+  // content stays inside the safe area.
+  float bottom = safe.YMin() / s;
+  float top = (screenHeight - safe.YMax()) / s;
+  rect.SetOffsetMin({rect.OffsetMin().x, bottom});
+  rect.SetOffsetMax({rect.OffsetMax().x, -top});
+}
+
+}  // namespace tintaro

@@ -1,0 +1,132 @@
+#include <algorithm>
+
+#include "platform/ui.h"
+
+namespace tintaro {
+
+namespace {
+// UI systems by engine, so components can find theirs.
+std::vector<std::pair<const Engine*, UISystem*>>& Registry() {
+  static std::vector<std::pair<const Engine*, UISystem*>> registry;
+  return registry;
+}
+
+void RebuildDirtyGraphics(SceneObject& o) {
+  if (!o.ActiveInHierarchy()) return;
+  for (std::size_t i = 0; i < o.ComponentCount(); ++i)
+    if (auto* g = dynamic_cast<Graphic*>(&o.ComponentAt(i));
+        g && g->Enabled() && !g->IsDestroying() && g->IsDirty())
+      g->Rebuild();
+  for (std::size_t i = 0; i < o.ChildCount(); ++i)
+    RebuildDirtyGraphics(o.Child(i));
+}
+}  // namespace
+
+UISystem::UISystem(Engine& engine) : engine_(engine) {
+  Registry().push_back({&engine, this});
+  hooks_.push_back(engine.AddHook(FrameStage::Input, [this] { RunInput(); }));
+  hooks_.push_back(engine.AddHook(FrameStage::EventDispatch, [this] { RunEventDispatch(); }));
+  hooks_.push_back(engine.AddHook(FrameStage::Layout, [this] { RunLayout(); }));
+  hooks_.push_back(engine.AddHook(FrameStage::Meshes, [this] { RunMeshes(); }));
+  input_.SetScreenSize(static_cast<int>(screenSize_.x), static_cast<int>(screenSize_.y));
+  // Canvases built before the system existed.
+  for (Canvas* c : engine.FindAll<Canvas>())
+    if (c->Enabled()) AddCanvas(*c);
+}
+
+UISystem::~UISystem() {
+  for (Engine::HookHandle h : hooks_)
+    engine_.RemoveHook(h);
+  std::erase_if(Registry(), [this](const auto& e) { return e.second == this; });
+}
+
+UISystem* UISystem::Of(const Engine& engine) {
+  for (auto it = Registry().rbegin(); it != Registry().rend(); ++it)
+    if (it->first == &engine) return it->second;
+  return nullptr;
+}
+
+// Screen.
+void UISystem::SetScreenSize(int width, int height) {
+  screenSize_ = {static_cast<float>(width), static_cast<float>(height)};
+  input_.SetScreenSize(width, height);
+  for (Canvas* c : Canvases())
+    c->UpdateScreen(screenSize_);
+}
+
+Rect UISystem::SafeArea() const {
+  if (hasSafeArea_) return safeArea_;
+  return {0, 0, screenSize_.x, screenSize_.y};
+}
+
+void UISystem::SimulateNotch(float top, float bottom) {
+  SetSafeArea({0, bottom, screenSize_.x, screenSize_.y - top - bottom});
+}
+
+// Canvases.
+std::vector<Canvas*> UISystem::Canvases() const {
+  std::vector<Canvas*> out;
+  for (const Ref<Canvas>& ref : canvases_) {
+    Canvas* c = ref.Get();
+    if (!c || c->IsDestroying() || !c->IsActiveAndEnabled()) continue;
+    const SceneObject* parent = c->Object().Parent();
+    if (parent && parent->GetComponentInParent<Canvas>()) continue;  // nested: drawn by its root
+    out.push_back(c);
+  }
+  std::stable_sort(out.begin(), out.end(),
+                   [](Canvas* a, Canvas* b) { return a->sortingOrder < b->sortingOrder; });
+  return out;
+}
+
+void UISystem::AddCanvas(Canvas& canvas) {
+  std::erase_if(canvases_, [](const Ref<Canvas>& r) { return !r; });
+  for (const Ref<Canvas>& r : canvases_)
+    if (r.Get() == &canvas) return;
+  canvases_.push_back(&canvas);
+  canvas.UpdateScreen(screenSize_);
+}
+
+void UISystem::RemoveCanvas(Canvas& canvas) {
+  std::erase_if(canvases_, [&](const Ref<Canvas>& r) { return !r || r.Get() == &canvas; });
+}
+
+// Frame stages.
+void UISystem::RunInput() {
+  input_.BeginFrame();
+}
+void UISystem::RunEventDispatch() {
+  events_.Process(input_);
+}
+
+void UISystem::RunLayout() {
+  for (Canvas* c : Canvases())
+    c->UpdateScreen(screenSize_);
+  RebuildLayouts();
+}
+
+void UISystem::RunMeshes() {
+  RebuildGraphics();
+}
+
+// Dirty tracking.
+void UISystem::MarkLayoutDirty(RectTransform& root) {
+  if (rebuildingLayout_) return;
+  for (const Ref<RectTransform>& r : dirtyLayouts_)
+    if (r.Get() == &root) return;
+  dirtyLayouts_.push_back(&root);
+}
+
+void UISystem::RebuildLayouts() {
+  std::vector<Ref<RectTransform>> dirty = std::move(dirtyLayouts_);
+  dirtyLayouts_.clear();
+  for (const Ref<RectTransform>& r : dirty)
+    if (RectTransform* rt = r.Get(); rt && !rt->IsDestroying() && rt->Object().ActiveInHierarchy())
+      RebuildLayout(*rt);
+}
+
+void UISystem::RebuildGraphics() {
+  for (Canvas* c : Canvases())
+    RebuildDirtyGraphics(c->Object());
+}
+
+}  // namespace tintaro
