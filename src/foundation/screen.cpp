@@ -1,0 +1,66 @@
+#include "foundation/screen.h"
+
+namespace tintaro {
+
+void Screen::Show(bool back, bool immediate) {
+  Transition(showTransition, back, immediate, true);
+  OnShowing();
+}
+
+void Screen::Hide(bool back, bool immediate) {
+  Transition(hideTransition, back, immediate, false);
+  OnHiding();
+}
+
+bool Screen::IsVisible() const {
+  const FadeGroup& group = CG();
+  return group.Alpha() > 0 && group.Interactable() && group.BlocksRaycasts();
+}
+
+void Screen::Transition(TransitionInfo& info, bool back, bool immediate, bool show) {
+  if (info.animate) {
+    SetVisibility(true);
+    const float duration = immediate ? 0 : info.animationDuration;
+    if (info.animationType == TransitionInfo::Type::Swipe) {
+      const float w = RectT().GetRect().width;
+      float from = 0, to = 0;
+      if (show)
+        from = back ? -w : w;  // enters from the left going back, from the right going forward
+      else
+        to = back ? w : -w;  // leaves to the right going back, to the left going forward
+      Animate(UIAnimation::PositionX(RectT(), from, to, duration), info, show);
+    } else {
+      Animate(UIAnimation::Alpha(CG(), show ? 0.0f : 1.0f, show ? 1.0f : 0.0f, duration), info,
+              show);
+    }
+    if (immediate && !show) SetVisibility(false);
+  } else {
+    SetVisibility(show);
+  }
+  info.onTransition();
+}
+
+void Screen::Animate(UIAnimation& animation, const TransitionInfo& info, bool show) {
+  animation.style = info.animationStyle;
+  animation.animationCurve = info.animationCurve;
+  animation.startOnFirstFrame = true;
+  if (show) {
+    // Assigned empty, so a hide still running on this animation cannot hide the screen at its end.
+    animation.OnAnimationFinished = nullptr;
+  } else {
+    Ref<Screen> self(this);
+    animation.OnAnimationFinished = [self](SceneObject&) {
+      if (Screen* screen = self.Get()) screen->SetVisibility(false);
+    };
+  }
+  animation.Play();
+}
+
+void Screen::SetVisibility(bool visible) {
+  FadeGroup& group = CG();
+  group.SetAlpha(visible ? 1 : 0);
+  group.SetInteractable(visible);
+  group.SetBlocksRaycasts(visible);
+}
+
+}  // namespace tintaro
