@@ -1,0 +1,300 @@
+#include "coloring/load_manager.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "coloring/level_data.h"
+#include "fake_content_service.h"
+#include "level_bytes.h"
+#include "support/scene_fixture.h"
+
+namespace tintaro {
+namespace {
+
+using testing::FakeContentService;
+using testing::LevelBytes;
+using State = LevelLoadHandler::State;
+
+constexpr const char* kFile = "levels/level_7/bytes.bytes";
+constexpr const char* kAtlas0 = "levels/level_7/atlas_0.png";
+constexpr const char* kAtlas1 = "levels/level_7/atlas_1.png";
+
+// A 4 x 4 level with two regions in atlases 0 and 1.
+std::string TwoAtlasLevel() {
+  LevelBytes file;
+  file.Ints({4, 4, 1, 10, 20, 30, 2});
+  file.RegionHead(0, 0, 0, 2, 1).Ints({2, 0, 1}).RegionTail(0);
+  file.RegionHead(0, 2, 0, 2, 1).Ints({2, 2, 3}).RegionTail(1);
+  return file.Bytes();
+}
+
+class LoadManagerTest : public testing::SceneTest {
+ protected:
+  LoadManagerTest() : content(engine), level(TextAsset{"level_7", "level_7\nlevels/level_7"}) {
+    manager = &Create("load_manager").AddComponent<LoadManager>();
+    Step();
+    content.ServeBytes(kFile, TwoAtlasLevel());
+    content.ServeImage(kAtlas0, 8, 4);
+    content.ServeImage(kAtlas1, 4, 4);
+  }
+
+  // A callback that records its calls.
+  LoadComplete Recorder() {
+    return [this](const std::string& id, bool success) { calls.emplace_back(id, success); };
+  }
+  // Steps frames (with a little real time for the parse thread) until `done` or about 3 s.
+  void StepUntil(const std::function<bool()>& done) {
+    for (int i = 0; i < 300 && !done(); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      Step();
+    }
+    ASSERT_TRUE(done());
+  }
+  void StepUntilLoaded() {
+    StepUntil([this] { return manager->GetLevelFileData("level_7") != nullptr; });
+  }
+  // Lets any running load run to its end.
+  void Settle() {
+    for (int i = 0; i < 30; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      Step();
+    }
+  }
+
+  FakeContentService content;
+  LevelData level;
+  LoadManager* manager = nullptr;
+  std::vector<std::pair<std::string, bool>> calls;
+};
+
+TEST_F(LoadManagerTest, TwoRequestsBeforeTheLoadShareOneLoadAndBothAreCalledBack) {
+  EXPECT_TRUE(manager->LoadLevel(level, Recorder()));
+  EXPECT_TRUE(manager->LoadLevel(level, Recorder()));
+  EXPECT_EQ(manager->FindHandler("level_7")->state, State::Loading);
+  StepUntilLoaded();
+  Settle();
+  EXPECT_EQ(content.Loads(kFile), 1);
+  EXPECT_EQ(content.Loads(kAtlas0), 1);
+  EXPECT_EQ(content.Loads(kAtlas1), 1);
+  EXPECT_EQ(calls,
+            (std::vector<std::pair<std::string, bool>>{{"level_7", true}, {"level_7", true}}));
+  const LevelLoadHandler* handler = manager->FindHandler("level_7");
+  EXPECT_EQ(handler->refCount, 2);
+  EXPECT_EQ(handler->state, State::Loaded);
+  EXPECT_TRUE(handler->loadCompleteCallbacks.empty());
+
+  const LevelFileData* data = manager->GetLevelFileData("level_7");
+  ASSERT_NE(data, nullptr);
+  EXPECT_EQ(data->atlases, 2);
+  EXPECT_EQ(data->colors.at(0), (LevelColor{10 / 255.0f, 20 / 255.0f, 30 / 255.0f, 1}));
+  EXPECT_EQ(level.LevelFileData(), data);
+  ASSERT_NE(manager->GetRegionSprite("level_7", 0), nullptr);
+  EXPECT_EQ(manager->GetRegionSprite("level_7", 0)->width, 8);
+  EXPECT_EQ(manager->GetRegionSprite("level_7", 1)->width, 4);
+  // The level file's bytes went back once parsed; the atlases are held.
+  EXPECT_EQ(content.Outstanding(), 2u);
+}
+
+TEST_F(LoadManagerTest, RequestAfterTheLoadReturnsFalseAndStoresNoCallback) {
+  manager->LoadLevel(level, Recorder());
+  StepUntilLoaded();
+  calls.clear();
+  EXPECT_FALSE(manager->LoadLevel(level, Recorder()));
+  Settle();
+  EXPECT_TRUE(calls.empty());
+  EXPECT_EQ(manager->FindHandler("level_7")->refCount, 2);
+  EXPECT_TRUE(manager->FindHandler("level_7")->loadCompleteCallbacks.empty());
+}
+
+TEST_F(LoadManagerTest, LastReleaseFreesEverything) {
+  manager->LoadLevel(level, Recorder());
+  manager->LoadLevel(level, Recorder());
+  StepUntilLoaded();
+  manager->ReleaseLevel("level_7");
+  EXPECT_NE(manager->GetLevelFileData("level_7"), nullptr);
+  manager->ReleaseLevel("level_7");
+  EXPECT_EQ(manager->FindHandler("level_7"), nullptr);
+  EXPECT_EQ(manager->GetLevelFileData("level_7"), nullptr);
+  EXPECT_EQ(manager->GetRegionSprite("level_7", 0), nullptr);
+  EXPECT_EQ(content.Outstanding(), 0u);
+  // Releasing what is not held does nothing.
+  manager->ReleaseLevel("level_7");
+  manager->ReleaseLevel("nothing");
+}
+
+TEST_F(LoadManagerTest, ReleaseBeforeTheParseEndsFreesTheContentWithoutCallingBack) {
+  manager->LoadLevel(level, Recorder());
+  manager->ReleaseLevel("level_7");
+  EXPECT_EQ(manager->FindHandler("level_7"), nullptr);
+  Settle();
+  EXPECT_TRUE(calls.empty());
+  EXPECT_EQ(content.Loads(kAtlas0), 0);
+  EXPECT_EQ(content.Outstanding(), 0u);
+  EXPECT_TRUE(log.Texts(LogLevel::Error).empty());
+}
+
+TEST_F(LoadManagerTest, ReleaseWhileTheAtlasesLoadFreesThemWhenTheyArrive) {
+  content.Hold(kAtlas1);
+  manager->LoadLevel(level, Recorder());
+  StepUntil([this] { return content.Loads(kAtlas1) == 1; });
+  manager->ReleaseLevel("level_7");
+  content.Let(kAtlas1);
+  Settle();
+  EXPECT_TRUE(calls.empty());
+  EXPECT_EQ(content.Outstanding(), 0u);
+}
+
+TEST_F(LoadManagerTest, ANewRequestAfterAReleaseDuringTheLoadStartsItsOwnLoad) {
+  manager->LoadLevel(level, Recorder());
+  manager->ReleaseLevel("level_7");
+  EXPECT_TRUE(manager->LoadLevel(level, Recorder()));
+  StepUntilLoaded();
+  Settle();
+  EXPECT_EQ(content.Loads(kFile), 2);
+  EXPECT_EQ(calls, (std::vector<std::pair<std::string, bool>>{{"level_7", true}}));
+  EXPECT_EQ(manager->FindHandler("level_7")->refCount, 1);
+}
+
+TEST_F(LoadManagerTest, MissingLevelFileFailsEveryWaiterAndIsTriedAgainLater) {
+  LevelData missing(TextAsset{"gone", "gone\nlevels/gone"});
+  EXPECT_TRUE(manager->LoadLevel(missing, Recorder()));
+  EXPECT_TRUE(manager->LoadLevel(missing, Recorder()));
+  StepUntil([this] { return calls.size() == 2; });
+  EXPECT_EQ(calls, (std::vector<std::pair<std::string, bool>>{{"gone", false}, {"gone", false}}));
+  EXPECT_EQ(log.Count(LogLevel::Error,
+                      "[LoadManager] Error loading level: Id gone, AssetPath "
+                      "levels/gone, Error: Failed to load bytes.bytes file"),
+            1);
+  EXPECT_EQ(manager->FindHandler("gone"), nullptr);
+  // Holders' later releases find nothing; a later request loads again.
+  manager->ReleaseLevel("gone");
+  EXPECT_TRUE(manager->LoadLevel(missing, Recorder()));
+  StepUntil([this] { return calls.size() == 3; });
+  EXPECT_EQ(content.Loads("levels/gone/bytes.bytes"), 2);
+}
+
+TEST_F(LoadManagerTest, DamagedLevelFileFailsTheLoadWithTheParseError) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+  };
+  std::vector<Case> cases = {
+      {"truncated", TwoAtlasLevel().substr(0, 50)},
+      {"two billion colours",
+       LevelBytes().Ints({2, 2, 2000000000}).Raw(std::string(28, 0)).Bytes()},
+      {"empty", ""},
+  };
+  for (const Case& c : cases) {
+    std::string id = std::string("bad_") + std::to_string(&c - cases.data());
+    content.ServeBytes("levels/" + id + "/bytes.bytes", c.bytes);
+    LevelData bad(TextAsset{id, id + "\nlevels/" + id});
+    calls.clear();
+    log.Clear();
+    ASSERT_TRUE(manager->LoadLevel(bad, Recorder()));
+    StepUntil([this] { return !calls.empty(); });
+    EXPECT_EQ(calls, (std::vector<std::pair<std::string, bool>>{{id, false}})) << c.name;
+    std::string expected = "[LoadManager] Error loading level: Id " + id + ", AssetPath levels/" +
+                           id + ", Error: Failed to parse bytes.bytes file: level file damaged at";
+    EXPECT_EQ(log.CountContaining(LogLevel::Error, expected), 1) << c.name;
+    EXPECT_EQ(manager->FindHandler(id), nullptr) << c.name;
+  }
+  EXPECT_EQ(content.Outstanding(), 0u);
+}
+
+TEST_F(LoadManagerTest, ErrorInsideTheLoadRoutineStillFinishesTheLoad) {
+  content.ThrowOnImageLoad();
+  manager->LoadLevel(level, Recorder());
+  StepUntil([this] { return !calls.empty(); });
+  EXPECT_EQ(calls, (std::vector<std::pair<std::string, bool>>{{"level_7", false}}));
+  EXPECT_EQ(log.CountContaining(LogLevel::Error,
+                                "Id level_7, AssetPath levels/level_7, Error: "
+                                "Unexpected error while loading: image loading "
+                                "broke"),
+            1);
+  EXPECT_EQ(manager->FindHandler("level_7"), nullptr);
+}
+
+TEST_F(LoadManagerTest, MissingAtlasLeavesAnEmptyEntryAndTheLoadSucceeds) {
+  LevelData other(TextAsset{"other", "other\nlevels/other"});
+  content.ServeBytes("levels/other/bytes.bytes", TwoAtlasLevel());
+  content.ServeImage("levels/other/atlas_1.png");
+  manager->LoadLevel(other, Recorder());
+  StepUntil([this] { return !calls.empty(); });
+  EXPECT_EQ(calls, (std::vector<std::pair<std::string, bool>>{{"other", true}}));
+  EXPECT_EQ(manager->GetRegionSprite("other", 0), nullptr);
+  EXPECT_NE(manager->GetRegionSprite("other", 1), nullptr);
+  EXPECT_TRUE(log.Texts(LogLevel::Error).empty());
+}
+
+TEST_F(LoadManagerTest, RegionSpriteOutOfRangeIsAnErrorAndNotLoadedIsSilent) {
+  EXPECT_EQ(manager->GetRegionSprite("level_7", 0), nullptr);
+  EXPECT_TRUE(log.Texts(LogLevel::Error).empty());
+  manager->LoadLevel(level, Recorder());
+  StepUntilLoaded();
+  EXPECT_EQ(manager->GetRegionSprite("level_7", 2), nullptr);
+  EXPECT_EQ(manager->GetRegionSprite("level_7", -1), nullptr);
+  EXPECT_EQ(log.Texts(LogLevel::Error),
+            (std::vector<std::string>{
+                "[LoadManager] GetRegionSprite: Invalid region index 2 for level level_7.",
+                "[LoadManager] GetRegionSprite: Invalid region index -1 for level level_7."}));
+}
+
+TEST_F(LoadManagerTest, ReloadLoadsAHeldLevelAgainAndCallsBackRequestsMadeMeanwhile) {
+  manager->LoadLevel(level, Recorder());
+  manager->LoadLevel(level, Recorder());
+  StepUntilLoaded();
+  calls.clear();
+  content.Hold(kFile);
+  manager->ReloadAllLevels();
+  EXPECT_EQ(manager->FindHandler("level_7")->state, State::Released);
+  EXPECT_EQ(manager->GetLevelFileData("level_7"), nullptr);
+  EXPECT_EQ(manager->GetRegionSprite("level_7", 0), nullptr);
+  EXPECT_TRUE(manager->LoadLevel(level, Recorder()));
+  content.Let(kFile);
+  StepUntilLoaded();
+  Settle();
+  EXPECT_EQ(calls, (std::vector<std::pair<std::string, bool>>{{"level_7", true}}));
+  EXPECT_EQ(content.Loads(kFile), 2);
+  EXPECT_EQ(manager->FindHandler("level_7")->refCount, 3);
+  EXPECT_EQ(content.Outstanding(), 2u);
+}
+
+TEST_F(LoadManagerTest, ReloadWhileLoadingRunsASecondLoadWithoutLeakingAtlases) {
+  manager->LoadLevel(level, Recorder());
+  manager->ReloadAllLevels();
+  StepUntilLoaded();
+  Settle();
+  EXPECT_EQ(content.Loads(kFile), 2);
+  EXPECT_EQ(calls, (std::vector<std::pair<std::string, bool>>{{"level_7", true}}));
+  EXPECT_EQ(content.Outstanding(), 2u);
+  manager->ReleaseLevel("level_7");
+  EXPECT_EQ(content.Outstanding(), 0u);
+}
+
+TEST_F(LoadManagerTest, SortedHandlersListLoadingFirstThenByReferences) {
+  LevelData a(TextAsset{"a", "a\nlevels/a"});
+  LevelData b(TextAsset{"b", "b\nlevels/b"});
+  content.ServeBytes("levels/a/bytes.bytes", LevelBytes().Ints({1, 1, 0, 0}).Bytes());
+  content.ServeBytes("levels/b/bytes.bytes", LevelBytes().Ints({1, 1, 0, 0}).Bytes());
+  content.ServeImage("levels/a/atlas_0.png");
+  content.ServeImage("levels/b/atlas_0.png");
+  manager->LoadLevel(a, {});
+  manager->LoadLevel(b, {});
+  manager->LoadLevel(b, {});
+  StepUntil([this] { return manager->GetLevelFileData("b") && manager->GetLevelFileData("a"); });
+  content.Hold(kFile);
+  manager->LoadLevel(level, {});
+  std::vector<std::string> order;
+  for (const LevelLoadHandler* handler : manager->GetSortedLevelLoadHandlers())
+    order.push_back(handler->levelId);
+  EXPECT_EQ(order, (std::vector<std::string>{"level_7", "b", "a"}));
+}
+
+}  // namespace
+}  // namespace tintaro
