@@ -1,0 +1,109 @@
+// The `tintaro` program: the game in a phone-shaped window, or headless playing a script.
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app.h"
+#include "headless_driver.h"
+#include "options.h"
+#include "platform/files.h"
+#include "platform/scene.h"
+#include "platform/ui.h"
+#include "platform/window.h"
+#include "script.h"
+
+namespace {
+
+using namespace tintaro;
+
+bool HasDisplay() {
+  for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"})
+    if (const char* value = std::getenv(variable); value && *value) return true;
+  return false;
+}
+
+std::optional<std::string> ReadScript(const std::string& path) {
+  if (path == "-") {
+    return std::string(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+  }
+  return files::ReadFile(path);
+}
+
+int RunHeadless(const app::Options& options) {
+  std::optional<std::string> text = ReadScript(options.script);
+  if (!text) {
+    std::fprintf(stderr, "tintaro: cannot read the script %s\n", options.script.c_str());
+    return 1;
+  }
+  std::string error;
+  std::optional<app::Script> script = app::ParseScript(*text, &error);
+  if (!script) {
+    std::fprintf(stderr, "tintaro: %s: %s\n", options.script.c_str(), error.c_str());
+    return 1;
+  }
+  // Headless needs no display and no sound card (setenv keeps what the environment chose).
+  setenv("SDL_VIDEODRIVER", "dummy", 0);
+  setenv("SDL_AUDIODRIVER", "dummy", 0);
+
+  Engine engine;
+  UISystem ui(engine);
+  std::unique_ptr<HeadlessRunner> runner = HeadlessRunner::Create(
+      engine, {RenderBackend::HeadlessExact, options.width, options.height}, &error);
+  if (!runner) {
+    std::fprintf(stderr, "tintaro: cannot render headless: %s\n", error.c_str());
+    return 1;
+  }
+  app::App game(engine, ui, app::FindAppPaths(options));
+  game.Start();
+  app::HeadlessDriver driver(engine, *runner, ui, game.Automation());
+  if (!driver.Run(*script, error)) {
+    std::fprintf(stderr, "tintaro: %s: %s\n", options.script.c_str(), error.c_str());
+    return 1;
+  }
+  return 0;
+}
+
+int RunWindow(const app::Options& options) {
+  if (!HasDisplay()) {
+    std::fprintf(stderr,
+                 "tintaro: no display found; play without a window with "
+                 "--headless --script FILE (see --help).\n");
+    return 1;
+  }
+  Engine engine;
+  UISystem ui(engine);
+  WindowOptions window;
+  window.width = options.width;
+  window.height = options.height;
+  std::string error;
+  std::unique_ptr<DesktopWindow> desktop = DesktopWindow::Open(engine, window, &error);
+  if (!desktop) {
+    std::fprintf(stderr, "tintaro: cannot open the window: %s\n", error.c_str());
+    return 1;
+  }
+  app::App game(engine, ui, app::FindAppPaths(options));
+  game.Start();
+  return desktop->Run();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string error;
+  std::optional<app::Options> options =
+      app::ParseOptions(std::vector<std::string>(argv + 1, argv + argc), &error);
+  if (!options) {
+    std::fprintf(stderr, "tintaro: %s\n", error.c_str());
+    return 2;
+  }
+  if (options->help) {
+    std::fputs(app::Usage().c_str(), stdout);
+    return 0;
+  }
+  if (!options->dataDir.empty()) files::SetDataFolder(options->dataDir);
+  return options->headless ? RunHeadless(*options) : RunWindow(*options);
+}

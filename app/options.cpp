@@ -1,0 +1,77 @@
+#include "options.h"
+
+#include <charconv>
+
+#include "script.h"
+
+namespace tintaro::app {
+namespace {
+
+bool ParseSize(const std::string& text, int& width, int& height) {
+  std::size_t x = text.find('x');
+  if (x == std::string::npos) return false;
+  const char* begin = text.data();
+  auto [wEnd, wError] = std::from_chars(begin, begin + x, width);
+  auto [hEnd, hError] = std::from_chars(begin + x + 1, begin + text.size(), height);
+  return wError == std::errc() && hError == std::errc() && wEnd == begin + x &&
+         hEnd == begin + text.size() && width >= 64 && height >= 64 && width <= 8192 &&
+         height <= 8192;
+}
+
+}  // namespace
+
+std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::string* error) {
+  Options options;
+  auto fail = [&](const std::string& reason) -> std::optional<Options> {
+    if (error) *error = reason;
+    return std::nullopt;
+  };
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    auto value = [&](std::string& out) {
+      if (i + 1 >= args.size()) return false;
+      out = args[++i];
+      return true;
+    };
+    if (arg == "--help" || arg == "-h") {
+      options.help = true;
+    } else if (arg == "--headless") {
+      options.headless = true;
+    } else if (arg == "--data-dir") {
+      if (!value(options.dataDir) || options.dataDir.empty()) return fail("--data-dir needs DIR");
+    } else if (arg == "--content") {
+      if (!value(options.content) || options.content.empty())
+        return fail("--content needs DIR or URL");
+    } else if (arg == "--script") {
+      if (!value(options.script) || options.script.empty())
+        return fail("--script needs FILE (or - for standard input)");
+    } else if (arg == "--size") {
+      std::string size;
+      if (!value(size) || !ParseSize(size, options.width, options.height))
+        return fail("--size needs WxH, e.g. 540x960 (64 to 8192 pixels each)");
+    } else {
+      return fail("unknown option \"" + arg + "\" (see --help)");
+    }
+  }
+  if (!options.script.empty() && !options.headless)
+    return fail("--script runs only with --headless");
+  if (options.headless && options.script.empty() && !options.help)
+    return fail("--headless needs --script FILE (or - for standard input)");
+  return options;
+}
+
+std::string Usage() {
+  return "Usage: tintaro [options]\n"
+         "Opens the game in a window.\n\n"
+         "Options:\n"
+         "  --data-dir DIR      keep saves and exports in DIR (default: ~/.local/share/tintaro)\n"
+         "  --content DIR|URL   load level content from a folder or an HTTP(S) address\n"
+         "  --size WxH          window size in pixels (default 540x960)\n"
+         "  --headless          run without a window at 60 frames per second\n"
+         "  --script FILE       with --headless: play the commands of FILE (- for standard input)\n"
+         "  --help              show this text\n\n"
+         "Script commands (one per line, # starts a comment; X Y are pixels from the top-left):\n" +
+         ScriptHelp();
+}
+
+}  // namespace tintaro::app

@@ -1,0 +1,25 @@
+// The command line of the `tintaro` program.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tintaro::app {
+
+struct Options {
+  std::string dataDir;  // empty: the default private data folder
+  std::string content;  // folder or URL of the level content; empty: the built-in sample content
+  int width = 540;      // window (or headless frame) size in pixels
+  int height = 960;
+  bool headless = false;
+  std::string script;  // with --headless: a file, or "-" for standard input
+  bool help = false;
+};
+
+// The options, or nothing with a one-line reason in `error`.
+std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::string* error);
+
+std::string Usage();
+
+}  // namespace tintaro::app
