@@ -179,10 +179,12 @@ TEST(LevelFileParser, HugeCountsFailAtOnceWhereTheyWereRead) {
                        .RegionHead(0, 0, 0, 1 << 30, INT32_MAX)
                        .Raw(std::string(64, '\0')),
                    16 + 12, "column count"});
-  cases.push_back(
-      {"rows",
-       LevelBytes().Ints({2, 2, 0, 1}).RegionHead(0, 0, 0, INT32_MAX, 1 << 29).Raw(std::string(64, '\0')),
-       16 + 16, "row"});
+  cases.push_back({"rows",
+                   LevelBytes()
+                       .Ints({2, 2, 0, 1})
+                       .RegionHead(0, 0, 0, INT32_MAX, 1 << 29)
+                       .Raw(std::string(64, '\0')),
+                   16 + 16, "row"});
   cases.push_back({"values",
                    LevelBytes()
                        .Ints({2, 2, 0, 1})
