@@ -135,6 +135,10 @@ std::unique_ptr<DesktopWindow> DesktopWindow::Open(Engine& engine, WindowOptions
   window->renderer_ = std::make_unique<Renderer>(std::move(device));
   window->renderHook_ = engine.AddHook(FrameStage::Render, [w = window.get()] { w->Render(); });
   window->UpdateSize();
+  // Creating the renderer may hide and show the window again (to make it OpenGL-capable); those
+  // events describe no change the app should pause for.
+  SDL_PumpEvents();
+  SDL_FlushEvent(SDL_WINDOWEVENT);
   SDL_StartTextInput();
   window->lastCounter_ = SDL_GetPerformanceCounter();
   return window;
