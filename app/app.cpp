@@ -6,6 +6,7 @@
 
 #include "platform/log.h"
 #include "platform/scene.h"
+#include "platform/ttf/ttf_font.h"
 #include "platform/ui.h"
 #include "platform/ui/image.h"
 
@@ -68,6 +69,7 @@ App::App(Engine& engine, UISystem& ui, AppPaths paths)
 App::~App() = default;
 
 void App::Start() {
+  if (!ui_.DefaultFont()) ui_.SetDefaultFont(ttf::OpenSystemFont());
   if (paths_.content.empty())
     Log::Warning("[App] No level content found; build it with the content target.");
   engine_.LoadScene("main");
@@ -90,6 +92,14 @@ void App::BuildMainScene() {
   barRect.SetPivot({0.5f, 1});
   barRect.SetSizeDelta({0, 180});
   bar.AddComponent<Image>().SetColor(kAccent);
+
+  SceneObject& title = engine_.CreateObject("title", &bar);
+  title.GetOrAddComponent<RectTransform>().StretchToParent();
+  Text& text = title.AddComponent<Text>();
+  text.SetText("Tintaro");
+  text.SetFontSize(72);
+  text.SetAlignment(TextAnchor::MiddleCenter);
+  text.SetColor(Color::White());
 }
 
 }  // namespace tintaro::app
