@@ -1,9 +1,12 @@
 #include "foundation/save_manager.h"
 
 #include <algorithm>
+#include <any>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
+#include "foundation/utilities.h"
 #include "platform/files.h"
 #include "platform/log.h"
 
@@ -14,130 +17,39 @@ namespace fs = std::filesystem;
 
 constexpr const char* kTag = "[SaveManager] ";
 
-// Strict UTF-8 to UTF-16; nothing for malformed input (overlong forms, stray surrogates).
-std::optional<std::u16string> Utf8ToUtf16(const std::string& text) {
-  std::u16string out;
-  out.reserve(text.size());
-  const auto* s = reinterpret_cast<const unsigned char*>(text.data());
-  std::size_t n = text.size();
-  for (std::size_t i = 0; i < n;) {
-    unsigned char c = s[i];
-    char32_t cp;
-    std::size_t len;
-    if (c < 0x80) {
-      cp = c;
-      len = 1;
-    } else if ((c & 0xE0) == 0xC0) {
-      cp = c & 0x1F;
-      len = 2;
-    } else if ((c & 0xF0) == 0xE0) {
-      cp = c & 0x0F;
-      len = 3;
-    } else if ((c & 0xF8) == 0xF0) {
-      cp = c & 0x07;
-      len = 4;
-    } else {
-      return std::nullopt;
-    }
-    if (len > n - i) return std::nullopt;
-    for (std::size_t k = 1; k < len; ++k) {
-      if ((s[i + k] & 0xC0) != 0x80) return std::nullopt;
-      cp = (cp << 6) | (s[i + k] & 0x3F);
-    }
-    static constexpr char32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (cp < kMin[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return std::nullopt;
-    if (cp >= 0x10000) {
-      cp -= 0x10000;
-      out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-      out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
-    } else {
-      out.push_back(static_cast<char16_t>(cp));
-    }
-    i += len;
-  }
-  return out;
-}
-
-// Strict UTF-16 to UTF-8; nothing when a surrogate is unpaired.
-std::optional<std::string> Utf16ToUtf8(const std::u16string& text) {
-  std::string out;
-  out.reserve(text.size() * 3);
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    char32_t cp = text[i];
-    if (cp >= 0xD800 && cp <= 0xDBFF) {
-      if (i + 1 >= text.size() || text[i + 1] < 0xDC00 || text[i + 1] > 0xDFFF) return std::nullopt;
-      cp = 0x10000 + ((cp - 0xD800) << 10) + (text[++i] - 0xDC00);
-    } else if (cp >= 0xDC00 && cp <= 0xDFFF) {
-      return std::nullopt;
-    }
-    if (cp < 0x80) {
-      out.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-      out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-      out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-      out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-      out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-      out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
-  }
-  return out;
-}
-
-// The section writer: compact, members in order, strings without escaping.
-void WriteJson(const JsonValue& value, std::string& out) {
+// The section as the JSON writer's values: objects as ordered key/value lists, arrays as lists.
+std::any ToWriterValue(const JsonValue& value) {
   switch (value.GetType()) {
     case JsonValue::Type::Object: {
-      out.push_back('{');
-      bool first = true;
-      for (const auto& [name, member] : value.Members()) {
-        if (!first) out.push_back(',');
-        first = false;
-        out.push_back('"');
-        out += name;
-        out += "\":";
-        WriteJson(member, out);
-      }
-      out.push_back('}');
-      break;
+      std::vector<std::pair<std::string, std::any>> members;
+      members.reserve(value.Members().size());
+      for (const auto& [name, member] : value.Members())
+        members.emplace_back(name, ToWriterValue(member));
+      return members;
     }
     case JsonValue::Type::Array: {
-      out.push_back('[');
-      bool first = true;
-      for (const JsonValue& item : value.Items()) {
-        if (!first) out.push_back(',');
-        first = false;
-        WriteJson(item, out);
-      }
-      out.push_back(']');
-      break;
+      std::vector<std::any> items;
+      items.reserve(value.Items().size());
+      for (const JsonValue& item : value.Items())
+        items.push_back(ToWriterValue(item));
+      return items;
     }
     case JsonValue::Type::String:
-      out.push_back('"');
-      out += value.AsString();
-      out.push_back('"');
-      break;
+      return value.AsString();
     case JsonValue::Type::Bool:
-      out += value.AsBool() ? "true" : "false";
-      break;
+      return value.AsBool();
     case JsonValue::Type::Integer:
-      out += std::to_string(value.AsInt());
-      break;
-    default:
-      out += value.Dump();
+      return value.AsInt();
+    case JsonValue::Type::Real:
+      return value.AsDouble();
+    case JsonValue::Type::Null:
       break;
   }
+  return {};
 }
 
 std::string SectionText(const JsonValue& data) {
-  std::string text;
-  WriteJson(data, text);
-  return text;
+  return Utilities::ConvertToJsonString(ToWriterValue(data), false);
 }
 
 // A free name beside `path` for a file that cannot be read: ".damaged", then ".damaged-2", ...
@@ -212,15 +124,7 @@ bool SaveManager::Save(ISaveable& saveable) {
                path);
     return false;
   }
-  if (enableEncryption) {
-    std::optional<std::string> scrambled = Scramble(text, key);
-    if (!scrambled) {
-      Log::Error(std::string(kTag) + "Section " + id +
-                 " cannot be scrambled with the save key; kept the previous file " + path);
-      return false;
-    }
-    text = std::move(*scrambled);
-  }
+  if (enableEncryption) text = Scramble(text, key);
   std::string error;
   if (!files::WriteFileAtomic(path, text, &error)) {
     Log::Error(std::string(kTag) + "Could not write save file " + path + ": " + error +
@@ -253,18 +157,13 @@ std::optional<JsonValue> SaveManager::LoadSave(const std::string& saveId) {
   if (std::optional<std::string> text = files::ReadFile(path); !text) {
     problem = "it cannot be read";
   } else {
-    if (enableEncryption) {
-      text = Scramble(*text, key);
-      if (!text) problem = "it is not text scrambled with the save key";
-    }
-    if (text) {
-      std::string parseError;
-      root = JsonValue::Parse(*text, &parseError);
-      if (!root)
-        problem = "it is not valid JSON (" + parseError + ")";
-      else if (!root->IsObject())
-        problem = "it does not hold a JSON object";
-    }
+    if (enableEncryption) text = Scramble(*text, key);
+    std::string parseError;
+    root = JsonValue::Parse(*text, &parseError);
+    if (!root)
+      problem = "it is not valid JSON (" + parseError + ")";
+    else if (!root->IsObject())
+      problem = "it does not hold a JSON object";
   }
   if (problem.empty()) return root;
 
@@ -319,13 +218,8 @@ void SaveManager::DeleteSaveData(const std::vector<std::string>& args) {
 
 // Scrambling.
 
-std::optional<std::string> SaveManager::Scramble(const std::string& text, int key) {
-  std::optional<std::u16string> units = Utf8ToUtf16(text);
-  if (!units) return std::nullopt;
-  const auto mask = static_cast<char16_t>(key & 0xFFFF);
-  for (char16_t& unit : *units)
-    unit = static_cast<char16_t>(unit ^ mask);
-  return Utf16ToUtf8(*units);
+std::string SaveManager::Scramble(const std::string& text, int key) {
+  return Utilities::EncryptDecrypt(text, key);
 }
 
 // Frame hooks.

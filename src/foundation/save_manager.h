@@ -74,8 +74,8 @@ class SaveManager : public SingletonComponent<SaveManager> {
   static void DeleteSaveData(const std::vector<std::string>& args);
 
   // The scrambled (or unscrambled: the same operation) form of UTF-8 text: XOR of each UTF-16 code
-  // unit with `key`. Nothing when `text` is not valid UTF-8 or the result would not be.
-  static std::optional<std::string> Scramble(const std::string& text, int key);
+  // unit with the low 16 bits of `key` (the utilities' scrambler).
+  static std::string Scramble(const std::string& text, int key);
 
  protected:
   void Update() override;

@@ -171,31 +171,56 @@ TEST_F(SaveManagerTest, SavedSectionLoadsBackInTheNextRunWithAndWithoutScramblin
   }
 }
 
-TEST_F(SaveManagerTest, ScramblerWorksOnUtf16CodeUnitsAndRoundTripsAnyText) {
-  std::optional<std::string> scrambled = SaveManager::Scramble("{}", SaveManager::kSaveKey);
-  ASSERT_TRUE(scrambled);
+// Whether `text` is well-formed UTF-8 (no stray bytes, no encoded surrogates).
+bool IsUtf8(const std::string& text) {
+  const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+  for (std::size_t i = 0, n = text.size(); i < n;) {
+    std::size_t len = s[i] < 0x80         ? 1
+                      : (s[i] >> 5) == 6  ? 2
+                      : (s[i] >> 4) == 14 ? 3
+                      : (s[i] >> 3) == 30 ? 4
+                                          : 0;
+    if (len == 0 || len > n - i) return false;
+    char32_t cp = len == 1 ? s[i] : s[i] & (0x7F >> len);
+    for (std::size_t k = 1; k < len; ++k) {
+      if ((s[i + k] & 0xC0) != 0x80) return false;
+      cp = (cp << 6) | (s[i + k] & 0x3F);
+    }
+    if (cp >= 0xD800 && cp <= 0xDFFF) return false;
+    i += len;
+  }
+  return true;
+}
+
+TEST_F(SaveManagerTest, ScramblerWorksOnUtf16CodeUnitsAndKeepsEveryTextValid) {
+  std::string scrambled = SaveManager::Scramble("{}", SaveManager::kSaveKey);
   // '{' ^ 0x3A7 = U+03DC, '}' ^ 0x3A7 = U+03DA.
-  EXPECT_EQ(*scrambled, "\xCF\x9C\xCF\x9A");
-  EXPECT_EQ(SaveManager::Scramble(*scrambled, SaveManager::kSaveKey), "{}");
+  EXPECT_EQ(scrambled, "\xCF\x9C\xCF\x9A");
+  EXPECT_EQ(SaveManager::Scramble(scrambled, SaveManager::kSaveKey), "{}");
   EXPECT_EQ(SaveManager::Scramble("", SaveManager::kSaveKey), "");
   // Only the low 16 bits of the key act.
   EXPECT_EQ(SaveManager::Scramble("abc", 0x103A7), SaveManager::Scramble("abc", 0x03A7));
 
-  // Every character class, including ones outside the BMP, survives with the save key.
+  // With the save key every text, outside the BMP too, scrambles to well-formed UTF-8 (no
+  // surrogate is ever made) and comes back unchanged.
   const std::string samples[] = {R"({"coins":120,"ids":["a-1","b_2"],"on":true})",
-                                 "caf\xC3\xA9 \xE6\x97\xA5\xE6\x9C\xAC", "\xF0\x9F\x8E\xA8 emoji",
-                                 std::string("nul\0inside", 10), "\xEF\xBF\xBF\xED\x9F\xBF"};
+                                 "caf\xC3\xA9 \xE6\x97\xA5\xE6\x9C\xAC",
+                                 "\xF0\x9F\x8E\xA8 emoji",
+                                 std::string("nul\0inside", 10),
+                                 "\xEF\xBF\xBF\xED\x9F\xBF",
+                                 "\xE8\x80\x80\xE8\x97\xBF"};
   for (const std::string& text : samples) {
-    std::optional<std::string> once = SaveManager::Scramble(text, SaveManager::kSaveKey);
-    ASSERT_TRUE(once) << text;
-    EXPECT_NE(*once, text);
-    EXPECT_EQ(SaveManager::Scramble(*once, SaveManager::kSaveKey), text);
+    std::string once = SaveManager::Scramble(text, SaveManager::kSaveKey);
+    EXPECT_TRUE(IsUtf8(once)) << text;
+    EXPECT_NE(once, text);
+    EXPECT_EQ(SaveManager::Scramble(once, SaveManager::kSaveKey), text);
   }
-  // Malformed UTF-8 is refused, not turned into something else.
-  EXPECT_FALSE(SaveManager::Scramble("\xC3", SaveManager::kSaveKey));
-  EXPECT_FALSE(SaveManager::Scramble("\xED\xA0\x80", SaveManager::kSaveKey));
-  // A key whose high bits reach the surrogate range would damage text: it is refused.
-  EXPECT_FALSE(SaveManager::Scramble("a", 0xD800));
+  // Every BMP character that is not a surrogate stays outside the surrogate range.
+  for (char32_t c = 0; c < 0x10000; ++c) {
+    if (c >= 0xD800 && c <= 0xDFFF) continue;
+    char16_t scrambledUnit = static_cast<char16_t>(c ^ (SaveManager::kSaveKey & 0xFFFF));
+    ASSERT_FALSE(scrambledUnit >= 0xD800 && scrambledUnit <= 0xDFFF) << static_cast<int>(c);
+  }
 }
 
 TEST_F(SaveManagerTest, DamagedFilesAreMovedAsideAndTheSectionStartsWithDefaults) {
