@@ -1,0 +1,245 @@
+#include <gtest/gtest.h>
+
+#include "ui_scene_fixture.h"
+
+namespace tintaro {
+namespace {
+
+using testing::UISceneTest;
+
+// Counts mesh fills.
+class CountingGraphic : public Graphic {
+ public:
+  int fills = 0;
+
+ protected:
+  void OnPopulateMesh(Mesh& mesh) override {
+    ++fills;
+    Graphic::OnPopulateMesh(mesh);
+  }
+};
+
+TEST_F(UISceneTest, DirtyGraphicRebuildsOnceBeforeRendering) {
+  RectTransform& rt = Rect("g", nullptr, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {10, 20});
+  auto& g = rt.Object().AddComponent<CountingGraphic>();
+  Step();
+  EXPECT_EQ(g.fills, 1);
+  EXPECT_FALSE(g.IsDirty());
+  g.SetColor({1, 0, 0, 1});
+  g.SetVerticesDirty();
+  rt.SetSizeDelta({30, 20});
+  EXPECT_TRUE(g.IsDirty());
+  Step();
+  EXPECT_EQ(g.fills, 2);
+  Step();  // nothing changed
+  EXPECT_EQ(g.fills, 2);
+  rt.SetAnchoredPosition({100, 0});  // moving does not change the local mesh
+  Step();
+  EXPECT_EQ(g.fills, 2);
+  const Mesh& mesh = g.GetMesh();
+  ASSERT_EQ(mesh.vertices.size(), 4u);
+  EXPECT_EQ(mesh.indices.size(), 6u);
+  EXPECT_EQ(mesh.vertices[0].color, (Color32{255, 0, 0, 255}));
+  EXPECT_EQ(mesh.vertices[0].position, (Vec3{-15, -10, 0}));
+  EXPECT_EQ(mesh.vertices[2].position, (Vec3{15, 10, 0}));
+  // A parent that stretches the graphic makes it rebuild when the parent changes size.
+  RectTransform& parent = Rect("p", nullptr, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {100, 100});
+  RectTransform& child = Rect("c", &parent.Object(), {0, 0}, {1, 1}, {0, 0}, {0, 0});
+  auto& cg = child.Object().AddComponent<CountingGraphic>();
+  Step();
+  int before = cg.fills;
+  parent.SetSizeDelta({200, 100});
+  Step();
+  EXPECT_EQ(cg.fills, before + 1);
+  EXPECT_FLOAT_EQ(cg.GetMesh().vertices[2].position.x, 100);
+}
+
+TEST_F(UISceneTest, DrawWalkMultipliesNestedFadeGroupsAndKeepsDrawOrder) {
+  RectTransform& outer = Rect("outer", nullptr, {0, 0}, {1, 1}, {0, 0}, {0, 0});
+  outer.Object().AddComponent<FadeGroup>().SetAlpha(0.5f);
+  Box("a", &outer.Object(), {0, 0}, {10, 10});
+  RectTransform& inner = Rect("inner", &outer.Object(), {0, 0}, {1, 1}, {0, 0}, {0, 0});
+  inner.Object().AddComponent<FadeGroup>().SetAlpha(0.5f);
+  Box("b", &inner.Object(), {0, 0}, {10, 10});
+  RectTransform& ignoring = Rect("ignoring", &inner.Object(), {0, 0}, {1, 1}, {0, 0}, {0, 0});
+  auto& own = ignoring.Object().AddComponent<FadeGroup>();
+  own.SetAlpha(0.8f);
+  own.SetIgnoreParentGroups(true);
+  Box("c", &ignoring.Object(), {0, 0}, {10, 10});
+  RectTransform& hidden = Rect("hidden", nullptr, {0, 0}, {1, 1}, {0, 0}, {0, 0});
+  hidden.Object().AddComponent<FadeGroup>().SetAlpha(0);
+  Box("d", &hidden.Object(), {0, 0}, {10, 10});
+  Box("e", nullptr, {0, 0}, {10, 10}).Object().SetActive(false);
+
+  std::vector<DrawItem> items;
+  canvas->CollectDrawItems(items);
+  ASSERT_EQ(items.size(), 3u);
+  EXPECT_EQ(items[0].graphic->Object().Name(), "a");
+  EXPECT_FLOAT_EQ(items[0].alpha, 0.5f);
+  EXPECT_EQ(items[1].graphic->Object().Name(), "b");
+  EXPECT_FLOAT_EQ(items[1].alpha, 0.25f);
+  EXPECT_EQ(items[2].graphic->Object().Name(), "c");
+  EXPECT_FLOAT_EQ(items[2].alpha, 0.8f);
+  EXPECT_FLOAT_EQ(FadeGroup::EffectiveAlpha(items[1].graphic->Object()), 0.25f);
+  // The transform takes local mesh positions to screen pixels.
+  EXPECT_EQ(items[0].toScreen.Apply({0, 0}), (Vec2{540, 960}));
+}
+
+TEST_F(UISceneTest, ImageFillsSimpleSlicedTiledAndFilledMeshes) {
+  auto texture = std::make_shared<PixelTexture>(64, 32);
+  auto sprite = std::make_shared<Sprite>();
+  sprite->texture = texture;
+  sprite->rect = {16, 0, 32, 32};  // the middle half of the texture
+  sprite->border = {8, 8, 8, 8};
+  RectTransform& rt = Rect("img", nullptr, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {100, 50});
+  auto& image = rt.Object().AddComponent<Image>();
+  image.SetSprite(sprite);
+  EXPECT_EQ(image.MainTexture(), texture);
+
+  const Mesh& simple = image.GetMesh();
+  ASSERT_EQ(simple.vertices.size(), 4u);
+  EXPECT_EQ(simple.vertices[0].uv0, (Vec4{0.25f, 1, 0, 0}));  // bottom-left
+  EXPECT_EQ(simple.vertices[2].uv0, (Vec4{0.75f, 0, 0, 0}));  // top-right
+
+  image.SetType(Image::Type::Sliced);
+  const Mesh& sliced = image.GetMesh();
+  EXPECT_EQ(sliced.vertices.size(), 9u * 4);
+  // The corner patch keeps its size: 8 units from the left and bottom edges.
+  EXPECT_EQ(sliced.vertices[0].position, (Vec3{-50, -25, 0}));
+  EXPECT_EQ(sliced.vertices[2].position, (Vec3{-42, -17, 0}));
+  EXPECT_FLOAT_EQ(sliced.vertices[2].uv0.x, (16 + 8) / 64.0f);
+  image.fillCenter = false;
+  image.SetVerticesDirty();
+  EXPECT_EQ(image.GetMesh().vertices.size(), 8u * 4);
+
+  image.SetType(Image::Type::Tiled);
+  sprite->pixelsPerUnit = 1;
+  EXPECT_EQ(image.GetMesh().vertices.size(), 4u * 4 * 2);  // 100/32 -> 4 columns, 50/32 -> 2 rows
+
+  image.SetType(Image::Type::Filled);
+  image.SetFillMethod(Image::FillMethod::Horizontal);
+  image.SetFillAmount(0.25f);
+  const Mesh& filled = image.GetMesh();
+  ASSERT_EQ(filled.vertices.size(), 4u);
+  EXPECT_FLOAT_EQ(filled.vertices[2].position.x, -25);
+  EXPECT_FLOAT_EQ(filled.vertices[2].uv0.x, 0.25f + 0.5f * 0.25f);
+  image.SetFillAmount(7);
+  EXPECT_FLOAT_EQ(image.FillAmount(), 1);
+
+  // A radial fill covers the fraction of the rect's area that its angle sweeps here.
+  image.SetFillMethod(Image::FillMethod::Radial360);
+  auto area = [](const Mesh& m) {
+    double sum = 0;
+    for (std::size_t i = 0; i + 2 < m.indices.size(); i += 3) {
+      Vec3 a = m.vertices[m.indices[i]].position, b = m.vertices[m.indices[i + 1]].position,
+           c = m.vertices[m.indices[i + 2]].position;
+      sum += std::abs((b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y)) / 2;
+    }
+    return sum;
+  };
+  image.SetFillAmount(1);
+  EXPECT_NEAR(area(image.GetMesh()), 5000, 1e-2);
+  image.SetFillAmount(0.5f);
+  EXPECT_NEAR(area(image.GetMesh()), 2500, 1e-2);
+  image.SetFillAmount(0.25f);  // from the bottom, clockwise: the lower-left quarter of the turn
+  EXPECT_NEAR(area(image.GetMesh()), 1250, 1e-2);
+  for (const UIVertex& v : image.GetMesh().vertices)
+    EXPECT_LE(v.position.x, 1e-3);
+}
+
+TEST_F(UISceneTest, TextGlyphStreamIsSixVerticesPerCharacterInQuadOrder) {
+  auto font = MakeFixedTestFont(0.5f, 0.7f);
+  RectTransform& rt =
+      Rect("text", nullptr, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {1000, 100}, {0, 0});
+  auto& text = rt.Object().AddComponent<Text>();
+  text.SetFont(font);
+  text.SetFontSize(20);  // advance 10, ink 14 high, ascent 16
+  text.SetText("AVa b");
+  const Mesh& mesh = text.GetMesh();
+  ASSERT_EQ(mesh.vertices.size(), 5u * 6);
+  ASSERT_EQ(mesh.indices.size(), 5u * 6);
+  // Upper-left alignment: the first baseline is the ascent below the top.
+  float baseline = 100 - 16;
+  const float lefts[] = {0, 9, 19, 29, 39};  // kerning pulls V one pixel towards A
+  for (int c = 0; c < 5; ++c) {
+    const UIVertex* q = &mesh.vertices[static_cast<std::size_t>(c) * 6];
+    bool blank = c == 3;
+    float right = lefts[c] + (blank ? 0 : 10), top = baseline + (blank ? 0 : 14);
+    EXPECT_EQ(q[0].position, (Vec3{lefts[c], top, 0})) << c;       // top-left
+    EXPECT_EQ(q[1].position, (Vec3{right, top, 0})) << c;          // top-right
+    EXPECT_EQ(q[2].position, (Vec3{right, baseline, 0})) << c;     // bottom-right
+    EXPECT_EQ(q[3].position, q[2].position) << c;                  // bottom-right
+    EXPECT_EQ(q[4].position, (Vec3{lefts[c], baseline, 0})) << c;  // bottom-left
+    EXPECT_EQ(q[5].position, q[0].position) << c;                  // top-left
+    EXPECT_LE(q[0].uv0.x, q[1].uv0.x);
+    EXPECT_LE(q[0].uv0.y, q[4].uv0.y);  // atlas rows run downwards
+  }
+  EXPECT_EQ(text.MainTexture(), font->Atlas(20)->Texture());
+  EXPECT_FLOAT_EQ(text.PreferredWidth(), 49);
+
+  // Alignment, wrapping and truncation.
+  text.SetText("aaa aaa aaa");
+  rt.SetSizeDelta({65, 45});
+  text.SetAlignment(TextAnchor::LowerRight);
+  text.GetMesh();
+  const TextLayoutResult& wrapped = text.Layout();
+  // Three lines of "aaa" (the spaces go at the line ends), truncated to the two that fit 45 units
+  // (16 + 4 + 20), at the bottom-right.
+  ASSERT_EQ(wrapped.lineWidths.size(), 2u);
+  EXPECT_FLOAT_EQ(wrapped.lineWidths[0], 30);
+  ASSERT_EQ(wrapped.glyphs.size(), 8u);
+  EXPECT_EQ(wrapped.glyphs.back().line, 1);
+  EXPECT_FLOAT_EQ(wrapped.glyphs.back().box.XMax(), 65);  // the trailing space, right-aligned
+  EXPECT_FLOAT_EQ(wrapped.glyphs.back().box.YMin(), 4);   // the descent above the bottom
+  text.SetVerticalOverflow(Text::VerticalOverflow::Overflow);
+  text.GetMesh();
+  EXPECT_EQ(text.Layout().glyphs.size(), 11u);
+  EXPECT_EQ(text.Layout().lineWidths.size(), 3u);
+  text.SetHorizontalOverflow(Text::HorizontalOverflow::Overflow);
+  text.GetMesh();
+  EXPECT_EQ(text.Layout().lineWidths.size(), 1u);
+}
+
+TEST_F(UISceneTest, OutlineDrawsFourShiftedCopiesBehindTheGraphic) {
+  RectTransform& rt = Rect("g", nullptr, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {10, 10});
+  auto& g = rt.Object().AddComponent<Graphic>();
+  auto& outline = rt.Object().AddComponent<Outline>();
+  outline.effectColor = {0, 0, 1, 1};
+  outline.effectDistance = {2, -2};
+  outline.SetDirty();
+  const Mesh& mesh = g.GetMesh();
+  ASSERT_EQ(mesh.indices.size(), 6u * 5);
+  std::vector<UIVertex> stream = mesh.TriangleStream();
+  EXPECT_EQ(stream[0].color, (Color32{0, 0, 255, 255}));
+  EXPECT_EQ(stream.back().color, (Color32{255, 255, 255, 255}));  // the graphic itself, last
+  EXPECT_FLOAT_EQ(stream[0].position.x - stream[24].position.x, 2);
+  outline.SetEnabled(false);
+  EXPECT_EQ(g.GetMesh().indices.size(), 6u);
+}
+
+TEST(GlyphAtlas, GrowsAndKeepsEveryGlyphsCoordinatesValid) {
+  auto font = MakeFixedTestFont(1.0f, 1.0f);
+  GlyphAtlas* atlas = font->Atlas(40);
+  ASSERT_NE(atlas, nullptr);
+  int before = atlas->Texture()->Width() * atlas->Texture()->Height();
+  std::uint64_t generation = atlas->Generation();
+  for (char32_t c = U'!'; c < U'!' + 90; ++c)
+    ASSERT_NE(atlas->Glyph(c), nullptr);
+  EXPECT_GT(atlas->Texture()->Width() * atlas->Texture()->Height(), before);
+  EXPECT_NE(atlas->Generation(), generation);
+  // Every glyph's coordinates point at its own fully covered box.
+  const PixelTexture& t = *atlas->Texture();
+  for (char32_t c = U'!'; c < U'!' + 90; ++c) {
+    const AtlasGlyph* g = atlas->Glyph(c);
+    int x = static_cast<int>(std::lround(g->uv.x * t.Width()));
+    int y = static_cast<int>(std::lround(g->uv.y * t.Height()));
+    int x1 = static_cast<int>(std::lround(g->uv.z * t.Width()));
+    EXPECT_EQ(x1 - x, 40);
+    EXPECT_EQ(t.GetPixel(x, y).a, 255);
+    EXPECT_EQ(t.GetPixel(x - 1, y).a, 0);  // padding
+  }
+  EXPECT_EQ(font->Face(0), nullptr);
+}
+
+}  // namespace
+}  // namespace tintaro
