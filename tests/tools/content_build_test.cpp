@@ -7,6 +7,9 @@
 #include <nlohmann/json.hpp>
 
 #include "level_checks.h"
+#ifdef TINTARO_HAVE_CONTENT_CATALOG
+#include "platform/content/content_catalog.h"
+#endif
 
 namespace tintaro::levelmaker {
 namespace {
@@ -120,6 +123,18 @@ TEST_F(ContentBuildTest, WritesLevelsCataloguesAndSheetAndKeepsUnchangedLevels) 
     EXPECT_EQ(entry["size"], fs::file_size(path)) << address;
     EXPECT_EQ(entry["hash"].get<std::string>().size(), 64u);
   }
+#ifdef TINTARO_HAVE_CONTENT_CATALOG
+  // The content service reads the catalogue as written, and every hash is the file's.
+  std::string parseError;
+  const auto catalog =
+      content::ContentCatalog::Parse(ReadText(options_.outDir + "/catalog.json"), &parseError);
+  ASSERT_TRUE(catalog.has_value()) << parseError;
+  EXPECT_EQ(catalog->version.size(), 16u);
+  EXPECT_EQ(catalog->Entries().size(), byAddress.size());
+  for (const content::CatalogEntry& entry : catalog->Entries())
+    EXPECT_EQ(content::HashFile(options_.outDir + "/" + entry.path), entry.hash) << entry.path;
+  EXPECT_FALSE(catalog->WithLabel("1").empty());
+#endif
   // The stress level is served but not offered in the game.
   EXPECT_EQ(ReadText(options_.gameCataloguePath).find("stress"), std::string::npos);
   EXPECT_TRUE(fs::exists(options_.sheetPath));

@@ -438,7 +438,21 @@ int RunContentBuild(const ContentBuildOptions& options) {
                              error))
         return std::fprintf(stderr, "content: %s\n", error.c_str()), 1;
   }
-  json contentCatalogue = {{"version", 1}, {"entries", entries}};
+  // The version changes exactly when an address, its bytes or its labels change (the content
+  // service compares it to decide on an update).
+  std::vector<std::string> lines;
+  for (const json& entry : entries) {
+    std::string line = entry["path"].get<std::string>() + "\n" + entry["hash"].get<std::string>();
+    for (const json& l : entry["labels"])
+      line += "\n" + l.get<std::string>();
+    lines.push_back(line + "\n");
+  }
+  std::sort(lines.begin(), lines.end());
+  std::string summary;
+  for (const std::string& line : lines)
+    summary += line;
+  json contentCatalogue = {{"version", HexDigest(summary.data(), summary.size()).substr(0, 16)},
+                           {"entries", entries}};
   json gameCatalogue = {{"attribution",
                          "Pictures adapted from Twemoji (c) Twitter, Inc and other contributors, "
                          "CC BY 4.0, changed into outlined colour-by-number pages."},

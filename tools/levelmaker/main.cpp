@@ -7,6 +7,7 @@
 #include <map>
 #include <string>
 
+#include "coloring/level_file_parser.h"
 #include "content_build.h"
 #include "level_maker.h"
 #include "picture_generator.h"
@@ -22,6 +23,8 @@ constexpr const char* kUsage =
     "      [--max-colors N] [--no-frame]\n"
     "  tintaro-levelmaker generate OUT_FOLDER --id ID [--asset-path PATH] [--size N]\n"
     "      [--cells N] [--seed N] [--lead N] [--colors N]\n"
+    "  tintaro-levelmaker render LEVEL_FOLDER OUT.png [--filled 1]\n"
+    "      (draws a made level as the game does: outlines, or filled with its palette)\n"
     "  tintaro-levelmaker content --list LEVELS.json --twemoji ICONS.json --out CONTENT_DIR\n"
     "      --work DIR --catalogue FILE [--sheet FILE.png] [--jobs N]\n"
     "SVG input is rendered at --size (default 1024) with a white margin (default 6 %);\n"
@@ -141,6 +144,31 @@ int Make(const Arguments& args, bool generate) {
   return 0;
 }
 
+int Render(const Arguments& args) {
+  if (args.positional.size() != 2) return Fail(std::string("wrong arguments\n") + kUsage);
+  const std::string folder = args.positional[0];
+  std::string error;
+  std::vector<std::uint8_t> bytes;
+  if (!ReadFileBytes(folder + "/bytes.bytes", bytes, error)) return Fail(error);
+  const tintaro::LevelFileParseResult parsed = tintaro::TryParseLevelFile(
+      std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  if (!parsed.data)
+    return Fail(folder + "/bytes.bytes: " + parsed.error + " at byte " +
+                std::to_string(parsed.errorOffset));
+  std::vector<RgbaImage> atlases;
+  for (int n = 0; n < parsed.data->atlases; ++n) {
+    std::vector<std::uint8_t> png;
+    RgbaImage atlas;
+    const std::string path = folder + "/atlas_" + std::to_string(n) + ".png";
+    if (!ReadFileBytes(path, png, error) || !DecodePng(png, atlas, error))
+      return Fail(path + ": " + error);
+    atlases.push_back(std::move(atlas));
+  }
+  const RgbaImage image = RenderLevel(*parsed.data, atlases, !args.Get("--filled").empty());
+  if (!WritePngFile(args.positional[1], image, error, true)) return Fail(error);
+  return 0;
+}
+
 int Content(const Arguments& args) {
   ContentBuildOptions options;
   options.listPath = args.Get("--list");
@@ -167,6 +195,7 @@ int main(int argc, char** argv) {
   if (!args.Parse(argc, argv, 2, error)) return Fail(error);
   if (command == "make") return Make(args, false);
   if (command == "generate") return Make(args, true);
+  if (command == "render") return Render(args);
   if (command == "content") return Content(args);
   if (command == "--help" || command == "help") {
     std::fputs(kUsage, stdout);
