@@ -130,6 +130,9 @@ struct EndOfFrame {
 
 // Waits until `condition` is true; it is tested once per frame in the routine stage, first in the
 // next frame.
+// With g++ 12, a lambda temporary written inside the co_await expression must capture nothing that
+// has a destructor (capture by reference, or name the std::function first): g++ 12 destroys such
+// temporaries twice, so a captured shared_ptr is released one time too many.
 struct WaitUntil {
   std::function<bool()> condition;
   explicit WaitUntil(std::function<bool()> c) : condition(std::move(c)) {}
