@@ -233,6 +233,7 @@ class Renderer {
   std::unique_ptr<RenderDevice> device_;
   DrawList list_;
   Renderer* previous_ = nullptr;
+  bool software_ = false;
 };
 
 }  // namespace tintaro

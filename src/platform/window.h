@@ -17,6 +17,7 @@ union SDL_Event;
 
 namespace tintaro {
 
+class AudioDevice;
 class Engine;
 
 struct WindowOptions {
@@ -27,9 +28,13 @@ struct WindowOptions {
   bool resizable = true;
   bool highDpi = true;
   bool vsync = true;
+  // Sound through SDL_mixer (the silent device when no audio device opens).
+  bool audio = true;
   Rgba8 clearColor = {0, 0, 0, 255};
 };
 
+// The window owns the app's renderer and audio device for its life: both become the current ones
+// (Renderer::Current, AudioDevice::Current).
 class DesktopWindow {
  public:
   // Opens the window and its renderer on `engine`; null, with the reason, when SDL cannot.
@@ -64,6 +69,7 @@ class DesktopWindow {
   Engine& engine_;
   WindowOptions options_;
   SDL_Window* window_ = nullptr;
+  std::unique_ptr<AudioDevice> audio_;
   std::unique_ptr<Renderer> renderer_;
   std::uint64_t renderHook_ = 0;
   int pixelWidth_ = 0, pixelHeight_ = 0;
@@ -80,6 +86,8 @@ struct RunnerOptions {
   Rgba8 clearColor = {0, 0, 0, 255};
 };
 
+// The runner owns a renderer on a headless backend and a silent audio device on the engine's
+// frame time; both become the current ones while it lives.
 class HeadlessRunner {
  public:
   // Null, with the reason, when the backend cannot be had.
@@ -105,6 +113,7 @@ class HeadlessRunner {
 
   Engine& engine_;
   RunnerOptions options_;
+  std::unique_ptr<AudioDevice> audio_;
   std::unique_ptr<Renderer> renderer_;
   std::uint64_t renderHook_ = 0;
 };

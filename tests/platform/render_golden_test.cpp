@@ -11,6 +11,7 @@
 
 #include "platform/codec.h"
 #include "platform/render.h"
+#include "platform/ttf/ttf_font.h"
 #include "platform/ui.h"
 #include "platform/window.h"
 #include "support/scene_fixture.h"
@@ -205,6 +206,24 @@ TEST_P(RenderGoldenTest, TextFromTheGlyphAtlas) {
   text.SetColor({0.1f, 0.1f, 0.4f, 1});
   text.SetText("Tint 42\nAV");
   ExpectGolden("text");
+}
+
+TEST_P(RenderGoldenTest, TextInATrueTypeFont) {
+  if (!std::filesystem::exists(ttf::kDefaultFontPath)) GTEST_SKIP() << "no DejaVu Sans";
+  std::shared_ptr<Font> font = ttf::OpenFontFile(ttf::kDefaultFontPath);
+  ASSERT_TRUE(font);
+  Box(Root(), 0, 0, kSize, kSize, {1, 1, 1, 1});
+  Text& text = Add<Text>(Root(), 4, 8, 88, 80, "text");
+  text.SetFont(font);
+  text.SetFontSize(22);
+  text.SetColor({0.15f, 0.15f, 0.15f, 1});
+  text.SetText("Ag 19\nWavy");
+  Text& small = Add<Text>(Root(), 4, 4, 88, 20, "small");
+  small.SetFont(font);
+  small.SetFontSize(11);
+  small.SetColor({0.8f, 0.1f, 0.1f, 1});
+  small.SetText("colour 12");
+  ExpectGolden("text_ttf");
 }
 
 TEST_P(RenderGoldenTest, RegionMaterialStripesHighlightedShapesOnly) {

@@ -153,6 +153,9 @@ void DrawList::Add(std::span<const RenderVertex> vertices, std::span<const std::
   const std::uint32_t first = static_cast<std::uint32_t>(indices_.size());
   for (RenderVertex v : vertices) {
     if (alpha < 1) v.color.a = ScaleAlpha(v.color.a, alpha);
+    // SDL refuses a whole call for one coordinate outside 0..1 (or NaN).
+    v.u = v.u >= 0 ? std::min(v.u, 1.0f) : 0;
+    v.v = v.v >= 0 ? std::min(v.v, 1.0f) : 0;
     vertices_.push_back(v);
   }
   std::size_t whole = indices.size() - indices.size() % 3;

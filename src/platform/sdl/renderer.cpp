@@ -33,6 +33,7 @@ bool DrawsOnScreen(const Canvas& canvas) {
 Renderer::Renderer(std::unique_ptr<RenderDevice> device)
     : device_(std::move(device)), previous_(currentRenderer) {
   currentRenderer = this;
+  software_ = device_->DriverName() == "software";
 }
 
 Renderer::~Renderer() {
@@ -54,12 +55,20 @@ void Renderer::CollectCanvas(Canvas& canvas, int width, int height, DrawList& li
     if (mesh.Empty()) continue;
     vertices.resize(mesh.vertices.size());
     const Affine2& m = item.toScreen;
+    // SDL's software renderer draws one-colour quads as scaled blits with whole-pixel source
+    // rectangles: a quad at a fractional position or size loses texel rows (small text breaks up).
+    // On it, vertices snap to whole pixels, which keeps glyphs at their native size.
+    const bool snap = software_;
     for (std::size_t i = 0; i < mesh.vertices.size(); ++i) {
       const UIVertex& source = mesh.vertices[i];
       RenderVertex& v = vertices[i];
       v.x = m.a * source.position.x + m.c * source.position.y + m.tx;
       v.y = static_cast<float>(height) - (m.b * source.position.x + m.d * source.position.y + m.ty);
       v.color = {source.color.r, source.color.g, source.color.b, source.color.a};
+      if (snap) {
+        v.x = std::round(v.x);
+        v.y = std::round(v.y);
+      }
       v.u = source.uv0.x;
       v.v = source.uv0.y;
       v.u2 = source.uv1.x;

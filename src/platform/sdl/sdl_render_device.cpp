@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <unordered_set>
 
@@ -169,6 +170,7 @@ class SdlDevice : public RenderDevice {
     for (const DrawCommand& command : list.Commands()) {
       if (!clipSet || command.clip != clip) {
         clip = command.clip;
+        clip_ = clip;
         clipSet = true;
         if (clip) {
           SDL_Rect r{clip->x, clip->y, clip->width, clip->height};
@@ -178,16 +180,187 @@ class SdlDevice : public RenderDevice {
         }
       }
       SDL_Texture* texture = command.texture ? Upload(*command.texture) : nullptr;
-      if (SDL_RenderGeometryRaw(renderer_, texture, &v[0].x, sizeof(RenderVertex),
-                                reinterpret_cast<const SDL_Color*>(&v[0].color),
-                                sizeof(RenderVertex), &v[0].u, sizeof(RenderVertex), vertexCount,
-                                indices.data() + command.firstIndex,
-                                static_cast<int>(command.indexCount), sizeof(int)) != 0) {
-        Log::Error(std::string("[Renderer] Geometry refused: ") + SDL_GetError());
-      }
+      if (software_)
+        DrawSoftware(list, command, texture);
+      else
+        Geometry(list, command.firstIndex, command.indexCount, texture);
       ++drawCalls_;
     }
     SDL_RenderSetClipRect(renderer_, nullptr);
+  }
+
+  // Drawing.
+
+  void Geometry(const DrawList& list, std::uint32_t first, std::uint32_t count,
+                SDL_Texture* texture) {
+    if (count == 0) return;
+    const std::vector<RenderVertex>& v = list.Vertices();
+    if (SDL_RenderGeometryRaw(renderer_, texture, &v[0].x, sizeof(RenderVertex),
+                              reinterpret_cast<const SDL_Color*>(&v[0].color), sizeof(RenderVertex),
+                              &v[0].u, sizeof(RenderVertex), static_cast<int>(v.size()),
+                              list.Indices().data() + first, static_cast<int>(count),
+                              sizeof(int)) != 0) {
+      Log::Error(std::string("[Renderer] Geometry refused: ") + SDL_GetError());
+    }
+  }
+
+  // SDL's software triangle filler samples textures on a grid one texel short (a 1:1 quad repeats
+  // a texel column and row in its middle), which breaks up small text and sprites. Quads that are
+  // axis-aligned rectangles of one colour over a whole-texel source rectangle are drawn as blits
+  // instead, which copy exactly; everything else still goes through the geometry call, in order.
+  void DrawSoftware(const DrawList& list, const DrawCommand& command, SDL_Texture* texture) {
+    const std::vector<int>& indices = list.Indices();
+    const std::uint32_t end = command.firstIndex + command.indexCount;
+    std::uint32_t pending = command.firstIndex;
+    for (std::uint32_t i = command.firstIndex; i + 3 <= end;) {
+      if (i + 6 <= end && Blit(list, &indices[i], texture)) {
+        // The blit was drawn after triangles still pending: draw those first next time.
+        i += 6;
+        pending = i;
+        continue;
+      }
+      // Not a blit: find the run of geometry up to the next blit and draw it before going on.
+      std::uint32_t j = i + 3;
+      while (j + 3 <= end && !(j + 6 <= end && IsBlit(list, &indices[j], texture)))
+        j += 3;
+      Geometry(list, pending, j - pending, texture);
+      i = j;
+      pending = j;
+    }
+  }
+
+  struct BlitQuad {
+    SDL_FRect dst;
+    SDL_Rect src;
+    SDL_RendererFlip flip;
+    Rgba8 colour;
+  };
+
+  bool IsBlit(const DrawList& list, const int* six, SDL_Texture* texture) const {
+    BlitQuad quad;
+    return AsBlit(list, six, texture, quad) && ClipBlit(quad, texture);
+  }
+
+  bool Blit(const DrawList& list, const int* six, SDL_Texture* texture) {
+    BlitQuad q;
+    if (!AsBlit(list, six, texture, q) || !ClipBlit(q, texture)) return false;
+    if (q.dst.w <= 0 || q.dst.h <= 0) return true;  // clipped away
+    if (!texture) {
+      SDL_SetRenderDrawColor(renderer_, q.colour.r, q.colour.g, q.colour.b, q.colour.a);
+      SDL_RenderFillRectF(renderer_, &q.dst);
+      return true;
+    }
+    SDL_SetTextureColorMod(texture, q.colour.r, q.colour.g, q.colour.b);
+    SDL_SetTextureAlphaMod(texture, q.colour.a);
+    SDL_RenderCopyExF(renderer_, texture, &q.src, &q.dst, 0, nullptr, q.flip);
+    SDL_SetTextureColorMod(texture, 255, 255, 255);
+    SDL_SetTextureAlphaMod(texture, 255);
+    return true;
+  }
+
+  // SDL's software renderer drops a scaled blit that its clip rectangle cuts, so blits are clipped
+  // here: solid (1 × 1 texel) and unscaled sources can be cut exactly; other cut blits are left to
+  // the geometry call.
+  bool ClipBlit(BlitQuad& q, SDL_Texture* texture) const {
+    if (!clip_) return true;
+    float cx0 = static_cast<float>(clip_->x), cy0 = static_cast<float>(clip_->y);
+    float cx1 = cx0 + clip_->width, cy1 = cy0 + clip_->height;
+    float x0 = std::max(q.dst.x, cx0), y0 = std::max(q.dst.y, cy0);
+    float x1 = std::min(q.dst.x + q.dst.w, cx1), y1 = std::min(q.dst.y + q.dst.h, cy1);
+    if (x1 <= x0 || y1 <= y0) {
+      q.dst.w = q.dst.h = 0;
+      return true;
+    }
+    if (x0 == q.dst.x && y0 == q.dst.y && x1 == q.dst.x + q.dst.w && y1 == q.dst.y + q.dst.h)
+      return true;
+    if (texture && !(q.src.w == 1 && q.src.h == 1)) {
+      bool unscaled = q.dst.w == q.src.w && q.dst.h == q.src.h && q.flip == SDL_FLIP_NONE;
+      bool whole = x0 == std::floor(x0) && y0 == std::floor(y0) && x1 == std::floor(x1) &&
+                   y1 == std::floor(y1) && q.dst.x == std::floor(q.dst.x) &&
+                   q.dst.y == std::floor(q.dst.y);
+      if (!unscaled || !whole) return false;
+      q.src.x += static_cast<int>(x0 - q.dst.x);
+      q.src.y += static_cast<int>(y0 - q.dst.y);
+      q.src.w = static_cast<int>(x1 - x0);
+      q.src.h = static_cast<int>(y1 - y0);
+    }
+    q.dst = {x0, y0, x1 - x0, y1 - y0};
+    return true;
+  }
+
+  // Two triangles over the four corners of one axis-aligned rectangle, one colour, texture
+  // coordinates that follow the axes and land on whole texels.
+  static bool AsBlit(const DrawList& list, const int* six, SDL_Texture* texture, BlitQuad& q) {
+    const std::vector<RenderVertex>& v = list.Vertices();
+    // Corners by value: text glyph streams repeat vertices instead of sharing indices.
+    auto same = [&v](int i, int j) {
+      const RenderVertex &p = v[static_cast<std::size_t>(i)], &r = v[static_cast<std::size_t>(j)];
+      return p.x == r.x && p.y == r.y && p.u == r.u && p.v == r.v && p.color == r.color;
+    };
+    int corners[4], n = 0;
+    for (int k = 0; k < 6; ++k) {
+      bool seen = false;
+      for (int m = 0; m < n; ++m)
+        seen |= same(corners[m], six[k]);
+      if (!seen) {
+        if (n == 4) return false;
+        corners[n++] = six[k];
+      }
+    }
+    if (n != 4) return false;
+    const RenderVertex& a = v[static_cast<std::size_t>(corners[0])];
+    float x0 = a.x, x1 = a.x, y0 = a.y, y1 = a.y;
+    for (int c : corners) {
+      const RenderVertex& p = v[static_cast<std::size_t>(c)];
+      if (!(p.color == a.color)) return false;
+      x0 = std::min(x0, p.x);
+      x1 = std::max(x1, p.x);
+      y0 = std::min(y0, p.y);
+      y1 = std::max(y1, p.y);
+    }
+    if (!(x1 > x0 && y1 > y0)) return false;
+    // Each corner once, and u fixed by x, v fixed by y.
+    float uLeft = -1, uRight = -1, vTop = -1, vBottom = -1;
+    int mask = 0;
+    for (int c : corners) {
+      const RenderVertex& p = v[static_cast<std::size_t>(c)];
+      bool left = p.x == x0, top = p.y == y0;
+      if (!left && p.x != x1) return false;
+      if (!top && p.y != y1) return false;
+      mask |= 1 << ((left ? 0 : 1) + (top ? 0 : 2));
+      float& u = left ? uLeft : uRight;
+      float& t = top ? vTop : vBottom;
+      if ((u >= 0 && u != p.u) || (t >= 0 && t != p.v)) return false;
+      u = p.u;
+      t = p.v;
+    }
+    if (mask != 15) return false;
+    // The two triangles must share a diagonal, not an edge, to cover the rectangle.
+    for (int t = 0; t < 2; ++t) {
+      const RenderVertex &p = v[static_cast<std::size_t>(six[3 * t])],
+                         &r = v[static_cast<std::size_t>(six[3 * t + 1])],
+                         &s = v[static_cast<std::size_t>(six[3 * t + 2])];
+      if ((r.x - p.x) * (s.y - p.y) - (s.x - p.x) * (r.y - p.y) == 0) return false;
+    }
+    q.dst = {x0, y0, x1 - x0, y1 - y0};
+    q.colour = a.color;
+    q.flip = SDL_FLIP_NONE;
+    if (!texture) return true;
+    int w = 0, h = 0;
+    SDL_QueryTexture(texture, nullptr, nullptr, &w, &h);
+    if (uLeft > uRight) q.flip = static_cast<SDL_RendererFlip>(q.flip | SDL_FLIP_HORIZONTAL);
+    if (vTop > vBottom) q.flip = static_cast<SDL_RendererFlip>(q.flip | SDL_FLIP_VERTICAL);
+    float sx0 = std::min(uLeft, uRight) * w, sx1 = std::max(uLeft, uRight) * w;
+    float sy0 = std::min(vTop, vBottom) * h, sy1 = std::max(vTop, vBottom) * h;
+    auto whole = [](float f, int& out) {
+      out = static_cast<int>(std::lround(f));
+      return std::fabs(f - out) < 0.01f;
+    };
+    int ix0, ix1, iy0, iy1;
+    if (!whole(sx0, ix0) || !whole(sx1, ix1) || !whole(sy0, iy0) || !whole(sy1, iy1)) return false;
+    if (ix1 <= ix0 || iy1 <= iy0) return false;
+    q.src = {ix0, iy0, ix1 - ix0, iy1 - iy0};
+    return true;
   }
 
   void Present() override {
@@ -295,7 +468,11 @@ class SdlDevice : public RenderDevice {
     return true;
   }
 
-  void PrepareRenderer() { SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND); }
+  void PrepareRenderer() {
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+    SDL_RendererInfo info;
+    software_ = SDL_GetRendererInfo(renderer_, &info) == 0 && std::string(info.name) == "software";
+  }
 
   SDL_Texture* MakeTargetTexture(int width, int height) {
     SDL_Texture* texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32,
@@ -377,6 +554,8 @@ class SdlDevice : public RenderDevice {
   std::unordered_set<SdlTarget*> targets_;
   std::shared_ptr<char> alive_ = std::make_shared<char>();
   int drawCalls_ = 0;
+  bool software_ = false;
+  std::optional<PixelRect> clip_;  // of the command being drawn
 };
 
 SdlTarget::~SdlTarget() {

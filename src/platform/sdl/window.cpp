@@ -132,6 +132,13 @@ std::unique_ptr<DesktopWindow> DesktopWindow::Open(Engine& engine, WindowOptions
     return nullptr;  // the destructor closes the window
   }
   Log::Info("[Window] Rendering with " + device->DriverName() + ".");
+  if (o.audio) {
+    window->audio_ = CreateMixerAudioDevice(&reason);
+    if (!window->audio_) {
+      Log::Warning("[Window] No sound (" + reason + "); playing silently.");
+      window->audio_ = CreateSilentAudioDevice();
+    }
+  }
   window->renderer_ = std::make_unique<Renderer>(std::move(device));
   window->renderHook_ = engine.AddHook(FrameStage::Render, [w = window.get()] { w->Render(); });
   window->UpdateSize();
@@ -147,6 +154,7 @@ std::unique_ptr<DesktopWindow> DesktopWindow::Open(Engine& engine, WindowOptions
 DesktopWindow::~DesktopWindow() {
   if (renderHook_) engine_.RemoveHook(renderHook_);
   renderer_.reset();
+  audio_.reset();
   if (window_) {
     SDL_DestroyWindow(window_);
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
