@@ -1,0 +1,185 @@
+#include "economy/currency_manager.h"
+
+#include <algorithm>
+#include <limits>
+#include <string_view>
+
+#include "foundation/popup_manager.h"
+#include "platform/analytics.h"
+#include "platform/log.h"
+#include "platform/payload.h"
+
+namespace tintaro {
+namespace {
+
+constexpr std::int64_t kMinAmount = std::numeric_limits<std::int32_t>::min();
+constexpr std::int64_t kMaxAmount = std::numeric_limits<std::int32_t>::max();
+
+// Balances are 32-bit; a sum that leaves the range stops at its end instead of wrapping around to
+// a balance of the other sign.
+std::int32_t Saturate(std::int64_t value) {
+  return static_cast<std::int32_t>(std::clamp(value, kMinAmount, kMaxAmount));
+}
+
+bool IsWhiteSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+std::string_view Trim(std::string_view text) {
+  while (!text.empty() && IsWhiteSpace(text.front()))
+    text.remove_prefix(1);
+  while (!text.empty() && IsWhiteSpace(text.back()))
+    text.remove_suffix(1);
+  return text;
+}
+
+// A decimal 32-bit integer with optional surrounding white space and one leading sign.
+bool ParseInt32(std::string_view text, std::int32_t& value) {
+  text = Trim(text);
+  bool negative = false;
+  if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+    negative = text.front() == '-';
+    text.remove_prefix(1);
+  }
+  if (text.empty() ||
+      !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    return false;
+  std::int64_t magnitude = 0;
+  for (char c : text) {
+    magnitude = magnitude * 10 + (c - '0');
+    if (magnitude > kMaxAmount + 1) return false;
+  }
+  const std::int64_t signedValue = negative ? -magnitude : magnitude;
+  if (signedValue < kMinAmount || signedValue > kMaxAmount) return false;
+  value = static_cast<std::int32_t>(signedValue);
+  return true;
+}
+
+void LogCurrencyEvent(const char* event, const std::string& currencyId, int amount) {
+  AnalyticsLogger::Current().LogEvent(
+      event, {{AnalyticsLogger::kValueParameter, amount},
+              {AnalyticsLogger::kVirtualCurrencyNameParameter, currencyId}});
+}
+
+}  // namespace
+
+// Balances.
+
+int CurrencyManager::GetAmount(const std::string& currencyId) {
+  if (!CheckCurrencyExists(currencyId)) return 0;
+  return *FindAmount(currencyId);
+}
+
+bool CurrencyManager::TrySpend(const std::string& currencyId, int amount) {
+  if (!CheckCurrencyExists(currencyId)) return false;
+  if (amount <= *FindAmount(currencyId)) {
+    ChangeCurrency(currencyId, -static_cast<std::int64_t>(amount));
+    LogCurrencyEvent(AnalyticsLogger::kSpendVirtualCurrencyEvent, currencyId, amount);
+    return true;
+  }
+  const Settings& settings = GetCurrencyInfo(currencyId)->settings;
+  if (!settings.showNotEnoughCurrencyPopup || !PopupManager::Exists()) return false;
+  PopupManager::Instance()->Show(settings.notEnoughCurrencyPopupId, Payload{&settings});
+  return false;
+}
+
+void CurrencyManager::Give(const std::string& currencyId, int amount) {
+  if (!CheckCurrencyExists(currencyId)) return;
+  ChangeCurrency(currencyId, amount);
+  LogCurrencyEvent(AnalyticsLogger::kEarnVirtualCurrencyEvent, currencyId, amount);
+}
+
+void CurrencyManager::Give(const std::string& data) {
+  std::vector<std::string_view> pieces;
+  std::string_view rest = Trim(data);
+  for (std::size_t cut; (cut = rest.find(';')) != std::string_view::npos;) {
+    pieces.push_back(rest.substr(0, cut));
+    rest.remove_prefix(cut + 1);
+  }
+  pieces.push_back(rest);
+  if (pieces.size() != 2) {
+    Log::Error("[CurrencyManager] Give(string data) : Data format incorrect: \"" + data +
+               "\", should be \"id;amount\"");
+    return;
+  }
+  std::int32_t amount = 0;
+  if (!ParseInt32(pieces[1], amount)) {
+    Log::Error("[CurrencyManager] Give(string data) : Amount must be an integer, given data: \"" +
+               data + "\"");
+    return;
+  }
+  Give(std::string(pieces[0]), amount);
+}
+
+// Save section.
+
+JsonValue CurrencyManager::Save() {
+  JsonValue amounts = JsonValue::MakeObject();
+  for (const auto& [id, amount] : currencyAmounts)
+    amounts.Set(id, JsonValue(static_cast<int>(amount)));
+  JsonValue section = JsonValue::MakeObject();
+  section.Set("amounts", std::move(amounts));
+  return section;
+}
+
+void CurrencyManager::Awake() {
+  SaveableManager<CurrencyManager>::Awake();
+  currencyAmounts.clear();
+  InitSave();
+}
+
+void CurrencyManager::LoadSaveData(bool exists, const JsonValue& saveData) {
+  if (!exists) {
+    SetStartingValues();
+    return;
+  }
+  // Only the saved balances are taken: a configured currency the section does not list stays
+  // absent, and ids no longer configured are dropped.
+  for (const auto& [id, value] : saveData["amounts"].Members())
+    if (GetCurrencyInfo(id)) SetAmount(id, Saturate(value.AsInt()));
+}
+
+// Internals.
+
+void CurrencyManager::ChangeCurrency(const std::string& currencyId, std::int64_t amount) {
+  std::int32_t* balance = FindAmount(currencyId);
+  if (!balance) return;
+  *balance = Saturate(*balance + amount);
+  OnCurrencyChanged(currencyId);
+}
+
+void CurrencyManager::SetStartingValues() {
+  for (const CurrencyInfo& info : currencyInfos)
+    SetAmount(info.id, info.startingAmount);
+}
+
+const CurrencyInfo* CurrencyManager::GetCurrencyInfo(const std::string& currencyId) const {
+  for (const CurrencyInfo& info : currencyInfos)
+    if (info.id == currencyId) return &info;
+  return nullptr;
+}
+
+bool CurrencyManager::CheckCurrencyExists(const std::string& currencyId) const {
+  const bool present = std::any_of(currencyAmounts.begin(), currencyAmounts.end(),
+                                   [&](const auto& entry) { return entry.first == currencyId; });
+  if (GetCurrencyInfo(currencyId) && present) return true;
+  Log::Error("[CurrencyManager] TrySpend : The given currencyId \"" + currencyId +
+             "\" does not exist");
+  return false;
+}
+
+std::int32_t* CurrencyManager::FindAmount(const std::string& currencyId) {
+  for (auto& [id, amount] : currencyAmounts)
+    if (id == currencyId) return &amount;
+  return nullptr;
+}
+
+void CurrencyManager::SetAmount(const std::string& currencyId, std::int32_t amount) {
+  if (std::int32_t* existing = FindAmount(currencyId)) {
+    *existing = amount;
+    return;
+  }
+  currencyAmounts.emplace_back(currencyId, amount);
+}
+
+}  // namespace tintaro
