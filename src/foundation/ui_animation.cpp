@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "foundation/utilities.h"
 #include "platform/log.h"
 
 namespace tintaro {
@@ -76,8 +77,8 @@ void UIAnimation::Finish() {
       break;
     case LoopType::Reverse:
       useCurrentFrom = false;
-      std::swap(fromValue, toValue);
-      std::swap(fromColor, toColor);
+      Utilities::SwapValue(fromValue, toValue);
+      Utilities::SwapValue(fromColor, toColor);
       Play();
       break;
     case LoopType::None:
@@ -133,9 +134,9 @@ float UIAnimation::Ease(float t) const {
     case Style::Linear:
       return t;
     case Style::EaseIn:
-      return t * t * t;
+      return Utilities::EaseIn(t);
     case Style::EaseOut:
-      return 1 - (1 - t) * (1 - t) * (1 - t);
+      return Utilities::EaseOut(t);
     case Style::Custom:
       // A Custom style without keys has nothing to follow: it runs linearly rather than
       // jumping to the curve's 0.
