@@ -87,8 +87,7 @@ const LevelFileData* LoadManager::GetLevelFileData(const std::string& levelId) c
   return handler->levelFileData.get();
 }
 
-const ContentImage* LoadManager::GetRegionSprite(const std::string& levelId,
-                                                 int atlasIndex) const {
+const ContentImage* LoadManager::GetRegionSprite(const std::string& levelId, int atlasIndex) const {
   const LevelLoadHandler* handler = FindHandler(levelId);
   if (!handler || handler->state != LevelLoadHandler::State::Loaded) return nullptr;
   if (atlasIndex >= 0 && atlasIndex < static_cast<int>(handler->atlasSprites.size())) {
@@ -152,7 +151,9 @@ Routine LoadManager::LoadSteps(HandlerPtr handler, std::string& errorMessage, bo
 
   // 1-2. The level file.
   ContentOperationPtr file = content->LoadBytes(level_file::LevelFileAddress(handler->assetPath));
-  co_await WaitUntil([file] { return file->IsDone(); });
+  // Conditions capture by reference: g++ 12 destroys a by-value capture of a lambda temporary in a
+  // co_await expression twice.
+  co_await WaitUntil([&file] { return file->IsDone(); });
   if (!file->Succeeded() || !file->Bytes()) {
     content->Release(file);
     errorMessage = "Failed to load bytes.bytes file";
@@ -171,8 +172,8 @@ Routine LoadManager::LoadSteps(HandlerPtr handler, std::string& errorMessage, bo
     errorMessage = "Failed to parse bytes.bytes file: " + worker->Error();
     co_return;
   }
-  handler->levelFileData = std::make_shared<const LevelFileData>(
-      std::move(worker->outLevelFileData));
+  handler->levelFileData =
+      std::make_shared<const LevelFileData>(std::move(worker->outLevelFileData));
 
   // 6. Every holder let go during the parse.
   if (handler->refCount == 0) {

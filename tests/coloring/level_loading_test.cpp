@@ -1,0 +1,122 @@
+// Levels loaded end to end through the real content service, from a local folder and from an
+// HTTP server on 127.0.0.1, shared by reference count and released.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "coloring/level_data.h"
+#include "coloring/load_manager.h"
+#include "level_bytes.h"
+#include "platform/codec.h"
+#include "platform/content/addressable_content_service.h"
+#include "platform/content/content_catalog.h"
+#include "platform/content_test_server.h"
+#include "platform/files.h"
+#include "support/scene_fixture.h"
+
+namespace tintaro {
+namespace {
+
+using testing::LevelBytes;
+
+class LevelLoadingTest : public testing::SceneTest {
+ protected:
+  LevelLoadingTest() : level(TextAsset{"farm", "farm\nlevels/farm"}) {
+    root = contentFolder.Path();
+    LevelBytes file;
+    file.Ints({4, 4, 1, 255, 128, 0, 2});
+    file.RegionHead(0, 0, 0, 2, 4).Ints({2, 0, 3, 2, 0, 3}).RegionTail(0, 0, 0, 0.5f, 1);
+    file.RegionHead(0, 2, 0, 2, 4).Ints({2, 0, 3, 2, 0, 3}).RegionTail(1, 0.5f, 0, 1, 1);
+    Write("levels/farm/bytes.bytes", file.Bytes());
+    Write("levels/farm/atlas_0.png",
+          *codec::EncodePng(PixelBuffer(4, 4, Rgba8{255, 255, 255, 255})));
+    Write("levels/farm/atlas_1.png", *codec::EncodePng(PixelBuffer(8, 2, Rgba8{255, 255, 255, 0})));
+    EXPECT_TRUE(content::WriteCatalog(root, content::CatalogFolder(root)));
+    manager = &Create("load_manager").AddComponent<LoadManager>();
+  }
+
+  void Write(const std::string& path, const std::string& bytes) {
+    ASSERT_TRUE(files::WriteFileAtomic(root / path, bytes));
+  }
+  void Use(const std::string& base) {
+    service = std::make_unique<AddressableContentService>(
+        &engine, ContentSettings{base, cacheFolder.Path()});
+    manager->SetContentService(service.get());
+  }
+  void StepUntil(const std::function<bool()>& done) {
+    for (int i = 0; i < 500 && !done(); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      Step();
+    }
+    ASSERT_TRUE(done());
+  }
+
+  // Two holders load the level, see its content, and release it.
+  void LoadShareAndRelease() {
+    int calls = 0;
+    EXPECT_TRUE(manager->LoadLevel(level, [&](const std::string&, bool ok) { calls += ok; }));
+    EXPECT_TRUE(manager->LoadLevel(level, [&](const std::string&, bool ok) { calls += ok; }));
+    StepUntil([&] { return calls == 2; });
+    const LevelFileData* data = level.LevelFileData();
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(data->regions.size(), 2u);
+    EXPECT_EQ(data->atlases, 2);
+    const ContentImage* atlas0 = manager->GetRegionSprite("farm", 0);
+    const ContentImage* atlas1 = manager->GetRegionSprite("farm", 1);
+    ASSERT_NE(atlas0, nullptr);
+    ASSERT_NE(atlas1, nullptr);
+    EXPECT_EQ(atlas0->width, 4);
+    EXPECT_EQ(atlas1->width, 8);
+    EXPECT_EQ(atlas1->At(7, 1), (Rgba8{255, 255, 255, 0}));
+    EXPECT_EQ(service->LoadedResourceCount(), 2u);  // the atlases; the file went back
+
+    manager->ReleaseLevel("farm");
+    EXPECT_EQ(service->LoadedResourceCount(), 2u);
+    manager->ReleaseLevel("farm");
+    EXPECT_EQ(manager->FindHandler("farm"), nullptr);
+    EXPECT_EQ(service->LoadedResourceCount(), 0u);
+    EXPECT_TRUE(log.Texts(LogLevel::Error).empty());
+  }
+
+  testing::TempFolder contentFolder;
+  testing::TempFolder cacheFolder;
+  std::filesystem::path root;
+  LevelData level;
+  LoadManager* manager = nullptr;
+  std::unique_ptr<AddressableContentService> service;
+};
+
+TEST_F(LevelLoadingTest, LoadsFromALocalFolder) {
+  Use(root.string());
+  LoadShareAndRelease();
+}
+
+TEST_F(LevelLoadingTest, LoadsFromAnHttpServer) {
+  testing::ContentTestServer server(root);
+  Use(server.BaseUrl());
+  LoadShareAndRelease();
+  EXPECT_EQ(server.Requests("levels/farm/atlas_1.png"), 1);
+  // Loaded again: from the cache, no new download.
+  LoadShareAndRelease();
+  EXPECT_EQ(server.Requests("levels/farm/bytes.bytes"), 1);
+}
+
+TEST_F(LevelLoadingTest, LevelFileCutOffInTransitFailsTheLoadWithItsName) {
+  testing::ContentTestServer server(root);
+  server.CutOff("levels/farm/bytes.bytes", 40);
+  Use(server.BaseUrl());
+  std::vector<bool> results;
+  manager->LoadLevel(level, [&](const std::string&, bool ok) { results.push_back(ok); });
+  StepUntil([&] { return !results.empty(); });
+  EXPECT_EQ(results, std::vector<bool>{false});
+  EXPECT_EQ(log.Count(LogLevel::Error,
+                      "[LoadManager] Error loading level: Id farm, AssetPath "
+                      "levels/farm, Error: Failed to load bytes.bytes file"),
+            1);
+}
+
+}  // namespace
+}  // namespace tintaro
