@@ -179,7 +179,9 @@ TEST(LevelMaker, OutlinesSeparateEveryRegionAndFrameThePicture) {
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) {
       const int id = map[static_cast<size_t>(y) * w + x];
-      if (x < 2 || y < 2 || x >= w - 2 || y >= h - 2) ASSERT_EQ(id, -1) << "frame at " << x;
+      if (x < 2 || y < 2 || x >= w - 2 || y >= h - 2) {
+        ASSERT_EQ(id, -1) << "frame at " << x << "," << y;
+      }
       if (id < 0) continue;
       if (x + 1 < w) ASSERT_TRUE(map[y * w + x + 1] == id || map[y * w + x + 1] == -1);
       if (y + 1 < h) ASSERT_TRUE(map[(y + 1) * w + x] == id || map[(y + 1) * w + x] == -1);

@@ -307,6 +307,21 @@ int RunContentBuild(const ContentBuildOptions& options) {
         // Scenes carry small pieces of art: keep more of them than in a single picture.
         job.make.segment.fragmentFraction = 0.0003;
         job.make.segment.outlineFraction = 0.003;
+      } else if (entry.contains("openclipart")) {
+        // Public-domain clip art from the Debian package openclipart-svg, used when installed.
+        const std::string path =
+            options.openclipartDir + "/" + entry["openclipart"].get<std::string>();
+        if (!fs::exists(path)) {
+          std::printf("content: skipped %s: %s is not installed\n", job.id.c_str(), path.c_str());
+          ids.erase(job.id);
+          --index;
+          continue;
+        }
+        if (!ReadText(path, job.svg, error)) {
+          std::fprintf(stderr, "content: %s: %s\n", job.id.c_str(), error.c_str());
+          return 1;
+        }
+        job.width = job.height = singleSize;
       } else if (entry.contains("glass")) {
         const json& g = entry["glass"];
         job.glass.width = job.glass.height = g.value("size", 1024);
@@ -425,7 +440,8 @@ int RunContentBuild(const ContentBuildOptions& options) {
         std::fprintf(stderr, "content: warning: %s has %d colours (4 to 30 wanted)\n",
                      job.id.c_str(), job.colors);
     }
-    categories.push_back({{"displayName", name}, {"levels", levels}});
+    // A category of clip art only, on a machine without the clip art, is left out.
+    if (!levels.empty()) categories.push_back({{"displayName", name}, {"levels", levels}});
   }
   for (const Job& job : jobs) {
     if (!job.category.empty()) continue;

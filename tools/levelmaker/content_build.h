@@ -16,6 +16,9 @@ struct ContentBuildOptions {
   std::string gameCataloguePath;  // the game's catalogue (categories and levels)
   std::string sheetPath;          // the contact sheet PNG
   int jobs = 0;                   // 0: one per core
+  // Where the Debian package openclipart-svg keeps its pictures; list entries that name a
+  // picture missing there are left out.
+  std::string openclipartDir = "/usr/share/openclipart/svg";
 };
 
 // Returns the process exit status: 0 when every level was made or kept.

@@ -26,7 +26,7 @@ constexpr const char* kUsage =
     "  tintaro-levelmaker render LEVEL_FOLDER OUT.png [--filled 1]\n"
     "      (draws a made level as the game does: outlines, or filled with its palette)\n"
     "  tintaro-levelmaker content --list LEVELS.json --twemoji ICONS.json --out CONTENT_DIR\n"
-    "      --work DIR --catalogue FILE [--sheet FILE.png] [--jobs N]\n"
+    "      --work DIR --catalogue FILE [--sheet FILE.png] [--jobs N] [--openclipart DIR]\n"
     "SVG input is rendered at --size (default 1024) with a white margin (default 6 %);\n"
     "PNG input keeps its size and gets the margin around it.\n";
 
@@ -178,6 +178,7 @@ int Content(const Arguments& args) {
   options.gameCataloguePath = args.Get("--catalogue");
   options.sheetPath = args.Get("--sheet");
   options.jobs = std::atoi(args.Get("--jobs", "0").c_str());
+  options.openclipartDir = args.Get("--openclipart", options.openclipartDir);
   if (options.listPath.empty() || options.twemojiPath.empty() || options.outDir.empty() ||
       options.workDir.empty() || options.gameCataloguePath.empty())
     return Fail(std::string("content needs --list, --twemoji, --out, --work and --catalogue\n") +
