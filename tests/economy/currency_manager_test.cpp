@@ -7,6 +7,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "foundation/popup.h"
+#include "foundation/popup_manager.h"
 #include "platform/analytics.h"
 #include "platform/files.h"
 #include "support/scene_fixture.h"
@@ -208,6 +210,75 @@ TEST_F(CurrencyManagerTest, BalancesStopAtTheEndsOfTheirRangeInsteadOfWrapping) 
   // A negative spend is not refused; it adds.
   EXPECT_TRUE(manager.TrySpend("hints", INT_MIN));
   EXPECT_EQ(manager.GetAmount("hints"), 0);
+}
+
+// Remembers what it was opened with.
+class RecordingPopup : public Popup {
+ public:
+  Payload lastInput;
+  int shows = 0;
+
+ protected:
+  void OnShowing(const Payload& inData) override {
+    lastInput = inData;
+    ++shows;
+  }
+};
+
+TEST_F(CurrencyManagerTest, ARefusedSpendOpensTheNotEnoughPopupOnlyWhenAskedAndPossible) {
+  CurrencySettings settings;
+  settings.notEnoughCurrencyPopupId = "not_enough_coins";
+  settings.popupTitleText = "Not enough coins";
+
+  // Not asked for: nothing opens, even with a popup manager.
+  {
+    Engine run;
+    RecordingPopup& popup = run.CreateObject("popup").AddComponent<RecordingPopup>();
+    PopupManager& popups = run.CreateObject("popups").AddComponent<PopupManager>();
+    popups.popupInfos = {{"not_enough_coins", &popup}};
+    CurrencyManager& manager = StartIn(run, 10, 0, settings);
+    EXPECT_FALSE(manager.TrySpend("coins", 11));
+    EXPECT_EQ(popup.shows, 0);
+    run.Shutdown();
+  }
+
+  settings.showNotEnoughCurrencyPopup = true;
+  // Asked for, but there is no popup manager: nothing opens and nothing is searched for.
+  {
+    Engine run;
+    CurrencyManager& manager = StartIn(run, 10, 0, settings);
+    log.Clear();
+    EXPECT_FALSE(manager.TrySpend("coins", 11));
+    EXPECT_TRUE(log.Messages().empty());
+    run.Shutdown();
+  }
+
+  // Asked for: the popup opens with the currency's settings record itself.
+  Engine run;
+  RecordingPopup* popup = nullptr;
+  {
+    Engine::BuildScope build(run);
+    popup = &run.CreateObject("popup").AddComponent<RecordingPopup>();
+    PopupManager& popups = run.CreateObject("popups").AddComponent<PopupManager>();
+    popups.popupInfos = {{"not_enough_coins", popup}};
+  }
+  CurrencyManager& manager = StartIn(run, 10, 0, settings);
+  int changes = 0;
+  manager.OnCurrencyChanged += [&](const std::string&) { ++changes; };
+  EXPECT_FALSE(manager.TrySpend("coins", 11));
+  ASSERT_EQ(popup->shows, 1);
+  ASSERT_EQ(popup->lastInput.size(), 1u);
+  const CurrencySettings* const* shown = PayloadGet<const CurrencySettings*>(popup->lastInput, 0);
+  ASSERT_NE(shown, nullptr);
+  EXPECT_EQ(*shown, &manager.currencyInfos[0].settings);
+  EXPECT_EQ((*shown)->popupTitleText, "Not enough coins");
+  EXPECT_EQ(manager.GetAmount("coins"), 10);
+  EXPECT_EQ(changes, 0);
+  EXPECT_TRUE(analytics.events.empty());
+  // A refused hint spend has its own (default) settings: no popup.
+  EXPECT_FALSE(manager.TrySpend("hints", 1));
+  EXPECT_EQ(popup->shows, 1);
+  run.Shutdown();
 }
 
 // Without a logger of its own the app writes JSON lines into the private data folder.
