@@ -152,6 +152,28 @@ TEST_F(ContentBuildTest, WritesLevelsCataloguesAndSheetAndKeepsUnchangedLevels) 
   EXPECT_EQ(fs::last_write_time(options_.outDir + "/levels/sun/bytes.bytes"), before);
 }
 
+TEST_F(ContentBuildTest, ClipArtIsUsedWhenInstalledAndLeftOutWhenMissing) {
+  options_.openclipartDir = root_ + "/clipart";
+  fs::create_directories(options_.openclipartDir + "/plants");
+  fs::copy_file(std::string(TINTARO_TOOLS_TEST_DATA) + "/cottage.svg",
+                options_.openclipartDir + "/plants/cottage.svg");
+  WriteText(options_.listPath, R"({"singleSize": 160, "categories": [
+      {"name": "Clip art", "levels": [
+        {"id": "missing", "openclipart": "plants/nowhere.svg"},
+        {"id": "cottage", "openclipart": "plants/cottage.svg"}]},
+      {"name": "More clip art", "levels": [{"id": "gone", "openclipart": "gone.svg"}]}]})");
+  ::testing::internal::CaptureStdout();
+  ASSERT_EQ(RunContentBuild(options_), 0);
+  const std::string output = ::testing::internal::GetCapturedStdout();
+  EXPECT_NE(output.find("skipped missing"), std::string::npos) << output;
+  const json game = json::parse(ReadText(options_.gameCataloguePath));
+  ASSERT_EQ(game["categories"].size(), 1u);
+  ASSERT_EQ(game["categories"][0]["levels"].size(), 1u);
+  EXPECT_EQ(game["categories"][0]["levels"][0]["levelFile"]["name"], "cottage");
+  EXPECT_EQ(game["categories"][0]["levels"][0]["locked"], false);
+  testing::ExpectSoundLevel(LoadLevelFolder(options_.outDir + "/levels/cottage"));
+}
+
 TEST_F(ContentBuildTest, FailsClearlyOnAMissingIconOrList) {
   WriteText(options_.listPath,
             R"({"categories": [{"name": "A", "levels": [{"id": "x", "icon": "nope"}]}]})");
