@@ -44,9 +44,9 @@ std::optional<std::string> Encode(const std::uint8_t* rgba, int width, int heigh
               : options.compressionLevel > 9 ? 9
                                              : options.compressionLevel;
   spng_set_option(ctx.get(), SPNG_IMG_COMPRESSION_LEVEL, level);
-  // Filters cost a pass per row each; the export's flat colours compress well with SUB alone.
+  // Filters cost a pass per row each; flat-coloured pictures compress best with UP alone.
   spng_set_option(ctx.get(), SPNG_FILTER_CHOICE,
-                  level == 0 ? SPNG_DISABLE_FILTERING : SPNG_FILTER_CHOICE_SUB);
+                  level == 0 ? SPNG_DISABLE_FILTERING : SPNG_FILTER_CHOICE_UP);
 
   spng_ihdr ihdr{};
   ihdr.width = static_cast<std::uint32_t>(width);

@@ -1,0 +1,56 @@
+#include "coloring/native_plugin.h"
+
+#include <string_view>
+
+#include "platform/log.h"
+#include "platform/native_share.h"
+
+namespace tintaro {
+
+namespace {
+constexpr std::string_view kNotImported = "[NativePlugin] SharePlugin has not been imported.";
+
+// The bridge when it provides `className`; otherwise logs that it is missing.
+NativeShareBridge* Bridge(std::string_view className) {
+  NativeShareBridge* bridge = NativeShareBridge::Current();
+  if (bridge && bridge->HasClass(className)) return bridge;
+  Log::Error(kNotImported);
+  return nullptr;
+}
+}  // namespace
+
+bool NativePlugin::Exists() {
+  NativeShareBridge* bridge = NativeShareBridge::Current();
+  if (bridge && bridge->HasClass(kNativeShareClass) && bridge->HasClass(kNativeUtilsClass))
+    return true;
+  Log::Error(kNotImported);
+  return false;
+}
+
+// The message posted with the image is always empty.
+bool NativePlugin::TryShareToTwitter(const std::string& imagePath) {
+  NativeShareBridge* bridge = Bridge(kNativeShareClass);
+  return bridge && bridge->ShareToTwitter("", imagePath);
+}
+
+bool NativePlugin::TryShareToInstagram(const std::string& imagePath) {
+  NativeShareBridge* bridge = Bridge(kNativeShareClass);
+  return bridge && bridge->ShareToInstagram("", imagePath);
+}
+
+void NativePlugin::ShareToOther(const std::string& imagePath) {
+  if (NativeShareBridge* bridge = Bridge(kNativeShareClass)) bridge->ShareToOther(imagePath);
+}
+
+bool NativePlugin::HasPhotosPermission() {
+  NativeShareBridge* bridge = Bridge(kNativeUtilsClass);
+  return bridge && bridge->HasPermission(std::string(kWriteStoragePermission));
+}
+
+bool NativePlugin::SaveImageToPhotos(const std::string& imagePath, const std::string& imageName,
+                                     const std::string& imageDescription) {
+  NativeShareBridge* bridge = Bridge(kNativeUtilsClass);
+  return bridge && bridge->SaveImageToGallery(imagePath, imageName, imageDescription);
+}
+
+}  // namespace tintaro
