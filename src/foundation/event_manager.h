@@ -74,6 +74,7 @@ class EventManager : public SingletonComponent<T> {
   // Delivers at once to the id's handlers, or holds the event back before the first frame step.
   // An id that never had a handler is dropped without a check.
   void SendEvent(const std::string& eventId, const Payload& data = {}) {
+    LoadEventDataTypes();
     dispatcher_.SendEvent(eventId, data);
   }
   // The payload table.
@@ -82,14 +83,22 @@ class EventManager : public SingletonComponent<T> {
  protected:
   void Awake() override {
     SingletonComponent<T>::Awake();
-    dispatcher_.SetEventDataTypes(GetEventDataTypes());
+    LoadEventDataTypes();
   }
   void Update() override {
     if (!dispatcher_.UpdateLoopStarted()) dispatcher_.StartUpdateLoop();
   }
 
  private:
+  // The table is read once; also on a send that comes (through a scene search) before Awake.
+  void LoadEventDataTypes() {
+    if (typesLoaded_) return;
+    typesLoaded_ = true;
+    dispatcher_.SetEventDataTypes(GetEventDataTypes());
+  }
+
   EventDispatcher dispatcher_;
+  bool typesLoaded_ = false;
 };
 
 }  // namespace tintaro

@@ -144,6 +144,26 @@ TEST_F(EventManagerTest, AHandlerAddedDuringDeliveryRunsInTheSameDelivery) {
   EXPECT_EQ(order, (std::vector<std::string>{"first", "added"}));
 }
 
+TEST(GameEventManagerStartUp, ABusReachedBeforeItsCreationStepChecksAndHoldsBackEvents) {
+  testing::LogCapture log;
+  Engine engine;
+  std::vector<std::string> seen;
+  {
+    Engine::BuildScope build(engine);
+    engine.CreateObject("events").AddComponent<GameEventManager>();
+    // Another manager's creation step, running first, finds the bus by a scene search.
+    GameEventManager* bus = GameEventManager::Instance();
+    ASSERT_NE(bus, nullptr);
+    bus->RegisterEventHandler("LevelLoadFinished",
+                              [&](const std::string& id, const Payload&) { seen.push_back(id); });
+    bus->SendEvent("LevelLoadFinished", {true});
+  }
+  EXPECT_TRUE(log.Texts(LogLevel::Error).empty());
+  EXPECT_TRUE(seen.empty());
+  engine.Step(1.0 / 60);
+  EXPECT_EQ(seen, std::vector<std::string>{"LevelLoadFinished"});
+}
+
 TEST_F(EventManagerTest, TheGameBusIsASingletonWithSixEvents) {
   EXPECT_EQ(GameEventManager::Instance(), &bus);
   auto types = bus.GetEventDataTypes();
