@@ -152,6 +152,7 @@ Result RunWindow(const std::shared_ptr<Texture>& atlas, int frames) {
   options.height = kHeight;
   options.vsync = false;
   options.highDpi = false;
+  options.audio = false;
   auto window = DesktopWindow::Open(engine, options, &error);
   if (!window) {
     std::printf("%-22s unavailable: %s\n", "window", error.c_str());

@@ -170,6 +170,69 @@ TEST(RenderDevice, RegionMaterialStripesOnlyQuadsWithSecondCoordinates) {
   EXPECT_LE(changes, 8);
 }
 
+// A textured 8 × 8 quad at (0, 0).
+void AddTextured(DrawList& list, const std::shared_ptr<Texture>& texture) {
+  RenderVertex v[4];
+  const float xs[4] = {0, 0, 8, 8}, ys[4] = {8, 0, 0, 8}, us[4] = {0, 0, 1, 1},
+              vs[4] = {1, 0, 0, 1};
+  for (int i = 0; i < 4; ++i) {
+    v[i].x = xs[i];
+    v[i].y = ys[i];
+    v[i].u = us[i];
+    v[i].v = vs[i];
+  }
+  const std::uint32_t indices[6] = {0, 1, 2, 2, 3, 0};
+  list.Add(v, indices, texture);
+}
+
+TEST(RenderDevice, TexturesUploadAgainWhenTheirPixelsChangeAndOutliveDevices) {
+  std::shared_ptr<PixelTexture> texture = MakeTexture(PixelBuffer(8, 8, kRed));
+  DrawList list;
+  AddTextured(list, texture);
+  auto centre = [&](RenderDevice& device) {
+    device.Clear(kBlack);
+    device.Draw(list);
+    return device.ReadPixels({4, 4, 1, 1}).At(0, 0);
+  };
+  auto first = Exact(8, 8);
+  EXPECT_EQ(centre(*first), kRed);
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x)
+      texture->SetPixel(x, y, {0, 0, 255, 255});
+  texture->MarkChanged();
+  EXPECT_EQ(centre(*first), (Rgba8{0, 0, 255, 255}));
+  // Another device uploads its own copy; the first one still draws after that.
+  auto second = Exact(8, 8);
+  EXPECT_EQ(centre(*second), (Rgba8{0, 0, 255, 255}));
+  EXPECT_EQ(centre(*first), (Rgba8{0, 0, 255, 255}));
+  // The texture outlives both devices without touching their freed renderers.
+  first.reset();
+  second.reset();
+  texture.reset();
+}
+
+TEST(RenderDevice, PremultipliedTexturesBlendLikeStraightOnes) {
+  class PremultipliedTexture : public PixelTexture {
+   public:
+    PremultipliedTexture() : PixelTexture(8, 8) {
+      for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+          SetPixel(x, y, {100, 0, 0, 128});  // straight: (199, 0, 0, 128)
+    }
+    bool Premultiplied() const override { return true; }
+  };
+  auto texture = std::make_shared<PremultipliedTexture>();
+  EXPECT_EQ(PixelsOf(*texture).At(0, 0), (Rgba8{199, 0, 0, 128}));
+  auto device = Exact(8, 8);
+  DrawList list;
+  AddTextured(list, texture);
+  device->Clear(kBlack);
+  device->Draw(list);
+  Rgba8 p = device->ReadPixels({4, 4, 1, 1}).At(0, 0);
+  EXPECT_NEAR(p.r, 100, 2);
+  EXPECT_EQ(p.g, 0);
+}
+
 TEST(RenderDevice, AcceleratedHeadlessBackendRendersAndReadsBack) {
   std::string error;
   auto device = CreateHeadlessDevice(RenderBackend::HeadlessAccelerated, {32, 32}, &error);
