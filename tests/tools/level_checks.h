@@ -87,6 +87,11 @@ inline void ExpectSoundLevel(const MadeLevel& level) {
           return;
         }
       }
+    // ... and off the box's last column and top row, which the quads leave undrawn.
+    if (b.Width() > 1 && b.Height() > 1) {
+      EXPECT_LT(x0 + s - 1, b.maxX) << "the number square reaches the undrawn last column";
+      EXPECT_LT(y0 + s - 1, b.maxY) << "the number square reaches the undrawn top row";
+    }
     // The atlas shape: the rectangle the quad samples holds exactly the region's pixels, with
     // nothing but transparency in the ring around it.
     ASSERT_GE(region.atlasIndex, 0);

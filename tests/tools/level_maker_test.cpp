@@ -141,11 +141,14 @@ TEST(LevelMaker, OrientationFollowsTheBoxAndWhiteAreasAreRegionsWithOneColour) {
   EXPECT_NE(left, right);
   EXPECT_EQ(lines.data.regions[left].colorIndex, lines.data.regions[right].colorIndex);
   EXPECT_EQ(PaletteRgb(lines, left), 0xffffffu);
-  // A square box is stored by rows.
+  // A square box is stored by rows. Its number square leaves out the undrawn last column and top
+  // row: 5 of the 6 pixels, in the bottom-left corner.
   const MadeLevel square = MakeOrFail(Draw(6, 6, [](int, int) { return kRed; }), Exact());
   ASSERT_EQ(square.data.regions.size(), 1u);
   EXPECT_FALSE(square.data.regions[0].pixelsByX);
-  EXPECT_EQ(square.data.regions[0].numberSize, 6);
+  EXPECT_EQ(square.data.regions[0].numberSize, 5);
+  EXPECT_EQ(square.data.regions[0].numberX, 2);
+  EXPECT_EQ(square.data.regions[0].numberY, 2);
 }
 
 TEST(LevelMaker, DarkPixelsAreLineArtButPureBlueIsAColour) {

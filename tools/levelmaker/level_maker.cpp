@@ -41,8 +41,10 @@ void GatherStats(const Segmentation& seg, std::vector<RegionStats>& stats) {
 
 // The largest square of one region's pixels ending at each pixel (the classic dynamic programme,
 // with neighbours counted only when they belong to the same region). Among equal squares the one
-// nearest the region's centre of mass holds the number.
-void FindNumberSquares(const Segmentation& seg, std::vector<RegionStats>& stats) {
+// nearest the region's centre of mass holds the number. With `drawnOnly`, the last column and
+// the top row of each region's box do not count: the picture view's quads, which span minX..maxX
+// and minY..maxY, leave them to the line layer, and a number must not sit on a line.
+void FindSquares(const Segmentation& seg, std::vector<RegionStats>& stats, bool drawnOnly) {
   const int w = seg.width;
   std::vector<std::uint16_t> previous(w, 0), current(w, 0);
   for (int row = 0; row < seg.height; ++row) {
@@ -50,7 +52,7 @@ void FindNumberSquares(const Segmentation& seg, std::vector<RegionStats>& stats)
     const std::int32_t* above = row > 0 ? line - w : nullptr;
     for (int x = 0; x < w; ++x) {
       const std::int32_t id = line[x];
-      if (id < 0) {
+      if (id < 0 || (drawnOnly && (x == stats[id].maxX || row == stats[id].minRow))) {
         current[x] = 0;
         continue;
       }
@@ -73,6 +75,19 @@ void FindNumberSquares(const Segmentation& seg, std::vector<RegionStats>& stats)
     }
     std::swap(previous, current);
   }
+}
+
+void FindNumberSquares(const Segmentation& seg, std::vector<RegionStats>& stats) {
+  std::vector<RegionStats> all(stats);
+  FindSquares(seg, stats, true);
+  // A region one pixel wide or tall has no drawn pixel: its number goes on its own pixels.
+  bool anyEmpty = false;
+  for (const RegionStats& s : stats)
+    anyEmpty = anyEmpty || s.side == 0;
+  if (!anyEmpty) return;
+  FindSquares(seg, all, false);
+  for (size_t i = 0; i < stats.size(); ++i)
+    if (stats[i].side == 0) stats[i] = all[i];
 }
 
 // Runs along rows (x ranges) or columns (y ranges), each region's lines in its own orientation.
