@@ -169,10 +169,14 @@ void RunJob(Job& job, const ContentBuildOptions& options, const std::string& mak
     std::string summaryText;
     if (ReadText(folder + "/summary.json", summaryText, error)) {
       const json summary = json::parse(summaryText, nullptr, false);
-      if (!summary.is_discarded()) {
+      bool complete = !summary.is_discarded();
+      const int atlases = complete ? summary.value("atlases", 0) : 0;
+      for (int n = 0; complete && n < atlases; ++n)
+        complete = fs::exists(folder + "/" + level_file::AtlasAddress("", n).substr(1));
+      if (complete && atlases > 0) {
         job.regions = summary.value("regions", 0);
         job.colors = summary.value("colors", 0);
-        job.atlases = summary.value("atlases", 1);
+        job.atlases = atlases;
         job.seconds = summary.value("seconds", 0.0);
         job.ok = job.kept = true;
         return;
