@@ -49,7 +49,6 @@ void PictureImage::FillRegionQuads(Mesh& mesh, const std::vector<int>& regions,
   mesh.indices.reserve(regions.size() * 6);
   const int colorCount = static_cast<int>(file.colors.size());
   const int regionCount = static_cast<int>(file.regions.size());
-  const float inverseWidth = width != 0 ? 1.0f / width : 0.0f;
   for (int position : regions) {
     if (position < 0 || position >= regionCount) continue;
     const Region& region = file.regions[static_cast<std::size_t>(position)];
@@ -69,8 +68,10 @@ void PictureImage::FillRegionQuads(Mesh& mesh, const std::vector<int>& regions,
       UIVertex out;
       out.position = {x, y, 0};
       out.color = color;
-      out.uv0 = {u, v, 0, 0};
-      if (highlighted) out.uv1 = {x * inverseWidth, y * inverseWidth, 0, 0};
+      // Level files give v growing upwards from the atlas's bottom row, like picture y; our
+      // textures have v = 0 at the top row.
+      out.uv0 = {u, 1 - v, 0, 0};
+      if (highlighted) out.uv1 = {x / width, y / width, 0, 0};
       out.normal = {0, 0, 0};
       out.tangent = {0, 0, 0, 0};
       return out;

@@ -1,0 +1,179 @@
+#include "coloring/picture_area.h"
+
+#include <algorithm>
+
+#include "coloring/color_numbers_text.h"
+#include "coloring/game_manager.h"
+#include "coloring/level_data.h"
+#include "coloring/picture_creator.h"
+#include "coloring/picture_scroll_area.h"
+
+namespace tintaro {
+
+namespace {
+constexpr int kNumberFontSize = 300;
+}  // namespace
+
+// Set-up.
+void PictureArea::Initialize() {
+  Canvas* canvas = Object().GetComponentInParent<Canvas>();
+  canvasCamera = canvas && canvas->renderMode != Canvas::RenderMode::ScreenSpaceOverlay
+                     ? canvas->worldCamera
+                     : nullptr;
+  CreatePictureObjects();
+  if (pictureScrollArea) {
+    pictureScrollArea->OnClick += [this](Vec2 position) { OnPictureAreaClicked(position); };
+    pictureScrollArea->OnZoom += [this](Vec2 scale) { OnPictureAreaZoomed(scale); };
+  }
+}
+
+void PictureArea::CreatePictureObjects() {
+  if (!pictureScrollArea || !pictureScrollArea->Content()) return;
+  SceneObject& containerObj =
+      pictureScrollArea->Content()->Object().CreateChild("picture_container");
+  pictureContainer = &containerObj.GetOrAddComponent<RectTransform>();
+  if (borderSize > 0) {
+    auto& frame = containerObj.AddComponent<Image>();
+    frame.SetColor(Color::White());
+    auto& outline = containerObj.AddComponent<Outline>();
+    outline.effectDistance = {borderSize, borderSize};
+    outline.effectColor = borderColor;
+  }
+  pictureCreator = &CreateContainerObj("picture_creator").Object().AddComponent<PictureCreator>();
+  RectTransform& numbersRect = CreateContainerObj("color_numbers_text");
+  // Pivot (0, 0): the numbers' local coordinates are picture pixels, origin bottom-left.
+  numbersRect.SetPivot({0, 0});
+  colorNumbersText = &numbersRect.Object().AddComponent<ColorNumbersText>();
+  ColorNumbersText& numbers = *colorNumbersText;
+  numbers.SetText("0123456789");
+  if (numberTextFont) numbers.SetFont(numberTextFont);
+  numbers.SetFontSize(kNumberFontSize);
+  numbers.SetColor(numberTextColor);
+  numbers.SetHorizontalOverflow(Text::HorizontalOverflow::Overflow);
+  numbers.SetVerticalOverflow(Text::VerticalOverflow::Overflow);
+  // The numbers only draw; taps reach the scroll area through the picture.
+  numbers.raycastTarget = false;
+  numbers.LetterSpacing = digitSpacing;
+  numbers.MaxNumberSize = maxNumberSize;
+  numbers.MinNumberSize = minNumberSize;
+  numbers.Padding = numberPadding;
+}
+
+RectTransform& PictureArea::CreateContainerObj(const char* name) {
+  SceneObject& obj = pictureContainer->Object().CreateChild(name);
+  auto& rect = obj.GetOrAddComponent<RectTransform>();
+  rect.SetAnchors({0, 0}, {1, 1});
+  rect.SetAnchoredPosition({0, 0});
+  rect.SetOffsetMin({0, 0});
+  rect.SetOffsetMax({0, 0});
+  return rect;
+}
+
+void PictureArea::Clear() {
+  if (pictureCreator) pictureCreator->Clear();
+  if (colorNumbersText) colorNumbersText->SetEnabled(false);
+  if (pictureScrollArea) {
+    pictureScrollArea->DisableTouch = false;
+    pictureScrollArea->ResetObj();
+  }
+  if (pictureContainer) pictureContainer->Object().SetActive(false);
+}
+
+float PictureArea::MaxZoomFor(float fitScale, float maxScaleSetting) {
+  // 1/m is the zoom that shows one picture pixel per canvas unit; a picture that already fits
+  // unshrunk (m = 1) is at native resolution at zoom 1, so the same 1/m holds there too. (Taking
+  // maxScale - m for it would put the upper bound below the lower one and let a pinch or a hint
+  // collapse the picture.)
+  return maxScaleSetting + (fitScale > 0 ? 1 / fitScale : 1);
+}
+
+void PictureArea::Setup(int selectedColorIndex) {
+  Clear();
+  GameManager* gameManager = GameManager::Instance();
+  LevelData* level = gameManager ? gameManager->ActiveLevelData() : nullptr;
+  if (!level || !pictureContainer || !pictureScrollArea) return;
+  const LevelFileData* file = level->LevelFileData();
+  if (!file) return;
+
+  ResetPictureContainer();
+  const float m = PictureCreator::Fit(*pictureContainer, pictureContainer->GetRect().Size(),
+                                      file->imageWidth, file->imageHeight);
+  pictureScrollArea->SetEnabled(true);
+  pictureScrollArea->SetCurrentZoom(1);
+  pictureScrollArea->maxZoom = MaxZoomFor(m, maxScale);
+
+  colorNumbersText->LevelData = level;
+  UpdateColorNumbersText();
+  colorNumbersText->SetEnabled(true);
+
+  // Id() reads the descriptor on first use.
+  pictureCreator->Setup(level->Id(), regionMaterial, 0);
+  pictureCreator->SetSelectedColor(selectedColorIndex);
+  pictureContainer->Object().SetActive(true);
+}
+
+void PictureArea::ResetPictureContainer() {
+  pictureContainer->SetAnchoredPosition({0, 0});
+  pictureContainer->SetLocalScale(Vec3{1, 1, 1});
+  Vec2 content = pictureScrollArea->Content()->GetRect().Size();
+  pictureContainer->SetSizeDelta({content.x - 2 * edgePadding, content.y - 2 * edgePadding});
+}
+
+// Changes.
+void PictureArea::SetSelectedRegion(int colorIndex) {
+  if (pictureCreator) pictureCreator->SetSelectedColor(colorIndex);
+}
+
+void PictureArea::ZoomInOnRegion(const Region& region) {
+  if (!pictureContainer || !pictureScrollArea) return;
+  const Vec2 size = pictureContainer->GetRect().Size();
+  const float s = pictureContainer->LocalScale().x;
+  const float z = pictureScrollArea->maxZoom;
+  pictureScrollArea->ZoomTo(-(static_cast<float>(region.numberX) - size.x / 2) * s * z,
+                            -(static_cast<float>(region.numberY) - size.y / 2) * s * z, z);
+}
+
+void PictureArea::NotifyRegionColored() {
+  if (colorNumbersText) colorNumbersText->SetVerticesDirty();
+  if (pictureCreator) pictureCreator->RegionColored();
+}
+
+void PictureArea::NotifyLevelCompleted() {
+  if (!pictureScrollArea) return;
+  pictureScrollArea->ZoomTo(0, 0, pictureScrollArea->minZoom);
+  pictureScrollArea->DisableTouch = true;
+}
+
+// Input.
+void PictureArea::OnPictureAreaClicked(Vec2 screenPosition) {
+  if (!pictureContainer) return;
+  // Our cameras carry no projection, so the canvas camera does not enter the conversion.
+  const Vec2 local = pictureContainer->ScreenToLocal(screenPosition);
+  const Rect rect = pictureContainer->GetRect();
+  const float px = local.x - rect.x;
+  const float py = local.y - rect.y;
+  if (px >= 0 && px < rect.width && py >= 0 && py < rect.height && OnPixelClicked)
+    OnPixelClicked(static_cast<int>(px), static_cast<int>(py));
+}
+
+void PictureArea::OnPictureAreaZoomed(Vec2) {
+  UpdateColorNumbersText();
+}
+
+void PictureArea::UpdateColorNumbersText() {
+  if (!pictureScrollArea || !colorNumbersText) return;
+  const float minZoom = pictureScrollArea->minZoom;
+  const float range = pictureScrollArea->maxZoom - minZoom;
+  const float z = pictureScrollArea->CurrentZoom();
+  const float a = range * (1 - numberStartAppearing);
+  const float numerator = (z - minZoom) - a;
+  const float denominator = range - a - range * numberEndAppearing;
+  // An empty band (start = end, the defaults) is a step: every number shows once the zoom reaches
+  // it, instead of dividing by zero.
+  float t = denominator != 0 ? numerator / denominator : (numerator >= 0 ? 1.0f : 0.0f);
+  t = std::clamp(t, 0.0f, 1.0f);
+  colorNumbersText->MinSizeToShow = maxNumberSize + t * (minNumberSize - maxNumberSize);
+  colorNumbersText->SetVerticesDirty();
+}
+
+}  // namespace tintaro

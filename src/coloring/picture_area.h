@@ -1,0 +1,68 @@
+// The game screen's zoomable picture: puts the active level's picture and its colour numbers into
+// the content of a PictureScrollArea, turns taps into picture pixels, zooms onto a region on
+// request and keeps the numbers' visibility in step with the zoom. Main thread only.
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include "platform/ui.h"
+
+namespace tintaro {
+
+class ColorNumbersText;
+class PictureCreator;
+class PictureScrollArea;
+struct Region;
+
+class PictureArea : public UIBehaviour {
+ public:
+  // Settings.
+  PictureScrollArea* pictureScrollArea = nullptr;
+  float edgePadding = 0;  // canvas units between the content's edges and the picture at zoom 1
+  float maxScale = 1;     // zoom allowed beyond the native-resolution zoom
+  std::shared_ptr<Material> regionMaterial;
+  float borderSize = 1;  // 0 or less: no frame
+  Color borderColor = Color::White();
+  std::shared_ptr<Font> numberTextFont;
+  Color numberTextColor = Color::White();
+  float maxNumberSize = 100;
+  float minNumberSize = 10;
+  float digitSpacing = 0;
+  float numberPadding = 0;
+  float numberStartAppearing = 0;  // 0..1 of the zoom band, counted from the top
+  float numberEndAppearing = 0;
+
+  // Made by Initialize.
+  RectTransform* pictureContainer = nullptr;
+  PictureCreator* pictureCreator = nullptr;
+  ColorNumbersText* colorNumbersText = nullptr;
+  Camera* canvasCamera = nullptr;
+  // Receives tapped picture pixels (x, y).
+  std::function<void(int, int)> OnPixelClicked;
+
+  void Initialize();
+  // Shows the game manager's active level with `selectedColorIndex` highlighted.
+  void Setup(int selectedColorIndex);
+  void Clear();
+  void SetSelectedRegion(int colorIndex);
+  // Animates to the region's number point at maximum zoom.
+  void ZoomInOnRegion(const Region& region);
+  // After a fill: redraws numbers and picture.
+  void NotifyRegionColored();
+  // Zooms out and locks input until the next Clear.
+  void NotifyLevelCompleted();
+
+  // The zoom allowed for a picture shown at fit scale `m` (see Setup).
+  static float MaxZoomFor(float fitScale, float maxScale);
+
+ private:
+  void CreatePictureObjects();
+  RectTransform& CreateContainerObj(const char* name);
+  void ResetPictureContainer();
+  void OnPictureAreaClicked(Vec2 screenPosition);
+  void OnPictureAreaZoomed(Vec2 scale);
+  void UpdateColorNumbersText();
+};
+
+}  // namespace tintaro

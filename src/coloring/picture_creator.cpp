@@ -1,0 +1,162 @@
+#include "coloring/picture_creator.h"
+
+#include <algorithm>
+
+#include "coloring/load_manager.h"
+#include "coloring/picture_image.h"
+#include "platform/content_service.h"
+
+namespace tintaro {
+
+namespace {
+
+// A region atlas as a texture, sharing the decoded pixels with the load manager instead of
+// copying them: atlases are large and thumbnails set up pictures often.
+class AtlasTexture : public Texture {
+ public:
+  explicit AtlasTexture(std::shared_ptr<const ContentImage> image) : image_(std::move(image)) {}
+  int Width() const override { return image_->width; }
+  int Height() const override { return image_->height; }
+  const std::uint8_t* Pixels() const override { return image_->rgba.data(); }
+  std::uint64_t PixelsVersion() const override { return 1; }
+  const ContentImage* Source() const { return image_.get(); }
+
+ private:
+  std::shared_ptr<const ContentImage> image_;
+};
+
+// The sprite of atlas `index`, or null. Keeps `current` when it already shows that atlas, so the
+// renderer does not upload the same pixels again.
+std::shared_ptr<Sprite> AtlasSprite(const std::string& levelId, int index,
+                                    const std::shared_ptr<Sprite>& current) {
+  LoadManager* loadManager = LoadManager::Instance();
+  if (!loadManager) return nullptr;
+  // GetRegionSprite reports bad indices; the shared pixels come from the same handler.
+  const ContentImage* image = loadManager->GetRegionSprite(levelId, index);
+  if (!image) return nullptr;
+  if (current) {
+    auto* texture = dynamic_cast<AtlasTexture*>(current->texture.get());
+    if (texture && texture->Source() == image) return current;
+  }
+  const LevelLoadHandler* handler = loadManager->FindHandler(levelId);
+  std::shared_ptr<const ContentImage> shared =
+      handler ? handler->atlasSprites[static_cast<std::size_t>(index)]->SharedImage() : nullptr;
+  if (!shared || shared.get() != image || image->width <= 0 || image->height <= 0) return nullptr;
+  return Sprite::Whole(std::make_shared<AtlasTexture>(std::move(shared)),
+                       levelId + "/atlas_" + std::to_string(index));
+}
+
+}  // namespace
+
+// Setup.
+void PictureCreator::Initialize() {
+  pictureImages.clear();
+  lineImage = Object().GetComponent<Image>();
+  if (!lineImage) {
+    SceneObject& child = Object().CreateChild("black_line_image");
+    auto& rect = child.GetOrAddComponent<RectTransform>();
+    Image& image = child.AddComponent<Image>();
+    image.SetColor(Color::Black());
+    image.SetSprite(nullptr);
+    rect.SetAnchors({0, 0}, {1, 1});
+    rect.SetOffsetMin({static_cast<float>(padding), static_cast<float>(padding)});
+    rect.SetOffsetMax({-static_cast<float>(padding), -static_cast<float>(padding)});
+    image.SetType(Image::Type::Tiled);
+    lineImage = &image;
+  }
+  isInitialized = true;
+}
+
+PictureImage& PictureCreator::CreateImage() {
+  SceneObject& child = Object().CreateChild("picture_image");
+  auto& rect = child.GetOrAddComponent<RectTransform>();
+  rect.SetPivot({0, 0});
+  rect.SetAnchors({0, 0}, {1, 1});
+  rect.SetOffsetMin({0, 0});
+  rect.SetOffsetMax({0, 0});
+  return child.AddComponent<PictureImage>();
+}
+
+void PictureCreator::Setup(const std::string& levelId,
+                           std::shared_ptr<Material> selectedRegionMaterial, int paddingUnits) {
+  // The padding only shapes the line image, which is made once.
+  if (!isInitialized) {
+    padding = paddingUnits;
+    Initialize();
+  }
+  Clear();
+  lineImage->SetEnabled(true);
+
+  LoadManager* loadManager = LoadManager::Instance();
+  const LevelFileData* file = loadManager ? loadManager->GetLevelFileData(levelId) : nullptr;
+  // A level that is not loaded shows only the black background.
+  if (!file) return;
+
+  const int atlases = std::max(file->atlases, 0);
+  std::vector<std::vector<int>> perAtlas(static_cast<std::size_t>(atlases));
+  for (std::size_t i = 0; i < file->regions.size(); ++i) {
+    int atlas = file->regions[i].atlasIndex;
+    // The parser derives the atlas count from the regions, so this only guards hand-made data.
+    if (atlas >= 0 && atlas < atlases)
+      perAtlas[static_cast<std::size_t>(atlas)].push_back(static_cast<int>(i));
+  }
+  for (int i = 0; i < atlases; ++i) {
+    if (static_cast<int>(pictureImages.size()) == i) pictureImages.push_back(&CreateImage());
+    PictureImage& image = *pictureImages[static_cast<std::size_t>(i)];
+    image.SetEnabled(true);
+    image.SetSprite(AtlasSprite(levelId, i, image.GetSprite()));
+    image.SetMaterial(selectedRegionMaterial);
+    image.Setup(std::move(perAtlas[static_cast<std::size_t>(i)]), levelId);
+    image.selectedColorIndex = -1;
+    image.SetAllDirty();
+  }
+  for (std::size_t i = static_cast<std::size_t>(atlases); i < pictureImages.size(); ++i)
+    pictureImages[i]->SetEnabled(false);
+}
+
+// Changes.
+void PictureCreator::SetSelectedColor(int colorIndex) {
+  if (!isInitialized) return;
+  for (PictureImage* image : pictureImages)
+    image->SetSelectedIndex(colorIndex);
+}
+
+void PictureCreator::RegionColored() {
+  RefreshImages();
+}
+
+void PictureCreator::RefreshImages() {
+  if (!isInitialized) return;
+  for (PictureImage* image : pictureImages)
+    image->SetAllDirty();
+}
+
+void PictureCreator::Clear() {
+  if (!isInitialized) return;
+  for (PictureImage* image : pictureImages) {
+    image->Clear();
+    image->regions.clear();
+    image->SetEnabled(false);
+  }
+  if (lineImage && lineImage->Enabled()) {
+    if (UISystem* ui = UI()) ui->RebuildGraphics();
+    lineImage->SetEnabled(false);
+  }
+}
+
+// Fitting rule.
+float PictureCreator::FitScale(Vec2 frameSize, int imageWidth, int imageHeight) {
+  if (imageWidth <= 0 || imageHeight <= 0) return 1;
+  return std::min({frameSize.x / static_cast<float>(imageWidth),
+                   frameSize.y / static_cast<float>(imageHeight), 1.0f});
+}
+
+float PictureCreator::Fit(RectTransform& rect, Vec2 frameSize, int imageWidth, int imageHeight) {
+  float scale = FitScale(frameSize, imageWidth, imageHeight);
+  rect.SetSizeWithCurrentAnchors(RectTransform::Axis::Horizontal, static_cast<float>(imageWidth));
+  rect.SetSizeWithCurrentAnchors(RectTransform::Axis::Vertical, static_cast<float>(imageHeight));
+  rect.SetLocalScale(Vec3{scale, scale, 1});
+  return scale;
+}
+
+}  // namespace tintaro
