@@ -365,7 +365,8 @@ void GameManager::Awake() {
   levelSaveDatas.clear();
   awardedLevels = {};
   unlockedLevels = {};
-  LevelData::SetProgressStore(this);
+  // Like the singleton registration, the first game manager stays the levels' progress store.
+  if (!LevelData::ProgressStore()) LevelData::SetProgressStore(this);
   InitSave();
   if (ScreenManager* screens = ScreenManager::Instance()) {
     Ref<GameManager> self(this);
