@@ -217,6 +217,13 @@ TEST_F(EventRouting, ScrollViewTakesTheDragFromAButtonInsideIt) {
   ui.Input().Wheel(kCentre, {0, -2});
   Step();
   EXPECT_NEAR(content.AnchoredPosition().y, 2 * scroll.scrollSensitivity, 1e-3);
+  // Moving the content directly is reported in the late update, once.
+  Step();
+  changes.clear();
+  content.SetAnchoredPosition({0, 700});
+  Step(2);
+  ASSERT_EQ(changes.size(), 1u);
+  EXPECT_NEAR(changes[0].y, 0.5f, 1e-4);
 }
 
 TEST_F(EventRouting, ScrollViewSpringsBackFromPastTheEdgeAndKeepsInertia) {

@@ -108,12 +108,39 @@ struct WalkState {
   bool blocks = true;
   bool clipped = false;
   Rect clip;
+  // The placement of the nearest rect transform above, carried down the walk.
+  Affine2 world;
+  Rect rect;
 };
+
+Rect WorldBounds(const Affine2& m, const Rect& r) {
+  Vec2 c[4] = {m.Apply(r.Min()), m.Apply({r.XMin(), r.YMax()}), m.Apply(r.Max()),
+               m.Apply({r.XMax(), r.YMin()})};
+  float x0 = c[0].x, x1 = c[0].x, y0 = c[0].y, y1 = c[0].y;
+  for (const Vec2& p : c) {
+    x0 = std::min(x0, p.x);
+    x1 = std::max(x1, p.x);
+    y0 = std::min(y0, p.y);
+    y1 = std::max(y1, p.y);
+  }
+  return Rect::MinMax(x0, y0, x1, y1);
+}
+
+// The world transform and rect of `o` from its parent's, or the parent's when `o` has no rect
+// transform.
+void Place(const SceneObject& o, const WalkState& parent, WalkState& s) {
+  auto* rt = o.GetComponent<RectTransform>();
+  if (!rt) return;
+  s.world = parent.world * Affine2::TRS(rt->LocalPositionInParent(parent.rect), rt->LocalRotation(),
+                                        {rt->LocalScale().x, rt->LocalScale().y});
+  s.rect = rt->RectInParent(parent.rect);
+}
 
 // Applies the fade groups and the mask of `o` to the state its children see; returns the state
 // for `o`'s own graphics in `self`.
 WalkState Enter(const SceneObject& o, const WalkState& parent, WalkState& self, bool& drawOwn) {
   WalkState s = parent;
+  Place(o, parent, s);
   drawOwn = true;
   bool ignored = false;
   float groupAlpha = 1;
@@ -139,7 +166,7 @@ WalkState Enter(const SceneObject& o, const WalkState& parent, WalkState& self, 
     Component& c = o.ComponentAt(i);
     if (!c.Enabled() || c.IsDestroying()) continue;
     if (auto* m = dynamic_cast<Mask*>(&c)) {
-      Rect r = m->ScreenRect();
+      Rect r = WorldBounds(s.world, s.rect);
       s.clip = s.clipped ? Rect::Intersect(s.clip, r) : r;
       s.clipped = true;
       drawOwn = drawOwn && m->showMaskGraphic;
@@ -157,7 +184,7 @@ void CollectDraw(const SceneObject& o, const WalkState& parent, std::vector<Draw
     for (std::size_t i = 0; i < o.ComponentCount(); ++i) {
       auto* g = dynamic_cast<Graphic*>(&o.ComponentAt(i));
       if (!g || !g->Enabled() || g->IsDestroying()) continue;
-      DrawItem item{g, g->RectT().LocalToWorld(), self.alpha, self.clipped, self.clip};
+      DrawItem item{g, self.world, self.alpha, self.clipped, self.clip};
       if (self.clipped && (self.clip.width <= 0 || self.clip.height <= 0)) continue;
       out.push_back(item);
     }
@@ -186,11 +213,15 @@ void CollectHits(const SceneObject& o, const WalkState& parent, Vec2 p,
 }
 
 WalkState RootState(const SceneObject& canvasObject) {
-  // Groups above the canvas still apply.
+  // Groups and placement above the canvas still apply.
   WalkState s;
   if (const SceneObject* p = canvasObject.Parent()) {
     s.alpha = FadeGroup::EffectiveAlpha(*p);
     s.blocks = FadeGroup::EffectiveBlocksRaycasts(*p);
+    if (auto* rt = p->GetComponentInParent<RectTransform>()) {
+      s.world = rt->LocalToWorld();
+      s.rect = rt->GetRect();
+    }
   }
   return s;
 }

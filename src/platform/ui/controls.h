@@ -170,7 +170,8 @@ class ScrollRect : public UIBehaviour, public IPointerHandler {
   float decelerationRate = 0.135f;  // velocity kept per second
   float scrollSensitivity = 30;     // canvas units per wheel step
 
-  // Called with the normalized position whenever the content moved.
+  // Called with the normalized position whenever the content moved: at once for moves made here,
+  // and in the late update for moves made by others (setting the content's position directly).
   CallbackList<void(Vec2)> onValueChanged;
 
   Vec2 Velocity() const { return velocity_; }
@@ -209,6 +210,8 @@ class ScrollRect : public UIBehaviour, public IPointerHandler {
   int dragPointer_ = -1;
   Vec2 pointerStartLocal_, contentStartPosition_, prevPosition_;
   bool hasPrev_ = false;
+  Vec2 reportedPosition_;  // the content position onValueChanged last reported
+  bool hasReported_ = false;
 };
 
 // Forwards pointer events to callbacks registered per event type, and handles exactly those types.

@@ -90,6 +90,10 @@ class RectTransform : public Component {
   Vec2 Size() const { return GetRect().Size(); }
   // The pivot's position in the parent's local space.
   Vec2 LocalPosition() const;
+  // The same two, given the parent's rect (walks down the tree use these to avoid recomputing
+  // every ancestor).
+  Rect RectInParent(const Rect& parentRect) const;
+  Vec2 LocalPositionInParent(const Rect& parentRect) const;
   // Moves the pivot to a position in the parent's local space (changes the anchored position).
   void SetLocalPosition(Vec2 p);
   Affine2 LocalMatrix() const;

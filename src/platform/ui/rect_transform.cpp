@@ -108,14 +108,20 @@ void RectTransform::StretchToParent() {
 // Computed placement.
 Rect RectTransform::GetRect() const {
   RectTransform* parent = ParentRect();
-  Vec2 parentSize = parent ? parent->GetRect().Size() : Vec2{0, 0};
-  Vec2 size = Vec2::Scale(parentSize, anchorMax_ - anchorMin_) + sizeDelta_;
+  return RectInParent(parent ? parent->GetRect() : Rect{});
+}
+
+Rect RectTransform::RectInParent(const Rect& parentRect) const {
+  Vec2 size = Vec2::Scale(parentRect.Size(), anchorMax_ - anchorMin_) + sizeDelta_;
   return {-pivot_.x * size.x, -pivot_.y * size.y, size.x, size.y};
 }
 
 Vec2 RectTransform::LocalPosition() const {
   RectTransform* parent = ParentRect();
-  Rect pr = parent ? parent->GetRect() : Rect{};
+  return LocalPositionInParent(parent ? parent->GetRect() : Rect{});
+}
+
+Vec2 RectTransform::LocalPositionInParent(const Rect& pr) const {
   Vec2 anchorRef = pr.Min() + Vec2::Scale(pr.Size(), Lerp(anchorMin_, anchorMax_, pivot_));
   return anchorRef + anchoredPosition_;
 }

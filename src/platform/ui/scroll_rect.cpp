@@ -106,6 +106,8 @@ void ScrollRect::MoveContent(Vec2 position) {
   if (!vertical) position.y = content->AnchoredPosition().y;
   if (position == content->AnchoredPosition()) return;
   content->SetAnchoredPosition(position);
+  reportedPosition_ = position;
+  hasReported_ = true;
   onValueChanged(NormalizedPosition());
 }
 
@@ -257,6 +259,9 @@ void ScrollRect::LateUpdate() {
   if (!vertical) velocity_.y = 0;
   prevPosition_ = content->AnchoredPosition();
   hasPrev_ = true;
+  if (hasReported_ && reportedPosition_ != prevPosition_) onValueChanged(NormalizedPosition());
+  reportedPosition_ = prevPosition_;
+  hasReported_ = true;
 }
 
 }  // namespace tintaro
