@@ -169,12 +169,15 @@ class SilentDevice : public AudioDevice {
   std::string Name() const override { return "silent"; }
 
   AudioClipPtr Load(const std::filesystem::path& path, std::string* error) override {
-    if (!mixerTried_) {
-      mixerTried_ = true;
+    // Decoding needs an open mixer: use the app's if there is one, else open one on the dummy
+    // driver, which plays nothing.
+    if (!Mix_QuerySpec(nullptr, nullptr, nullptr) && !mixerOpen_) {
       std::string reason;
-      mixerOpen_ = !Mix_QuerySpec(nullptr, nullptr, nullptr) && OpenMixer("dummy", &reason);
-      if (!mixerOpen_ && !Mix_QuerySpec(nullptr, nullptr, nullptr))
-        Log::Warning("[AudioPlayer] The silent device cannot decode sounds: " + reason);
+      mixerOpen_ = OpenMixer("dummy", &reason);
+      if (!mixerOpen_) {
+        SetError(error, "cannot decode " + path.string() + ": " + reason);
+        return nullptr;
+      }
     }
     Mix_Chunk* chunk = LoadChunk(path, error);
     if (!chunk) return nullptr;
@@ -234,7 +237,7 @@ class SilentDevice : public AudioDevice {
   Voice nextVoice_ = 1;
   bool paused_ = false;
   double pausedAt_ = 0;
-  bool mixerTried_ = false, mixerOpen_ = false;
+  bool mixerOpen_ = false;
 };
 
 }  // namespace
