@@ -93,6 +93,9 @@ std::string ReadText(const fs::path& path) {
 
 class SaveManagerTest : public SceneTest {
  protected:
+  // The shutdown saves read the clock, which lives in this fixture.
+  ~SaveManagerTest() override { engine.Shutdown(); }
+
   SaveManager& AddSaveManager(bool encryption, float interval = 0) {
     SaveManager& manager = Create("save_manager").AddComponent<SaveManager>();
     manager.enableEncryption = encryption;
