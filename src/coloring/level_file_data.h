@@ -30,9 +30,16 @@ struct RegionBounds {
   RegionBounds(int minX_, int minY_, int maxX_, int maxY_)
       : minX(minX_), maxX(maxX_), minY(minY_), maxY(maxY_) {}
 
-  int Width() const { return maxX - minX + 1; }
-  int Height() const { return maxY - minY + 1; }
+  // Wrapping arithmetic: a damaged file may hold any bounds, and the width it was read with comes
+  // back exactly.
+  int Width() const { return Span(minX, maxX); }
+  int Height() const { return Span(minY, maxY); }
   friend bool operator==(const RegionBounds&, const RegionBounds&) = default;
+
+ private:
+  static int Span(int min, int max) {
+    return static_cast<int>(static_cast<unsigned>(max) - static_cast<unsigned>(min) + 1u);
+  }
 };
 
 // One run of pixels along a line, [start, end], absolute picture coordinates, both inclusive.
