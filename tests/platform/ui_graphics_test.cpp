@@ -217,6 +217,30 @@ TEST_F(UISceneTest, OutlineDrawsFourShiftedCopiesBehindTheGraphic) {
   EXPECT_EQ(g.GetMesh().indices.size(), 6u);
 }
 
+TEST(TextLayout, Utf8DecodingSurvivesArbitraryBytes) {
+  EXPECT_EQ(DecodeUtf8("a\xC3\xA9\xE4\xB8\xAD\xF0\x9F\x98\x80"),
+            (std::u32string{U'a', U'\u00E9', U'\u4E2D', U'\U0001F600'}));
+  EXPECT_EQ(DecodeUtf8("\xC3"), U"");            // truncated
+  EXPECT_EQ(DecodeUtf8("\xED\xA0\x80x"), U"x");  // an encoded surrogate
+  EXPECT_EQ(DecodeUtf8("\xE4\x41\xB8"), U"A");   // a broken sequence resynchronises
+  auto font = MakeFixedTestFont();
+  TextLayoutSettings settings;
+  settings.font = font;
+  settings.rect = {0, 0, 50, 50};
+  std::uint32_t seed = 12345;
+  for (int run = 0; run < 2000; ++run) {
+    std::string bytes;
+    for (int i = 0; i < 24; ++i) {
+      seed = seed * 1664525u + 1013904223u;
+      bytes += static_cast<char>(seed >> 24);
+    }
+    std::u32string decoded = DecodeUtf8(bytes);
+    EXPECT_EQ(DecodeUtf8(EncodeUtf8(decoded)), decoded);
+    TextLayoutResult r = LayoutText(bytes, settings);
+    EXPECT_LE(r.glyphs.size(), decoded.size());
+  }
+}
+
 TEST(GlyphAtlas, GrowsAndKeepsEveryGlyphsCoordinatesValid) {
   auto font = MakeFixedTestFont(1.0f, 1.0f);
   GlyphAtlas* atlas = font->Atlas(40);

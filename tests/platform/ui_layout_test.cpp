@@ -138,6 +138,35 @@ TEST_F(Layouts, ContentSizeFitterGrowsScrollContentToItsGrid) {
   EXPECT_FLOAT_EQ(content.Size().y, 4 * 200 + 3 * 10);
 }
 
+// Counts the layout passes that reach its object.
+class CountingController : public UIBehaviour, public ILayoutController {
+ public:
+  int passes = 0;
+  void SetLayoutHorizontal() override { ++passes; }
+  void SetLayoutVertical() override {}
+};
+
+TEST_F(Layouts, ALayoutIsRebuiltOnlyAfterAChange) {
+  auto& grid = container->Object().AddComponent<GridLayoutGroup>();
+  container->Object().AddComponent<ContentSizeFitter>().verticalFit =
+      ContentSizeFitter::FitMode::PreferredSize;
+  auto cells = Children(6);
+  auto& counter = cells[0]->Object().AddComponent<CountingController>();
+  Step();
+  int settled = counter.passes;
+  EXPECT_GE(settled, 1);
+  Step(5);  // the rebuild's own changes do not mark the layout again
+  EXPECT_EQ(counter.passes, settled);
+  grid.spacing = {3, 3};
+  grid.SetDirty();
+  grid.SetDirty();
+  Step(3);
+  EXPECT_EQ(counter.passes, settled + 1);
+  cells[5]->Object().SetActive(false);  // a child leaving the layout marks it
+  Step();
+  EXPECT_EQ(counter.passes, settled + 2);
+}
+
 TEST_F(Layouts, TextPreferredSizeDrivesAFitter) {
   auto font = MakeFixedTestFont(0.5f, 0.7f);
   RectTransform& label =
