@@ -126,7 +126,7 @@ class EventLog {
   std::vector<std::string> entries;
 };
 
-struct LevelSpec {
+struct LevelEntry {
   std::string id;
   int coinsToAward = 0;
   bool locked = false;
@@ -159,14 +159,14 @@ struct GameScene {
 };
 
 // The catalogue: each category with its levels (ids as given; asset path "levels/<id>").
-using CatalogueSpec = std::vector<std::pair<std::string, std::vector<LevelSpec>>>;
+using CatalogueLayout = std::vector<std::pair<std::string, std::vector<LevelEntry>>>;
 
-inline std::vector<CategoryData> MakeCatalogue(const CatalogueSpec& spec) {
+inline std::vector<CategoryData> MakeCatalogue(const CatalogueLayout& layout) {
   std::vector<CategoryData> categories;
-  for (const auto& [name, levels] : spec) {
+  for (const auto& [name, levels] : layout) {
     CategoryData category;
     category.displayName = name;
-    for (const LevelSpec& l : levels) {
+    for (const LevelEntry& l : levels) {
       auto level =
           std::make_shared<LevelData>(TextAsset{"descriptor_" + l.id, l.id + "\nlevels/" + l.id});
       level->coinsToAward = l.coinsToAward;
@@ -189,7 +189,7 @@ inline std::string ReadFileText(const std::filesystem::path& path) {
 class GameManagerTest : public SceneTest {
  protected:
   // Builds the managers into `target` and steps one frame, so that the event bus delivers.
-  GameScene BuildScene(Engine& target, const CatalogueSpec& catalogue, bool awardHints = true,
+  GameScene BuildScene(Engine& target, const CatalogueLayout& catalogue, bool awardHints = true,
                        int startingCoins = 100, int startingHints = 0) {
     GameScene scene;
     {
@@ -222,7 +222,7 @@ class GameManagerTest : public SceneTest {
     target.StepFrames(1, kStep);
     return scene;
   }
-  GameScene BuildScene(const CatalogueSpec& catalogue, bool awardHints = true,
+  GameScene BuildScene(const CatalogueLayout& catalogue, bool awardHints = true,
                        int startingCoins = 100, int startingHints = 0) {
     return BuildScene(engine, catalogue, awardHints, startingCoins, startingHints);
   }

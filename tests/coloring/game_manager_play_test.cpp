@@ -9,7 +9,7 @@ namespace {
 using Strings = std::vector<std::string>;
 
 // L1: free, 10 coins; L2: locked for 30 coins, 5 coins. Both 2 x 2 regions of 8 px, 2 colours.
-const CatalogueSpec kCatalogue = {
+const CatalogueLayout kCatalogue = {
     {"Animals", {{"L1", 10}, {"L2", 5, true, 30}}},
 };
 

@@ -11,7 +11,7 @@ namespace {
 
 using Strings = std::vector<std::string>;
 
-const CatalogueSpec kGarden = {
+const CatalogueLayout kGarden = {
     {"Garden", {{"G1", 15}, {"G2", 25, true, 40}}},
 };
 

@@ -10,7 +10,7 @@ namespace {
 
 using Strings = std::vector<std::string>;
 
-const CatalogueSpec kCatalogue = {
+const CatalogueLayout kCatalogue = {
     {"Shapes", {{"L1", 10}, {"L2", 10}, {"L3", 10, true, 20}}},
 };
 
