@@ -54,6 +54,9 @@ class PictureSceneTest : public SceneTest {
   void StartAndLoad(LevelData& level);
   // A canvas of `width` x `height` pixels at scale 1.
   Canvas& MakeCanvas(int width, int height);
+  // Registers a palette swatch template: a 40 x 40 button tinted by its colour image, with a
+  // number text and completed and selected markers.
+  void RegisterSwatchTemplate(const std::string& name);
   // A child UI object anchored at its parent's bottom-left corner.
   RectTransform& AddRect(SceneObject& parent, const std::string& name, Vec2 position, Vec2 size);
 

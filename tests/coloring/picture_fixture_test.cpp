@@ -2,6 +2,7 @@
 // generator itself: the tests below trust its regions and atlases.
 #include "picture_fixture.h"
 
+#include "coloring/color_list_item.h"
 #include "coloring/level_file_writer.h"
 #include "platform/codec.h"
 #include "platform/content/content_catalog.h"
@@ -133,6 +134,35 @@ Canvas& PictureSceneTest::MakeCanvas(int width, int height) {
   canvas.scaleMode = Canvas::ScaleMode::ConstantPixelSize;
   canvas.UpdateScreen({static_cast<float>(width), static_cast<float>(height)});
   return canvas;
+}
+
+void PictureSceneTest::RegisterSwatchTemplate(const std::string& name) {
+  engine.RegisterTemplate(name, [](SceneObject& root) {
+    Engine& e = root.GetEngine();
+    RectTransform& rect = root.GetOrAddComponent<RectTransform>();
+    rect.SetAnchors({0, 0}, {0, 0});
+    rect.SetPivot({0, 0});
+    rect.SetSizeDelta({40, 40});
+    Image& swatch = root.AddComponent<Image>();
+    root.AddComponent<Button>();
+    auto child = [&](const char* childName) -> SceneObject& {
+      SceneObject& o = e.CreateObject(childName, &root);
+      o.GetOrAddComponent<RectTransform>().StretchToParent();
+      return o;
+    };
+    Text& number = child("number").AddComponent<Text>();
+    number.SetFont(MakeFixedTestFont());
+    number.raycastTarget = false;
+    SceneObject& completed = child("completed");
+    completed.AddComponent<Image>().raycastTarget = false;
+    SceneObject& selected = child("selected");
+    selected.AddComponent<Image>().raycastTarget = false;
+    ColorListItem& item = root.AddComponent<ColorListItem>();
+    item.colorImage = &swatch;
+    item.numberText = &number;
+    item.completedObj = &completed;
+    item.selectedObj = &selected;
+  });
 }
 
 RectTransform& PictureSceneTest::AddRect(SceneObject& parent, const std::string& name,
