@@ -1,6 +1,7 @@
 // Lays out and rebuilds a grid of 1,000 items (an image and a number label each) in a scrolling
 // content with a size fitter, as the library screen does, and times the layout rebuild plus the
-// mesh rebuild of every item. Baseline in the same run: one empty frame of the same engine.
+// mesh rebuild of every item. Baselines in the same run: an empty frame of the same engine, and a
+// frame with the whole grid in which nothing changed (the per-frame cost of keeping it).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -93,12 +94,20 @@ int main() {
     for (Graphic* g : graphics)
       vertices += g->GetMesh().vertices.size();
   }
-  double emptyFrame = Median(empty), rebuild = Median(times);
+  std::vector<double> idle;
+  engine.Step(1.0 / 60);
+  for (int i = 0; i < kRuns; ++i) {
+    auto t0 = std::chrono::steady_clock::now();
+    engine.Step(1.0 / 60);
+    idle.push_back(Ms(std::chrono::steady_clock::now() - t0));
+  }
+  double emptyFrame = Median(empty), idleFrame = Median(idle), rebuild = Median(times);
   std::printf("items: %d (image, button, label each), font: %s\n", kItems, font->Name().c_str());
   std::printf("content height: %.0f canvas units, %zu vertices after a rebuild\n", content.Size().y,
               vertices);
   std::printf("empty frame (baseline): %.4f ms\n", emptyFrame);
-  std::printf("grid rebuild / empty frame: %.1f x\n", emptyFrame > 0 ? rebuild / emptyFrame : 0);
+  std::printf("idle frame with the grid (baseline): %.3f ms\n", idleFrame);
+  std::printf("grid rebuild / idle frame: %.1f x\n", idleFrame > 0 ? rebuild / idleFrame : 0);
   std::printf("grid rebuild: %.3f ms\n", rebuild);
   return 0;
 }
