@@ -8,6 +8,7 @@
 #include <functional>
 #include <set>
 
+#include "contact_sheet.h"
 #include "level_checks.h"
 #include "level_maker.h"
 #include "picture_generator.h"
@@ -358,6 +359,26 @@ TEST(LevelMaker, PngInputRoundTripsThroughTheEncoder) {
   ExpectSoundLevel(level);
   EXPECT_EQ(level.data.imageWidth, 80);
   std::filesystem::remove_all(folder);
+}
+
+TEST(LevelMaker, AntiAliasedEdgesOfAPngMergeIntoTheirNeighbours) {
+  // Drawn four times larger and shrunk by area averaging: every edge gets blended colours.
+  const RgbaImage large = Draw(1200, 800, [](int x, int row) {
+    const int ax = x - 400, ay = row - 400, bx = x - 860, by = row - 420;
+    if (ax * ax + ay * ay < 260 * 260) return kRed;
+    if (bx * bx + by * by < 220 * 220) return kBlue;
+    return kWhite;
+  });
+  const RgbaImage picture = Shrink(large, 300);
+  std::set<std::uint32_t> colors;
+  for (size_t i = 0; i < picture.pixels.size(); i += 4)
+    colors.insert(picture.pixels[i] << 16 | picture.pixels[i + 1] << 8 | picture.pixels[i + 2]);
+  ASSERT_GT(colors.size(), 10u);
+  const MadeLevel level = MakeOrFail(picture, MakeOptions{});
+  ExpectSoundLevel(level);
+  // Background, red disc, blue disc; three colours.
+  EXPECT_EQ(level.data.regions.size(), 3u);
+  EXPECT_EQ(level.data.colors.size(), 3u);
 }
 
 TEST(PictureGenerator, StainedGlassIsDeterministicAndGivesAboutOneRegionPerCell) {
