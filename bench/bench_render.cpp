@@ -72,24 +72,19 @@ double Median(std::vector<double> v) {
   return v.empty() ? 0 : v[v.size() / 2];
 }
 
-// Milliseconds per frame of `frame`, median of `count` runs after two warm-up runs. Each run ends
-// with a one-pixel read-back, so queued GPU work is finished inside the timing.
-double Time(RenderDevice& device, int count, const std::function<void()>& frame) {
-  std::vector<double> times;
-  for (int i = 0; i < count + 2; ++i) {
-    auto start = std::chrono::steady_clock::now();
-    frame();
-    device.ReadPixels({0, 0, 1, 1});
-    double ms =
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    if (i >= 2) times.push_back(ms);
-  }
-  return Median(times);
+// Milliseconds of one run of `frame`, ended by a one-pixel read-back so that queued GPU work is
+// finished inside the timing.
+double TimeOnce(RenderDevice& device, const std::function<void()>& frame) {
+  auto start = std::chrono::steady_clock::now();
+  frame();
+  device.ReadPixels({0, 0, 1, 1});
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+      .count();
 }
 
 struct Result {
   bool ran = false;
-  double renderer = 0, raw = 0;
+  double renderer = 0, raw = 0, walk = 0;
 };
 
 // Times both paths on one renderer whose engine already holds the scene.
@@ -97,21 +92,47 @@ Result Measure(const char* label, Engine& engine, Renderer& renderer, int frames
   Result result;
   RenderDevice& device = renderer.Device();
   renderer.RenderFrame(engine);  // builds the meshes and uploads the atlas
+  if (renderer.LastList().Commands().empty()) return result;
   // The baseline: the triangles the walk produced, already in screen pixels, in one call.
   DrawList raw;
   const DrawList& built = renderer.LastList();
   std::vector<std::uint32_t> indices(built.Indices().begin(), built.Indices().end());
   raw.Add(built.Vertices(), indices, built.Commands().front().texture);
-  result.renderer = Time(device, frames, [&] { renderer.RenderFrame(engine); });
-  result.raw = Time(device, frames, [&] {
+  auto ours = [&] { renderer.RenderFrame(engine); };
+  auto baseline = [&] {
     device.Clear({0, 0, 0, 255});
     device.Draw(raw);
-  });
+  };
+  // The two alternate frame by frame, so a busy machine slows both alike.
+  std::vector<double> oursMs, rawMs;
+  for (int i = 0; i < frames + 2; ++i) {
+    double a = TimeOnce(device, ours), b = TimeOnce(device, baseline);
+    if (i < 2) continue;  // warm-up
+    oursMs.push_back(a);
+    rawMs.push_back(b);
+  }
+  result.renderer = Median(oursMs);
+  result.raw = Median(rawMs);
+  // The CPU side alone: the canvas walk, transforms, fade alpha and batching into a draw list.
+  std::vector<double> walkMs;
+  DrawList scratch;
+  UISystem* ui = UISystem::Of(engine);
+  for (int i = 0; i < frames && ui; ++i) {
+    auto start = std::chrono::steady_clock::now();
+    scratch.Clear();
+    for (Canvas* canvas : ui->Canvases())
+      renderer.CollectCanvas(*canvas, device.OutputWidth(), device.OutputHeight(), scratch);
+    walkMs.push_back(
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+            .count());
+  }
+  result.walk = Median(walkMs);
   std::printf(
       "%-22s %-10s renderer %8.2f ms   raw geometry %8.2f ms   ratio %.2f   (%zu triangles, "
-      "%d draw calls)\n",
+      "%d draw calls; walk alone %.2f ms)\n",
       label, device.DriverName().c_str(), result.renderer, result.raw,
-      result.raw > 0 ? result.renderer / result.raw : 0, built.TriangleCount(), device.DrawCalls());
+      result.raw > 0 ? result.renderer / result.raw : 0, built.TriangleCount(), device.DrawCalls(),
+      result.walk);
   result.ran = true;
   return result;
 }
