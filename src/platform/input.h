@@ -90,6 +90,12 @@ enum class Key : std::uint16_t {
 };
 inline constexpr Key kBackKey = Key::Escape;
 
+// Which mouse button a pointer is. Touches and the left mouse button are Left. The window gives
+// the other buttons pointer ids of their own, so they never mix with touch 0.
+enum class PointerButton { Left, Right, Middle };
+inline constexpr int kMouseRightPointerId = -2;
+inline constexpr int kMouseMiddlePointerId = -3;
+
 enum class TouchPhase { Began, Moved, Stationary, Ended, Canceled };
 
 struct Touch {
@@ -114,7 +120,8 @@ struct InputEvent {
   };
   Type type = Type::PointerMove;
   int pointerId = 0;
-  Vec2 position;    // pointer events and wheel (where the pointer is)
+  PointerButton button = PointerButton::Left;  // PointerDown
+  Vec2 position;                               // pointer events and wheel (where the pointer is)
   Vec2 wheelDelta;  // wheel steps: positive y is turned away from the user (towards the top)
   Key key = Key::None;
   std::string text;  // UTF-8, for Text
@@ -127,7 +134,8 @@ class InputSystem {
   InputSystem& operator=(const InputSystem&) = delete;
 
   // Injection (window backends, headless drivers, tests).
-  void PointerDown(int id, Vec2 position);
+  // Pointers of other buttons than Left are routed as pointer events but are not touches.
+  void PointerDown(int id, Vec2 position, PointerButton button = PointerButton::Left);
   void PointerMove(int id, Vec2 position);
   void PointerUp(int id, Vec2 position);
   // The system took the pointer away (a gesture the OS claimed): no click, drags end.

@@ -157,6 +157,29 @@ TEST_F(EventRouting, TwoPointersAreTrackedSeparately) {
   EXPECT_EQ(right, 1);
 }
 
+TEST_F(EventRouting, OtherMouseButtonsAreRoutedButNeitherTouchesNorClicks) {
+  int clicks = 0;
+  Button& b = MakeButton("button", nullptr, {0, 0}, {300, 300}, clicks);
+  std::vector<PointerEventData::Button> buttons;
+  auto& own = b.Object().AddComponent<EventTrigger>();
+  own.Add(EventTrigger::EventType::BeginDrag,
+          [&](PointerEventData& e) { buttons.push_back(e.button); });
+  ui.Input().PointerDown(kMouseRightPointerId, kCentre, PointerButton::Right);
+  Step();
+  EXPECT_EQ(ui.Input().TouchCount(), 0);
+  EXPECT_FALSE(b.IsPressed());
+  Move(kCentre + Vec2{50, 0}, kMouseRightPointerId);
+  Up(kCentre + Vec2{50, 0}, kMouseRightPointerId);
+  Step();
+  EXPECT_EQ(buttons, (std::vector<PointerEventData::Button>{PointerButton::Right}));
+  ui.Input().PointerDown(kMouseRightPointerId, kCentre, PointerButton::Right);
+  Up(kCentre, kMouseRightPointerId);
+  Step();
+  EXPECT_EQ(clicks, 0);
+  Tap(kCentre);
+  EXPECT_EQ(clicks, 1);
+}
+
 TEST_F(EventRouting, TouchesAndKeysArePolledPerFrame) {
   InputSystem& in = ui.Input();
   Down({10, 20}, 3);

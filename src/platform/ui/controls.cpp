@@ -20,7 +20,7 @@ bool Selectable::IsInteractable() const {
 }
 
 bool Selectable::OnPointerDown(PointerEventData& e) {
-  if (IsInteractable()) {
+  if (IsInteractable() && e.button == PointerButton::Left) {
     pressed_ = true;
     pressPointer_ = e.pointerId;
     UpdateTint();
@@ -55,8 +55,8 @@ void Selectable::UpdateTint() {
 }
 
 // Button.
-bool Button::OnPointerClick(PointerEventData&) {
-  if (IsInteractable()) onClick();
+bool Button::OnPointerClick(PointerEventData& e) {
+  if (IsInteractable() && e.button == PointerButton::Left) onClick();
   return true;
 }
 
@@ -109,13 +109,13 @@ void ToggleSwitch::PlaceHandle(float t) {
   handle->SetLocalPosition(p);
 }
 
-bool ToggleSwitch::OnPointerClick(PointerEventData&) {
-  if (IsInteractable()) SetToggle(!isOn_, true);
+bool ToggleSwitch::OnPointerClick(PointerEventData& e) {
+  if (IsInteractable() && e.button == PointerButton::Left) SetToggle(!isOn_, true);
   return true;
 }
 
-bool ToggleSwitch::OnBeginDrag(PointerEventData&) {
-  if (!IsInteractable() || !handle) return false;
+bool ToggleSwitch::OnBeginDrag(PointerEventData& e) {
+  if (!IsInteractable() || !handle || e.button != PointerButton::Left) return false;
   dragging_ = true;
   animating_ = false;
   return true;
@@ -216,7 +216,7 @@ void Slider::ValueFromScreen(Vec2 screen) {
 
 bool Slider::OnPointerDown(PointerEventData& e) {
   Selectable::OnPointerDown(e);
-  if (IsInteractable()) ValueFromScreen(e.position);
+  if (IsInteractable() && e.button == PointerButton::Left) ValueFromScreen(e.position);
   return true;
 }
 
@@ -225,7 +225,7 @@ bool Slider::OnInitializePotentialDrag(PointerEventData&) {
 }
 
 bool Slider::OnDrag(PointerEventData& e) {
-  if (IsInteractable()) ValueFromScreen(e.position);
+  if (IsInteractable() && e.button == PointerButton::Left) ValueFromScreen(e.position);
   return true;
 }
 

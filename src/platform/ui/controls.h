@@ -105,7 +105,9 @@ class Slider : public Selectable {
 
   bool OnPointerDown(PointerEventData& e) override;
   bool OnInitializePotentialDrag(PointerEventData& e) override;
-  bool OnBeginDrag(PointerEventData&) override { return IsInteractable(); }
+  bool OnBeginDrag(PointerEventData& e) override {
+    return IsInteractable() && e.button == PointerButton::Left;
+  }
   bool OnDrag(PointerEventData& e) override;
 
  private:

@@ -301,7 +301,7 @@ class Canvas : public UIBehaviour {
 
 // Pointer events.
 struct PointerEventData {
-  enum class Button { Left, Right, Middle };
+  using Button = PointerButton;
   int pointerId = 0;
   Vec2 position;       // screen pixels now
   Vec2 delta;          // since the last event of this pointer
@@ -367,7 +367,7 @@ class EventSystem {
     bool down = false;
   };
   PointerState& State(int id);
-  void Down(PointerState& s, Vec2 position);
+  void Down(PointerState& s, Vec2 position, PointerButton button);
   void Move(PointerState& s, Vec2 position);
   void Up(PointerState& s, Vec2 position, bool canceled);
   void UpdateHover(PointerState& s, SceneObject* hit);

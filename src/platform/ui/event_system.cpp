@@ -71,7 +71,7 @@ void EventSystem::Process(const InputSystem& input) {
   for (const InputEvent& e : input.FrameEvents()) {
     switch (e.type) {
       case InputEvent::Type::PointerDown:
-        Down(State(e.pointerId), e.position);
+        Down(State(e.pointerId), e.position, e.button);
         break;
       case InputEvent::Type::PointerMove:
         Move(State(e.pointerId), e.position);
@@ -108,9 +108,10 @@ void EventSystem::UpdateHover(PointerState& s, SceneObject* hit) {
   if (hit) Bubble(hit, &IPointerHandler::OnPointerEnter, s.data);
 }
 
-void EventSystem::Down(PointerState& s, Vec2 position) {
+void EventSystem::Down(PointerState& s, Vec2 position, PointerButton button) {
   if (s.down) Up(s, s.data.position, true);  // a lost release: end the old press first
   PointerEventData& d = s.data;
+  d.button = button;
   d.delta = position - d.position;
   d.position = position;
   d.pressPosition = position;

@@ -11,29 +11,49 @@ std::size_t Index(Key key) {
 }  // namespace
 
 // Injection.
-void InputSystem::PointerDown(int id, Vec2 position) {
-  queue_.push_back({InputEvent::Type::PointerDown, id, position, {}, Key::None, {}});
+namespace {
+InputEvent Make(InputEvent::Type type, int id = 0, Vec2 position = {}) {
+  InputEvent e;
+  e.type = type;
+  e.pointerId = id;
+  e.position = position;
+  return e;
+}
+}  // namespace
+
+void InputSystem::PointerDown(int id, Vec2 position, PointerButton button) {
+  InputEvent e = Make(InputEvent::Type::PointerDown, id, position);
+  e.button = button;
+  queue_.push_back(std::move(e));
 }
 void InputSystem::PointerMove(int id, Vec2 position) {
-  queue_.push_back({InputEvent::Type::PointerMove, id, position, {}, Key::None, {}});
+  queue_.push_back(Make(InputEvent::Type::PointerMove, id, position));
 }
 void InputSystem::PointerUp(int id, Vec2 position) {
-  queue_.push_back({InputEvent::Type::PointerUp, id, position, {}, Key::None, {}});
+  queue_.push_back(Make(InputEvent::Type::PointerUp, id, position));
 }
 void InputSystem::PointerCancel(int id) {
-  queue_.push_back({InputEvent::Type::PointerCancel, id, PointerPosition(id), {}, Key::None, {}});
+  queue_.push_back(Make(InputEvent::Type::PointerCancel, id, PointerPosition(id)));
 }
 void InputSystem::Wheel(Vec2 position, Vec2 delta) {
-  queue_.push_back({InputEvent::Type::Wheel, 0, position, delta, Key::None, {}});
+  InputEvent e = Make(InputEvent::Type::Wheel, 0, position);
+  e.wheelDelta = delta;
+  queue_.push_back(std::move(e));
 }
 void InputSystem::KeyDown(Key key) {
-  queue_.push_back({InputEvent::Type::KeyDown, 0, {}, {}, key, {}});
+  InputEvent e = Make(InputEvent::Type::KeyDown);
+  e.key = key;
+  queue_.push_back(std::move(e));
 }
 void InputSystem::KeyUp(Key key) {
-  queue_.push_back({InputEvent::Type::KeyUp, 0, {}, {}, key, {}});
+  InputEvent e = Make(InputEvent::Type::KeyUp);
+  e.key = key;
+  queue_.push_back(std::move(e));
 }
 void InputSystem::TextInput(std::string utf8) {
-  queue_.push_back({InputEvent::Type::Text, 0, {}, {}, Key::None, std::move(utf8)});
+  InputEvent e = Make(InputEvent::Type::Text);
+  e.text = std::move(utf8);
+  queue_.push_back(std::move(e));
 }
 
 // Frame protocol.
@@ -65,6 +85,7 @@ void InputSystem::BeginFrame() {
     switch (e.type) {
       case InputEvent::Type::PointerDown: {
         remember();
+        if (e.button != PointerButton::Left) break;  // other mouse buttons are no touches
         Touch* t = FindTouch(e.pointerId);
         if (!t) {
           touches_.push_back({});

@@ -171,7 +171,7 @@ bool ScrollRect::OnInitializePotentialDrag(PointerEventData&) {
 }
 
 bool ScrollRect::OnBeginDrag(PointerEventData& e) {
-  if (!content) return false;
+  if (!content || e.button != PointerButton::Left) return false;
   if (dragging_) return true;  // a second finger does not restart the drag
   dragging_ = true;
   dragPointer_ = e.pointerId;
