@@ -7,11 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "coloring/picture_image.h"
 #include "platform/ui.h"
 
 namespace tintaro {
-
-class PictureImage;
 
 class PictureCreator : public UIBehaviour {
  public:

@@ -106,13 +106,14 @@ void PictureScrollArea::OnPointerDown(PointerEventData& e) {
   if (e.button == PointerEventData::Button::Right) {
     // Desktop drag: only while no touch gesture runs, so the specified transitions stay as they
     // are.
-    if (state == State::None && rightDragPointer_ < 0) {
+    if (state == State::None && !rightDragging_) {
+      rightDragging_ = true;
       rightDragPointer_ = e.pointerId;
       rightDragOffset_ = e.position - content->WorldPosition();
     }
     return;
   }
-  if (e.pointerId == rightDragPointer_) return;
+  if (rightDragging_ && e.pointerId == rightDragPointer_) return;
   switch (state) {
     case State::Click:
     case State::Move:
@@ -138,8 +139,8 @@ void PictureScrollArea::OnPointerDown(PointerEventData& e) {
 
 void PictureScrollArea::OnPointerUp(PointerEventData& e) {
   if (IgnoresInput()) return;
-  if (e.pointerId == rightDragPointer_) {
-    rightDragPointer_ = -1;
+  if (rightDragging_ && e.pointerId == rightDragPointer_) {
+    rightDragging_ = false;
     return;
   }
   HandlePointerUp(e.pointerId, e.position);
@@ -183,7 +184,7 @@ void PictureScrollArea::OnBeginDrag(PointerEventData& e) {
 
 void PictureScrollArea::OnDrag(PointerEventData& e) {
   if (IgnoresInput()) return;
-  if (e.pointerId == rightDragPointer_) {
+  if (rightDragging_ && e.pointerId == rightDragPointer_) {
     content->SetWorldPosition(e.position - rightDragOffset_);
     KeepInScrollArea();
     OnMove(content->LocalPosition());
@@ -218,7 +219,7 @@ void PictureScrollArea::OnScroll(PointerEventData& e) {
   ZoomAbout(e.position, CurrentZoom() * std::pow(wheelZoomStep, e.scrollDelta.y));
   // A gesture in progress continues from the new placement instead of jumping back.
   ResertStartingValues();
-  if (rightDragPointer_ >= 0) rightDragOffset_ = e.position - content->WorldPosition();
+  if (rightDragging_) rightDragOffset_ = e.position - content->WorldPosition();
   Vec3 scale = content->LocalScale();
   OnZoom(Vec2{scale.x, scale.y});
 }

@@ -91,7 +91,8 @@ class PictureScrollArea : public UIBehaviour {
 
   bool handlersAttached_ = false;
   // The right mouse button drags the content on its own, outside the touch gestures.
-  int rightDragPointer_ = -1;
+  bool rightDragging_ = false;
+  int rightDragPointer_ = 0;
   Vec2 rightDragOffset_;
 };
 
