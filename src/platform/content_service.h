@@ -100,6 +100,10 @@ class ContentService {
   // drops its result. Releasing twice or releasing null does nothing.
   virtual void Release(const ContentOperationPtr& operation) = 0;
 
+  // Whether content can be fetched now: a local folder always can, a remote host only while the
+  // device has a network. Screens that show content ask this before loading.
+  virtual bool IsContentReachable() const { return true; }
+
   // Resources held in memory through operations not yet released (diagnostics, tests).
   virtual std::size_t LoadedResourceCount() const = 0;
 

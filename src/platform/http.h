@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tintaro {
@@ -54,5 +55,14 @@ class HttpClient {
 
 // The libcurl backend (platform/curl). Only http and https are allowed, redirects included.
 std::unique_ptr<HttpClient> CreateCurlHttpClient();
+
+// Reachability.
+// Whether the device has a network: an interface other than loopback that is up, running and has
+// an address. Says nothing about whether a particular host answers.
+bool DeviceHasNetwork();
+// Whether `host` names this machine (localhost, 127.0.0.0/8, ::1), reachable without a network.
+bool IsLoopbackHost(std::string_view host);
+// The host part of "scheme://user@host:port/path" (IPv6 hosts keep their brackets), or empty.
+std::string UrlHost(std::string_view url);
 
 }  // namespace tintaro

@@ -357,6 +357,11 @@ void AddressableContentService::Release(const ContentOperationPtr& operation) {
   }
 }
 
+bool AddressableContentService::IsContentReachable() const {
+  if (!remote_) return true;
+  return IsLoopbackHost(UrlHost(base_)) || DeviceHasNetwork();
+}
+
 std::size_t AddressableContentService::LoadedResourceCount() const {
   std::size_t count = 0;
   for (const auto& [address, bytes] : bytesCache_)

@@ -52,6 +52,8 @@ class AddressableContentService final : public ContentService {
   ContentOperationPtr LoadImage(const std::string& address) override;
   void Release(const ContentOperationPtr& operation) override;
   std::size_t LoadedResourceCount() const override;
+  // Local folders always; a remote host when it is this machine or the device has a network.
+  bool IsContentReachable() const override;
 
   // Runs file reads, transfers and completions that are due.
   void Poll();
