@@ -1,0 +1,80 @@
+// The screen "game", on which one picture is played: the zoomable picture and the palette, taps
+// turned into colouring attempts with their sounds, the completion sequence with its award lines,
+// the hint, transient notifications, and the completion panel's share and save buttons.
+// Main thread only.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "foundation/screen.h"
+#include "platform/payload.h"
+#include "platform/routine.h"
+
+namespace tintaro {
+
+class ColorList;
+class FadeGroup;
+class PictureArea;
+class PixelTexture;
+class SceneObject;
+class Text;
+
+class GameScreen : public Screen {
+ public:
+  using TextureContinuation = std::function<void(std::shared_ptr<PixelTexture>)>;
+
+  static constexpr const char* kScreenId = "game";
+  static constexpr float kCompletionFadeSeconds = 0.5f;
+  static constexpr float kNotificationFadeSeconds = 0.35f;
+  static constexpr double kNotificationSeconds = 3;
+
+  GameScreen() { id = kScreenId; }
+
+  // Authored references.
+  PictureArea* pictureArea = nullptr;
+  ColorList* colorList = nullptr;
+  SceneObject* levelLoadingIndicator = nullptr;
+  FadeGroup* gameplayUI = nullptr;
+  FadeGroup* levelCompleteUI = nullptr;
+  SceneObject* awardedHintTextContainer = nullptr;
+  SceneObject* awardedCoinsTextContainer = nullptr;
+  Text* awardedCoinsAmountText = nullptr;
+  SceneObject* shareButtonsContainer = nullptr;
+  FadeGroup* notificationContainer = nullptr;
+  Text* notificationText = nullptr;
+
+  // Set-up, once, by the screen manager.
+  void Initialize() override;
+
+  // Buttons.
+  void OnHintButtonClicked();
+  void OnTwitterButtonClicked();
+  void OnInstagramButtonClicked();
+  void OnShareOtherButtonClicked();
+  void OnSaveToDevice();
+
+  // Handlers.
+  void OnLevelLoading(const std::string& eventId, const Payload& data);
+  void OnLevelLoadFinished(const std::string& eventId, const Payload& data);
+  void OnPixelClicked(int x, int y);
+  void OnColorSelected(int colorIndex);
+  void OnSaveToPhotosResponse(bool success);
+
+  // Notifications.
+  void ShowNotification(const std::string& message);
+  void HideNotification();
+
+ private:
+  void ResetUI();
+  void LevelCompleted(bool hintAwarded, bool coinsAwarded);
+  void LoadShareTexture(TextureContinuation onTextureLoaded);
+  void ShareToTwitter(std::shared_ptr<PixelTexture> texture);
+  void ShareToInstagram(std::shared_ptr<PixelTexture> texture);
+  void ShareToOther(std::shared_ptr<PixelTexture> texture);
+  void SaveShareTextureToDevice(std::shared_ptr<PixelTexture> texture);
+  Routine WaitThenHideNotification();
+};
+
+}  // namespace tintaro

@@ -1,0 +1,197 @@
+// The game screen while playing: set-up from the level events, the loading indicator, taps with
+// their sounds, the completion sequence with its award lines and fades, the hint and the
+// notification banner's timing.
+#include "game_screen_fixture.h"
+
+namespace tintaro::testing {
+namespace {
+
+TEST_F(GameScreenTest, LevelLoadSetsUpPictureAndPaletteWithTheFirstColour) {
+  Begin();
+  LevelData& level = AddGrid("grid", 30);
+  gameManager->StartLevel(&level);
+  // The content is still on its way: the indicator shows and the playing UI is reset.
+  EXPECT_TRUE(levelLoadingIndicator->ActiveSelf());
+  EXPECT_EQ(loadingShown->shown, 1);
+  StartAndWait(level);
+  EXPECT_FALSE(levelLoadingIndicator->ActiveSelf());
+  EXPECT_EQ(palette->SelectedColorIndex, 0);
+  ASSERT_NE(pictureArea->pictureCreator, nullptr);
+  ASSERT_FALSE(pictureArea->pictureCreator->pictureImages.empty());
+  EXPECT_EQ(pictureArea->pictureCreator->pictureImages[0]->selectedColorIndex, 0);
+  EXPECT_FLOAT_EQ(gameplayUI->Alpha(), 1);
+  EXPECT_TRUE(gameplayUI->Interactable());
+  EXPECT_TRUE(gameplayUI->BlocksRaycasts());
+  EXPECT_FLOAT_EQ(levelCompleteUI->Alpha(), 0);
+  EXPECT_FALSE(levelCompleteUI->Interactable());
+  EXPECT_FALSE(levelCompleteUI->BlocksRaycasts());
+  // The picture and the palette are wired to the screen.
+  Select(1);
+  EXPECT_EQ(pictureArea->pictureCreator->pictureImages[0]->selectedColorIndex, 1);
+  NewSounds();
+  pictureArea->OnPixelClicked(kRegionX[0], kRegionY[0]);
+  EXPECT_TRUE(gameManager->GetLevelSaveData("grid").coloredRegions.Empty());  // colour 1 selected
+  pictureArea->OnPixelClicked(kRegionX[1], kRegionY[1]);
+  EXPECT_TRUE(gameManager->GetLevelSaveData("grid").coloredRegions.Contains(1));
+  EXPECT_EQ(NewSounds(), std::vector<std::string>{"region-colored"});
+}
+
+TEST_F(GameScreenTest, LevelAlreadyLoadedGetsNoLoadingIndicator) {
+  Begin();
+  LevelData& level = AddGrid("grid", 0);
+  // A thumbnail elsewhere keeps the content loaded.
+  loadManager->LoadLevel(level, [](const std::string&, bool) {});
+  auto start = std::chrono::steady_clock::now();
+  while (!level.LevelFileData() &&
+         std::chrono::steady_clock::now() - start < std::chrono::seconds(20)) {
+    Step();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_NE(level.LevelFileData(), nullptr);
+  gameManager->StartLevel(&level);
+  Step();
+  EXPECT_EQ(loadingShown->shown, 0);
+  EXPECT_FALSE(pictureArea->pictureCreator->pictureImages.empty());
+}
+
+TEST_F(GameScreenTest, FailedLoadOnlyHidesTheIndicator) {
+  Begin();
+  levelLoadingIndicator->SetActive(true);
+  gameplayUI->SetAlpha(0.5f);
+  events->SendEvent(GameEventManager::LevelLoadFinishedEvent, {false});
+  EXPECT_FALSE(levelLoadingIndicator->ActiveSelf());
+  EXPECT_FLOAT_EQ(gameplayUI->Alpha(), 0.5f);
+}
+
+TEST_F(GameScreenTest, TapsThatFillNothingAreSilent) {
+  Begin();
+  LevelData& level = AddGrid("grid", 0);
+  StartAndWait(level);
+  NewSounds();
+  screen->OnPixelClicked(0, 0);  // an outline
+  Tap(1);                        // another colour
+  Tap(3);                        // never coloured
+  screen->OnPixelClicked(-5, 100);
+  EXPECT_TRUE(NewSounds().empty());
+  Tap(0);
+  EXPECT_EQ(NewSounds(), std::vector<std::string>{"region-colored"});
+  Tap(0);  // already filled
+  EXPECT_TRUE(NewSounds().empty());
+}
+
+TEST_F(GameScreenTest, CompletingTapPlaysOnlyTheCompletionSoundAndShowsTheAwards) {
+  Begin();
+  LevelData& level = AddGrid("grid", 30);
+  StartAndWait(level);
+  NewSounds();
+  Tap(0);
+  Tap(2);
+  EXPECT_EQ(NewSounds(), (std::vector<std::string>{"region-colored", "region-colored"}));
+  Select(1);
+  Tap(1);
+  EXPECT_EQ(NewSounds(), std::vector<std::string>{"level-completed"});
+
+  EXPECT_TRUE(awardedHint->ActiveSelf());
+  EXPECT_TRUE(awardedCoins->ActiveSelf());
+  EXPECT_EQ(awardedCoinsAmount->GetText(), "30");
+  EXPECT_EQ(currencies->GetAmount("coins"), 30);
+  EXPECT_EQ(currencies->GetAmount("hints"), 2);
+  // Input moves to the panel at once; the fades take half a second.
+  EXPECT_FALSE(gameplayUI->Interactable());
+  EXPECT_FALSE(gameplayUI->BlocksRaycasts());
+  EXPECT_TRUE(levelCompleteUI->Interactable());
+  EXPECT_TRUE(levelCompleteUI->BlocksRaycasts());
+  EXPECT_TRUE(scrollArea->DisableTouch);
+  StepSeconds(0.25);
+  EXPECT_GT(levelCompleteUI->Alpha(), 0.5f);  // eased out: more than half way at half time
+  EXPECT_LT(levelCompleteUI->Alpha(), 1);
+  EXPECT_LT(gameplayUI->Alpha(), 0.5f);
+  StepSeconds(0.3);
+  EXPECT_FLOAT_EQ(levelCompleteUI->Alpha(), 1);
+  EXPECT_FLOAT_EQ(gameplayUI->Alpha(), 0);
+  // The panel stays until the next level is loaded.
+  StepSeconds(2);
+  EXPECT_FLOAT_EQ(levelCompleteUI->Alpha(), 1);
+}
+
+TEST_F(GameScreenTest, SecondCompletionShowsNoAwardLines) {
+  Begin();
+  LevelData& level = AddGrid("grid", 30);
+  StartAndWait(level);
+  Tap(0);
+  Tap(2);
+  Select(1);
+  Tap(1);
+  ASSERT_TRUE(awardedCoins->ActiveSelf());
+  // The progress is reset and the level played again: the award was paid once.
+  LevelSaveData& save = gameManager->GetLevelSaveData("grid");
+  save.coloredRegions = {};
+  save.isCompleted = false;
+  StartAndWait(level);
+  EXPECT_FLOAT_EQ(levelCompleteUI->Alpha(), 0);
+  Tap(0);
+  Tap(2);
+  Select(1);
+  Tap(1);
+  EXPECT_FALSE(awardedHint->ActiveSelf());
+  EXPECT_FALSE(awardedCoins->ActiveSelf());
+  EXPECT_EQ(currencies->GetAmount("coins"), 30);
+}
+
+TEST_F(GameScreenTest, HintZoomsToTheSmallestUnfilledRegionOfTheColourAndSpendsOne) {
+  Begin();
+  LevelData& level = AddGrid("grid", 0);
+  StartAndWait(level);
+  NewSounds();
+  screen->OnHintButtonClicked();
+  EXPECT_EQ(currencies->GetAmount("hints"), 0);
+  EXPECT_EQ(NewSounds(), std::vector<std::string>{"hint-used"});
+  // Region 2 (number point 8, 24) has the smaller box of colour 0; it is brought to the middle
+  // at the highest zoom.
+  EXPECT_TRUE(scrollArea->isAnimating);
+  const float zoom = scrollArea->maxZoom;
+  EXPECT_FLOAT_EQ(scrollArea->toValues.z, zoom);
+  EXPECT_FLOAT_EQ(scrollArea->toValues.x, (16 - 8) * zoom);
+  EXPECT_FLOAT_EQ(scrollArea->toValues.y, (16 - 24) * zoom);
+  // A hint fills nothing.
+  EXPECT_TRUE(gameManager->GetLevelSaveData("grid").coloredRegions.Empty());
+
+  // No hints left: nothing happens besides the currency manager's own refusal.
+  StepSeconds(1);
+  screen->OnHintButtonClicked();
+  EXPECT_FALSE(scrollArea->isAnimating);
+  EXPECT_TRUE(NewSounds().empty());
+
+  // A finished colour spends nothing.
+  currencies->Give("hints", 1);
+  Tap(0);
+  Tap(2);
+  NewSounds();
+  screen->OnHintButtonClicked();
+  EXPECT_EQ(currencies->GetAmount("hints"), 1);
+  EXPECT_FALSE(scrollArea->isAnimating);
+  EXPECT_TRUE(NewSounds().empty());
+}
+
+TEST_F(GameScreenTest, NotificationFadesInAndOutAndAnEarlierWaitHidesALaterMessage) {
+  Begin();
+  screen->ShowNotification("first");
+  EXPECT_EQ(notificationText->GetText(), "first");
+  StepSeconds(0.4);
+  EXPECT_FLOAT_EQ(notification->Alpha(), 1);
+  StepSeconds(1.6);  // t = 2
+  screen->ShowNotification("second");
+  EXPECT_EQ(notificationText->GetText(), "second");
+  StepSeconds(0.95);  // t = 2.95: the first wait has not ended yet
+  EXPECT_FLOAT_EQ(notification->Alpha(), 1);
+  StepSeconds(0.1);  // t = 3.05: the first message's wait hides the second one
+  EXPECT_LT(notification->Alpha(), 1);
+  StepSeconds(0.4);
+  EXPECT_FLOAT_EQ(notification->Alpha(), 0);
+  // The second wait ends at t = 5 and hides what is already hidden.
+  StepSeconds(2);
+  EXPECT_FLOAT_EQ(notification->Alpha(), 0);
+}
+
+}  // namespace
+}  // namespace tintaro::testing
