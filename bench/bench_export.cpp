@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include "coloring/game_manager.h"
+#include "coloring/game_screen.h"
 #include "coloring/level_data.h"
 #include "coloring/level_file_format.h"
 #include "coloring/level_file_writer.h"
@@ -195,6 +196,13 @@ int main(int argc, char** argv) {
     screenshots.screenshotCanvas = &canvas;
     screenshots.pictureCreator = &creator;
 
+    // The game screen's save button; the rest of the screen plays no part in the export.
+    GameScreen& gameScreen = engine.CreateObject("game_screen").AddComponent<GameScreen>();
+    int savesReported = 0;
+    Log::Handle logHandle = Log::Subscribe([&](LogLevel, std::string_view text) {
+      if (text == "OnSaveToPhotosResponse called, success: True") ++savesReported;
+    });
+
     game.StartLevel(level.get());
     // The parse runs on the worker thread: give it real time.
     auto loadStart = Clock::now();
@@ -233,28 +241,33 @@ int main(int argc, char** argv) {
       screenReads.push_back(Ms(Clock::now() - t0));
     }
 
-    // The export: press, frames until the gallery holds the picture.
-    std::vector<double> exports, captures, encodes, codecEncodes;
-    std::shared_ptr<PixelTexture> lastCapture;
+    // The export: the press of the save button, then frames until the gallery holds the picture.
+    std::vector<double> exports, encodes, codecEncodes;
     for (int i = 0; i < runs; ++i) {
-      bool saved = false, answered = false;
+      const int before = savesReported;
       auto t0 = Clock::now();
-      screenshots.GetShareableTexture(level.get(), [&](std::shared_ptr<PixelTexture> texture) {
-        captures.push_back(Ms(Clock::now() - t0));
-        lastCapture = texture;
-        share.SaveImageToPhotos(*texture, [&](bool ok) {
-          answered = true;
-          saved = ok;
-        });
-      });
-      for (int f = 0; f < 10 && !answered; ++f)
+      gameScreen.OnSaveToDevice();
+      for (int f = 0; f < 10 && savesReported == before; ++f)
         engine.Step(1.0 / 60);
       exports.push_back(Ms(Clock::now() - t0));
-      if (!saved) {
+      if (savesReported == before) {
         std::printf("the export failed\n");
         exitCode = 1;
         break;
       }
+    }
+    Log::Unsubscribe(logHandle);
+
+    // Where the time goes: the capture alone, and the encoders on its picture.
+    std::vector<double> captures;
+    std::shared_ptr<PixelTexture> lastCapture;
+    for (int i = 0; i < runs; ++i) {
+      auto t0 = Clock::now();
+      screenshots.GetShareableTexture(level.get(), [&](std::shared_ptr<PixelTexture> texture) {
+        captures.push_back(Ms(Clock::now() - t0));
+        lastCapture = std::move(texture);
+      });
+      engine.Step(1.0 / 60);
     }
     if (lastCapture) {
       PixelBuffer pixels = PixelsOf(*lastCapture);
@@ -278,7 +291,7 @@ int main(int argc, char** argv) {
     std::printf("gallery files written: %zu\n", files);
     std::printf("empty frame (baseline): %.2f ms\n", Median(emptyFrames));
     std::printf("read-back of the whole screen (baseline): %.2f ms\n", Median(screenReads));
-    std::printf("press to captured texture: %.2f ms\n", Median(captures));
+    std::printf("request to captured texture: %.2f ms\n", Median(captures));
     std::printf("PNG encode, libspng level 1: %.2f ms\n", Median(encodes));
     std::printf("PNG encode, SDL2_image (baseline): %.2f ms\n", Median(codecEncodes));
     std::printf("export (median of %d): %.2f ms\n", runs, Median(exports));
