@@ -35,6 +35,13 @@ void ContentOperation::SucceedWithImage(std::shared_ptr<const ContentImage> imag
   Finish();
 }
 
+void ContentOperation::SucceedWithSize(std::int64_t bytes) {
+  if (IsDone()) return;
+  downloadSize_ = bytes;
+  status_ = ContentStatus::Succeeded;
+  Finish();
+}
+
 void ContentOperation::Succeed() {
   if (IsDone()) return;
   status_ = ContentStatus::Succeeded;
@@ -89,6 +96,18 @@ ContentService::~ContentService() {
 
 ContentService* ContentService::Current() {
   return current;
+}
+
+ContentOperationPtr ContentService::GetDownloadSize(const std::vector<std::string>&) {
+  auto op = std::make_shared<ContentOperation>("download size");
+  op->Fail("this content service does not download");
+  return op;
+}
+
+ContentOperationPtr ContentService::DownloadDependencies(const std::vector<std::string>&) {
+  auto op = std::make_shared<ContentOperation>("download");
+  op->Fail("this content service does not download");
+  return op;
 }
 
 }  // namespace tintaro

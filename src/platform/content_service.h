@@ -48,6 +48,8 @@ class ContentOperation {
   std::shared_ptr<const std::string> SharedBytes() const { return bytes_; }
   const ContentImage* Image() const { return image_.get(); }
   std::shared_ptr<const ContentImage> SharedImage() const { return image_; }
+  // GetDownloadSize: the bytes still to download.
+  std::int64_t DownloadSize() const { return downloadSize_; }
 
   // Called once on the main thread when the operation is done (at once when it is done already),
   // unless it was released before.
@@ -57,6 +59,7 @@ class ContentOperation {
   void SetProgress(float progress) { progress_ = progress; }
   void SucceedWithBytes(std::shared_ptr<const std::string> bytes);
   void SucceedWithImage(std::shared_ptr<const ContentImage> image);
+  void SucceedWithSize(std::int64_t bytes);
   void Succeed();
   void Fail(std::string error);
   // Drops the results and any completion callback still owed.
@@ -72,6 +75,7 @@ class ContentOperation {
   bool released_ = false;
   std::shared_ptr<const std::string> bytes_;
   std::shared_ptr<const ContentImage> image_;
+  std::int64_t downloadSize_ = 0;
   std::vector<Completed> completed_;
 };
 
@@ -99,6 +103,13 @@ class ContentService {
   // Gives an operation back: a running one is cancelled (it never calls back), a finished one
   // drops its result. Releasing twice or releasing null does nothing.
   virtual void Release(const ContentOperationPtr& operation) = 0;
+
+  // Downloads ahead of use. A key is an address or a label of the catalogue; a key that is neither
+  // fails the operation. A service without downloads fails both with a reason.
+  // The bytes still to download for the keys (0 when all is cached, or the content is local).
+  virtual ContentOperationPtr GetDownloadSize(const std::vector<std::string>& keys);
+  // Brings every file the keys name into the cache; PercentComplete() while it runs.
+  virtual ContentOperationPtr DownloadDependencies(const std::vector<std::string>& keys);
 
   // Whether content can be fetched now: a local folder always can, a remote host only while the
   // device has a network. Screens that show content ask this before loading.

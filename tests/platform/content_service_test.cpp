@@ -1,9 +1,12 @@
 // The content service against a local folder and against a real HTTP server on 127.0.0.1.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "platform/codec.h"
 #include "platform/content/addressable_content_service.h"
@@ -302,6 +305,76 @@ TEST_F(ContentServiceTest, OfflineStartUsesTheCachedCatalogueAndFiles) {
   EXPECT_EQ(never->Status(), ContentStatus::Failed);
   EXPECT_EQ(log.CountContaining(LogLevel::Warning, "[ContentService] Using the cached catalogue"),
             1);
+}
+
+TEST_F(ContentServiceTest, LabelledDownloadFillsTheCacheAndTheSizeDropsToZero) {
+  ContentTestServer server(root);
+  auto service = Service(server.BaseUrl());
+  std::int64_t labelOne = static_cast<std::int64_t>(5000 + TestPng(3, 2).size());
+  ContentOperationPtr before = service->GetDownloadSize({"1"});
+  ContentOperationPtr both =
+      service->GetDownloadSize({"1", "notes/readme.txt", "levels/a/bytes.bytes"});
+  Await(before);
+  Await(both);
+  ASSERT_TRUE(before->Succeeded()) << before->Error();
+  EXPECT_EQ(before->DownloadSize(), labelOne);
+  EXPECT_EQ(both->DownloadSize(), labelOne + 5);
+
+  ContentOperationPtr download = service->DownloadDependencies({"1"});
+  std::vector<float> progress;
+  for (int i = 0; i < 500 && !download->IsDone(); ++i) {
+    progress.push_back(download->PercentComplete());
+    Step();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_TRUE(download->Succeeded()) << download->Error();
+  EXPECT_EQ(download->PercentComplete(), 1.0f);
+  EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+  EXPECT_EQ(CachedFiles().size(), 2u);
+
+  ContentOperationPtr after = service->GetDownloadSize({"1"});
+  Await(after);
+  EXPECT_EQ(after->DownloadSize(), 0);
+  // Downloading again fetches nothing; loading takes the cached copy.
+  ContentOperationPtr again = service->DownloadDependencies({"1"});
+  ContentOperationPtr load = service->LoadImage("levels/a/atlas_0.png");
+  Await(again);
+  Await(load);
+  EXPECT_TRUE(again->Succeeded()) << again->Error();
+  EXPECT_TRUE(load->Succeeded()) << load->Error();
+  EXPECT_EQ(server.Requests("levels/a/bytes.bytes"), 1);
+  EXPECT_EQ(server.Requests("levels/a/atlas_0.png"), 1);
+  EXPECT_EQ(server.Requests("notes/readme.txt"), 0);
+}
+
+TEST_F(ContentServiceTest, LabelledDownloadCutOffFailsAndKeepsOnlyWhatArrivedWhole) {
+  ContentTestServer server(root);
+  server.CutOff("levels/a/bytes.bytes", 1000);
+  auto service = Service(server.BaseUrl());
+  ContentOperationPtr download = service->DownloadDependencies({"1"});
+  Await(download);
+  EXPECT_EQ(download->Status(), ContentStatus::Failed);
+  EXPECT_NE(download->Error().find("Download of 'levels/a/bytes.bytes'"), std::string::npos)
+      << download->Error();
+  // The atlas arrived whole and stays; the cut-off file left nothing behind.
+  EXPECT_EQ(CachedFiles().size(), 1u);
+  ContentOperationPtr size = service->GetDownloadSize({"1"});
+  Await(size);
+  EXPECT_EQ(size->DownloadSize(), 5000);
+}
+
+TEST_F(ContentServiceTest, UnknownKeysFailAndLocalContentNeedsNoDownload) {
+  auto service = Service(root.string());
+  ContentOperationPtr unknown = service->DownloadDependencies({"1", "no-such-label"});
+  ContentOperationPtr size = service->GetDownloadSize({"1", "2"});
+  ContentOperationPtr download = service->DownloadDependencies({"2"});
+  Await(unknown);
+  Await(size);
+  Await(download);
+  EXPECT_EQ(unknown->Error(), "No content at address or label 'no-such-label' in the catalogue");
+  EXPECT_TRUE(size->Succeeded());
+  EXPECT_EQ(size->DownloadSize(), 0);
+  EXPECT_TRUE(download->Succeeded()) << download->Error();
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "platform/content/addressable_content_service.h"
 
+#include <algorithm>
 #include <system_error>
 #include <utility>
 
@@ -178,6 +179,14 @@ ContentOperationPtr AddressableContentService::Load(const std::string& address, 
 
 void AddressableContentService::Resolve(Request request) {
   if (request.op->Released()) return;
+  if (request.kind == Kind::Size) {
+    sizeQueries_.push_back(std::move(request));
+    return;
+  }
+  if (request.kind == Kind::Download) {
+    StartBatch(std::move(request));
+    return;
+  }
   const CatalogEntry* entry = catalog_->Find(request.op->Address());
   if (!entry) {
     // Completed in the next Poll like every other outcome, so callers never see a callback from
@@ -186,6 +195,11 @@ void AddressableContentService::Resolve(Request request) {
     return;
   }
   if (!remote_) {
+    if (request.kind == Kind::Fetch) {
+      // Local content needs no download.
+      request.op->Succeed();
+      return;
+    }
     diskReads_.push_back(DiskRead{std::move(request), entry->hash, entry->size,
                                   fs::path(base_) / entry->path, false});
     return;
@@ -278,6 +292,19 @@ void AddressableContentService::RunDiskReads() {
       op->Fail("No content at address '" + address + "' in the catalogue");
       continue;
     }
+    if (read.request.kind == Kind::Fetch) {
+      const CatalogEntry* entry = catalog_ ? catalog_->Find(address) : nullptr;
+      if (entry && IsCached(*entry)) {
+        op->Succeed();
+      } else if (entry && read.downloadWhenBad) {
+        std::error_code ec;
+        fs::remove(read.path, ec);
+        StartDownload(std::move(read.request), *entry);
+      } else {
+        op->Fail("Cannot bring '" + address + "' into the cache");
+      }
+      continue;
+    }
     // Shared while another operation holds the same resource.
     if (read.request.kind == Kind::Image) {
       if (auto image = imageCache_[address].lock()) {
@@ -338,6 +365,132 @@ void AddressableContentService::Complete(Request& request,
   op.SucceedWithImage(std::move(image));
 }
 
+// Downloads ahead of use.
+
+ContentOperationPtr AddressableContentService::GetDownloadSize(
+    const std::vector<std::string>& keys) {
+  auto op = std::make_shared<ContentOperation>("download size");
+  Request request{op, Kind::Size, keys};
+  if (initState_ != InitState::Done) {
+    waitingForCatalog_.push_back(std::move(request));
+    if (initState_ == InitState::NotStarted) StartInitialize();
+  } else {
+    Resolve(std::move(request));
+  }
+  return op;
+}
+
+ContentOperationPtr AddressableContentService::DownloadDependencies(
+    const std::vector<std::string>& keys) {
+  auto op = std::make_shared<ContentOperation>("download");
+  Request request{op, Kind::Download, keys};
+  if (initState_ != InitState::Done) {
+    waitingForCatalog_.push_back(std::move(request));
+    if (initState_ == InitState::NotStarted) StartInitialize();
+  } else {
+    Resolve(std::move(request));
+  }
+  return op;
+}
+
+bool AddressableContentService::EntriesFor(const std::vector<std::string>& keys,
+                                           std::vector<const CatalogEntry*>& out,
+                                           std::string& unknown) const {
+  std::set<std::string> seen;
+  for (const std::string& key : keys) {
+    std::vector<const CatalogEntry*> found;
+    if (const CatalogEntry* entry = catalog_->Find(key))
+      found.push_back(entry);
+    else
+      found = catalog_->WithLabel(key);
+    if (found.empty()) {
+      unknown = key;
+      return false;
+    }
+    for (const CatalogEntry* entry : found)
+      if (seen.insert(entry->address).second) out.push_back(entry);
+  }
+  return true;
+}
+
+bool AddressableContentService::IsCached(const CatalogEntry& entry) {
+  fs::path cached = CachedPath(entry);
+  std::string key = cached.string();
+  if (verified_.contains(key)) return true;
+  std::error_code ec;
+  if (!fs::exists(cached, ec)) return false;
+  std::uintmax_t size = fs::file_size(cached, ec);
+  if (ec || static_cast<std::int64_t>(size) != entry.size) return false;
+  std::optional<std::string> hash = content::HashFile(cached);
+  if (!hash || *hash != entry.hash) return false;
+  verified_.insert(key);
+  return true;
+}
+
+void AddressableContentService::StartBatch(Request request) {
+  std::vector<const CatalogEntry*> entries;
+  std::string unknown;
+  if (!EntriesFor(request.keys, entries, unknown)) {
+    request.op->Fail("No content at address or label '" + unknown + "' in the catalogue");
+    return;
+  }
+  Batch batch;
+  batch.op = request.op;
+  for (const CatalogEntry* entry : entries) {
+    auto part = std::make_shared<ContentOperation>(entry->address);
+    batch.parts.push_back(part);
+    batch.weights.push_back(std::max<std::int64_t>(entry->size, 1));
+    Request fetch{part, Kind::Fetch, {}};
+    std::error_code ec;
+    if (!remote_ || downloads_.contains(entry->hash) || !fs::exists(CachedPath(*entry), ec))
+      Resolve(std::move(fetch));
+    else
+      // A cached copy is checked against its hash in the next Poll, and fetched again if bad.
+      diskReads_.push_back(
+          DiskRead{std::move(fetch), entry->hash, entry->size, CachedPath(*entry), true});
+  }
+  batches_.push_back(std::move(batch));
+}
+
+void AddressableContentService::UpdateBatches() {
+  std::vector<std::pair<ContentOperationPtr, std::string>> finished;
+  for (auto it = batches_.begin(); it != batches_.end();) {
+    Batch& batch = *it;
+    if (batch.op->Released()) {
+      std::vector<ContentOperationPtr> parts = std::move(batch.parts);
+      it = batches_.erase(it);
+      for (const ContentOperationPtr& part : parts)
+        Release(part);
+      continue;
+    }
+    std::int64_t total = 0;
+    double done = 0;
+    bool allDone = true;
+    std::string error;
+    for (std::size_t i = 0; i < batch.parts.size(); ++i) {
+      const ContentOperation& part = *batch.parts[i];
+      total += batch.weights[i];
+      done += part.PercentComplete() * static_cast<double>(batch.weights[i]);
+      allDone = allDone && part.IsDone();
+      if (error.empty() && part.Status() == ContentStatus::Failed) error = part.Error();
+    }
+    if (!allDone) {
+      batch.op->SetProgress(total > 0 ? static_cast<float>(done / static_cast<double>(total)) : 0);
+      ++it;
+      continue;
+    }
+    finished.emplace_back(batch.op, error);
+    it = batches_.erase(it);
+  }
+  // Completion callbacks may start new operations: call them once the list is settled.
+  for (auto& [op, error] : finished) {
+    if (error.empty())
+      op->Succeed();
+    else
+      op->Fail(error);
+  }
+}
+
 void AddressableContentService::Release(const ContentOperationPtr& operation) {
   if (!operation || operation->Released()) return;
   operation->MarkReleased();
@@ -388,6 +541,24 @@ void AddressableContentService::Poll() {
   }
   if (http_) http_->Poll();
   RunDiskReads();
+
+  std::vector<Request> sizes = std::move(sizeQueries_);
+  sizeQueries_.clear();
+  for (Request& query : sizes) {
+    if (query.op->Released()) continue;
+    std::vector<const CatalogEntry*> entries;
+    std::string unknown;
+    if (!EntriesFor(query.keys, entries, unknown)) {
+      query.op->Fail("No content at address or label '" + unknown + "' in the catalogue");
+      continue;
+    }
+    std::int64_t bytes = 0;
+    if (remote_)
+      for (const CatalogEntry* entry : entries)
+        if (!IsCached(*entry)) bytes += entry->size;
+    query.op->SucceedWithSize(bytes);
+  }
+  UpdateBatches();
 }
 
 }  // namespace tintaro

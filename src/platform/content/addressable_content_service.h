@@ -51,6 +51,8 @@ class AddressableContentService final : public ContentService {
   ContentOperationPtr LoadBytes(const std::string& address) override;
   ContentOperationPtr LoadImage(const std::string& address) override;
   void Release(const ContentOperationPtr& operation) override;
+  ContentOperationPtr GetDownloadSize(const std::vector<std::string>& keys) override;
+  ContentOperationPtr DownloadDependencies(const std::vector<std::string>& keys) override;
   std::size_t LoadedResourceCount() const override;
   // Local folders always; a remote host when it is this machine or the device has a network.
   bool IsContentReachable() const override;
@@ -66,10 +68,13 @@ class AddressableContentService final : public ContentService {
   std::filesystem::path CachedPath(const content::CatalogEntry& entry) const;
 
  private:
-  enum class Kind { Bytes, Image };
+  // Bytes and Image load a resource; Size and Download are the keyed operations; Fetch brings one
+  // file into the cache (a part of a Download) without keeping its bytes.
+  enum class Kind { Bytes, Image, Size, Download, Fetch };
   struct Request {
     ContentOperationPtr op;
     Kind kind;
+    std::vector<std::string> keys;  // Size and Download
   };
   struct DiskRead {
     Request request;
@@ -77,6 +82,12 @@ class AddressableContentService final : public ContentService {
     std::int64_t size = 0;
     std::filesystem::path path;
     bool downloadWhenBad = false;  // a cached copy that may be stale or damaged
+  };
+  // A DownloadDependencies operation and the fetches it is made of.
+  struct Batch {
+    ContentOperationPtr op;
+    std::vector<ContentOperationPtr> parts;
+    std::vector<std::int64_t> weights;
   };
   struct Download {
     HttpClient::RequestId id = 0;
@@ -89,6 +100,14 @@ class AddressableContentService final : public ContentService {
   void StartInitialize();
   void CatalogArrived(std::optional<std::string> text, const std::string& fetchError);
   void Resolve(Request request);
+  // The entries that keys name (addresses or labels), each once; false and `unknown` for a key
+  // that is neither.
+  bool EntriesFor(const std::vector<std::string>& keys,
+                  std::vector<const content::CatalogEntry*>& out, std::string& unknown) const;
+  // Whether a remote entry's file is in the cache and matches its hash (checked once per run).
+  bool IsCached(const content::CatalogEntry& entry);
+  void StartBatch(Request request);
+  void UpdateBatches();
   void StartDownload(Request request, const content::CatalogEntry& entry);
   void DownloadFinished(const std::string& hash, HttpResponse& response);
   void RunDiskReads();
@@ -112,6 +131,8 @@ class AddressableContentService final : public ContentService {
   bool catalogReadPending_ = false;  // local catalogue: read in the next Poll
 
   std::vector<DiskRead> diskReads_;
+  std::vector<Request> sizeQueries_;
+  std::vector<Batch> batches_;
   std::map<std::string, Download> downloads_;  // by hash
   std::set<std::string> verified_;             // paths whose hash was checked in this run
   std::uint64_t partCounter_ = 0;
