@@ -1,0 +1,282 @@
+// bench_picture: a generated 2048 x 2048 level with 2,000 regions in the game screen's picture
+// view (picture, numbers overlay, scroll area) on a 1080 x 1920 screen. Measured, as medians:
+//   - the CPU work after one fill: the picture meshes and the numbers overlay rebuilt, ready to
+//     draw (what has to fit in the frame after a tap), and each of the two alone;
+//   - the numbers overlay rebuilt for one zoom step;
+//   - one frame of the zoomed picture on the headless accelerated backend (software GL here).
+// Baselines from the same run: a memcpy of the rebuilt vertex bytes, and an empty frame.
+// The level content is served from memory, so no files or decoders are involved.
+//
+// Usage: bench_picture [samples]
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "coloring/color_numbers_text.h"
+#include "coloring/game_manager.h"
+#include "coloring/level_file_writer.h"
+#include "coloring/load_manager.h"
+#include "coloring/picture_area.h"
+#include "coloring/picture_creator.h"
+#include "coloring/picture_image.h"
+#include "coloring/picture_scroll_area.h"
+#include "platform/content_service.h"
+#include "platform/log.h"
+#include "platform/render.h"
+#include "platform/scene.h"
+#include "platform/ui.h"
+
+namespace tintaro {
+namespace {
+
+constexpr int kSide = 2048;
+constexpr int kColumns = 50, kRows = 40;  // 2,000 regions of 40 x 51 pixels
+constexpr int kCellW = 40, kCellH = 51;
+constexpr int kColors = 24;
+constexpr int kScreenW = 1080, kScreenH = 1920;
+
+// Serves the level file and its atlas from memory; loads complete at once.
+class MemoryContent : public ContentService {
+ public:
+  ContentOperationPtr Initialize() override {
+    auto op = std::make_shared<ContentOperation>("");
+    op->Succeed();
+    return op;
+  }
+  ContentOperationPtr LoadBytes(const std::string& address) override {
+    auto op = std::make_shared<ContentOperation>(address);
+    auto found = files.find(address);
+    if (found == files.end())
+      op->Fail("no file");
+    else
+      op->SucceedWithBytes(found->second);
+    return op;
+  }
+  ContentOperationPtr LoadImage(const std::string& address) override {
+    auto op = std::make_shared<ContentOperation>(address);
+    op->SucceedWithImage(atlas);
+    return op;
+  }
+  void Release(const ContentOperationPtr& op) override {
+    if (op) op->MarkReleased();
+  }
+  std::size_t LoadedResourceCount() const override { return 0; }
+
+  std::map<std::string, std::shared_ptr<const std::string>> files;
+  std::shared_ptr<const ContentImage> atlas;
+};
+
+// Rectangular regions in a grid with one-pixel lines between them; the atlas holds each shape
+// where it lies in the picture. Number boxes vary so the zoom threshold has work to do.
+void MakeLevel(LevelFileData& data, ContentImage& atlas) {
+  data.imageWidth = data.imageHeight = kSide;
+  for (int c = 0; c < kColors; ++c)
+    data.colors.push_back({(c * 37 % 256) / 255.0f, (c * 91 % 256) / 255.0f, 0.5f, 1});
+  atlas = ContentImage(kSide, kSide, {255, 255, 255, 0});
+  const float side = static_cast<float>(kSide);
+  for (int i = 0; i < kColumns * kRows; ++i) {
+    Region r;
+    r.id = i;
+    r.colorIndex = i % kColors;
+    const int cx = i % kColumns, cy = i / kColumns;
+    r.bounds = RegionBounds(cx * kCellW + 1, cy * kCellH + 1, (cx + 1) * kCellW - 2,
+                            (cy + 1) * kCellH - 2);
+    r.numberX = cx * kCellW + kCellW / 2;
+    r.numberY = cy * kCellH + kCellH / 2;
+    r.numberSize = 10 + (i * 7) % 28;
+    r.pixelsByX = r.bounds.Width() < r.bounds.Height();
+    const int lines = r.pixelsByX ? r.bounds.Width() : r.bounds.Height();
+    for (int l = 0; l < lines; ++l)
+      r.pixelsInRegion.push_back({r.pixelsByX ? PixelRun{r.bounds.minY, r.bounds.maxY}
+                                              : PixelRun{r.bounds.minX, r.bounds.maxX}});
+    r.atlasIndex = 0;
+    r.atlasUvs = {r.bounds.minX / side, r.bounds.minY / side, r.bounds.maxX / side,
+                  r.bounds.maxY / side};
+    for (int y = r.bounds.minY; y <= r.bounds.maxY; ++y)
+      for (int x = r.bounds.minX; x <= r.bounds.maxX; ++x)
+        atlas.Set(x, kSide - 1 - y, {255, 255, 255, 255});
+    data.regions.push_back(std::move(r));
+  }
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 2];
+}
+
+double Ms(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+      .count();
+}
+
+double TimeMs(const std::function<void()>& work) {
+  auto start = std::chrono::steady_clock::now();
+  work();
+  return Ms(start);
+}
+
+}  // namespace
+}  // namespace tintaro
+
+int main(int argc, char** argv) {
+  using namespace tintaro;
+  const int samples = argc > 1 ? std::max(5, std::atoi(argv[1])) : 61;
+  // The managers run without their siblings (saves, screens, events); their warnings are noise.
+  Log::SetStderrLevel(LogLevel::Error);
+
+  Engine engine;
+  UISystem ui(engine);
+  ui.SetScreenSize(kScreenW, kScreenH);
+  ui.SetDefaultFont(MakeFixedTestFont());
+
+  MemoryContent content;
+  LevelFileData file;
+  auto atlas = std::make_shared<ContentImage>();
+  MakeLevel(file, *atlas);
+  content.atlas = atlas;
+  auto bytes = std::make_shared<std::string>();
+  std::string error;
+  if (!EncodeLevelFile(file, *bytes, &error)) {
+    std::printf("level encode failed: %s\nfill rebuild: 0 ms\n", error.c_str());
+    return 1;
+  }
+  content.files["levels/bench/bytes.bytes"] = bytes;
+
+  SceneObject& managers = engine.CreateObject("managers");
+  LoadManager& loadManager = managers.AddComponent<LoadManager>();
+  loadManager.SetContentService(&content);
+  GameManager& gameManager = managers.AddComponent<GameManager>();
+  auto level = std::make_shared<LevelData>(TextAsset{"bench", "bench\nlevels/bench"});
+  gameManager.categories.push_back({"Bench", {level}});
+  gameManager.StartLevel(level.get());
+  for (int i = 0; i < 2000 && !level->LevelFileData(); ++i) {
+    engine.Step(1.0 / 60);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  if (!level->LevelFileData()) {
+    std::printf("the level did not load\nfill rebuild: 0 ms\n");
+    return 1;
+  }
+
+  // The game screen's picture view: 1080 x 1300 above a palette strip.
+  SceneObject& root = engine.CreateObject("canvas");
+  Canvas& canvas = root.AddComponent<Canvas>();
+  canvas.scaleMode = Canvas::ScaleMode::ConstantPixelSize;
+  SceneObject& view = engine.CreateObject("picture_view", &root);
+  RectTransform& viewRect = view.GetOrAddComponent<RectTransform>();
+  viewRect.SetAnchors({0, 0}, {0, 0});
+  viewRect.SetPivot({0, 0});
+  viewRect.SetAnchoredPosition({0, 400});
+  viewRect.SetSizeDelta({kScreenW, 1300});
+  view.AddComponent<Image>().SetColor({0.9f, 0.9f, 0.9f, 1});
+  SceneObject& contentObj = engine.CreateObject("content", &view);
+  contentObj.GetOrAddComponent<RectTransform>().SetSizeDelta({kScreenW, 1300});
+  auto& scroll = view.AddComponent<PictureScrollArea>();
+  scroll.content = &contentObj.GetOrAddComponent<RectTransform>();
+  auto& area = view.AddComponent<PictureArea>();
+  area.pictureScrollArea = &scroll;
+  area.regionMaterial = MakeRegionMaterial();
+  area.numberStartAppearing = 1;
+  area.numberEndAppearing = 0.5f;
+  area.Initialize();
+  area.Setup(0);
+  engine.Step(1.0 / 60);
+
+  PictureImage& image = *area.pictureCreator->pictureImages[0];
+  ColorNumbersText& numbers = *area.colorNumbersText;
+  LevelSaveData& save = *level->LevelSaveData();
+  // Zoomed in halfway, most numbers show: the overlay has its full work.
+  scroll.SetCurrentZoom((1 + scroll.maxZoom) / 2);
+  scroll.OnZoom(Vec2{scroll.CurrentZoom(), scroll.CurrentZoom()});
+  ui.RebuildGraphics();
+  std::printf(
+      "bench_picture: %dx%d level, %zu regions, %d colours; picture %zu vertices, "
+      "numbers %zu vertices; zoom %.2f of %.2f\n",
+      kSide, kSide, file.regions.size(), kColors, image.GetMesh().vertices.size(),
+      numbers.GetMesh().vertices.size(), scroll.CurrentZoom(), scroll.maxZoom);
+
+  // 1. After one fill: both meshes rebuilt, as the next frame's mesh stage does.
+  std::vector<double> fillMs, pictureMs, numbersMs, copyMs;
+  std::vector<unsigned char> scratch;
+  for (int i = 0; i < samples; ++i) {
+    save.coloredRegions.Add((i * 37) % static_cast<int>(file.regions.size()));
+    fillMs.push_back(TimeMs([&] {
+      area.NotifyRegionColored();
+      ui.RebuildGraphics();
+    }));
+    image.SetVerticesDirty();
+    pictureMs.push_back(TimeMs([&] { image.Rebuild(); }));
+    numbers.SetVerticesDirty();
+    numbersMs.push_back(TimeMs([&] { numbers.Rebuild(); }));
+    // Baseline: copying the bytes of both meshes once.
+    const Mesh& a = image.GetMesh();
+    const Mesh& b = numbers.GetMesh();
+    const std::size_t size = (a.vertices.size() + b.vertices.size()) * sizeof(UIVertex) +
+                             (a.indices.size() + b.indices.size()) * sizeof(std::uint32_t);
+    std::vector<unsigned char> source(size, static_cast<unsigned char>(i));
+    scratch.resize(size);
+    copyMs.push_back(TimeMs([&] { std::memcpy(scratch.data(), source.data(), size); }));
+  }
+  std::printf(
+      "after one fill: picture + numbers %.3f ms (picture %.3f ms, numbers %.3f ms); "
+      "memcpy of the same bytes %.3f ms\n",
+      Median(fillMs), Median(pictureMs), Median(numbersMs), Median(copyMs));
+
+  // 2. One zoom step of a pinch: the threshold moves and the overlay is rebuilt.
+  std::vector<double> zoomMs;
+  for (int i = 0; i < samples; ++i) {
+    const float z = 1 + (scroll.maxZoom - 1) * static_cast<float>(i % 20) / 19;
+    scroll.SetCurrentZoom(z);
+    zoomMs.push_back(TimeMs([&] {
+      scroll.OnZoom(Vec2{z, z});
+      numbers.Rebuild();
+    }));
+  }
+  std::printf("numbers overlay for one zoom step: %.3f ms\n", Median(zoomMs));
+
+  // 3. One frame of the zoomed picture on the headless accelerated backend, against an empty
+  // frame; a one-pixel read-back ends each so queued GPU work is inside the timing.
+  scroll.SetCurrentZoom((1 + scroll.maxZoom) / 2);
+  scroll.OnZoom(Vec2{scroll.CurrentZoom(), scroll.CurrentZoom()});
+  ui.RebuildGraphics();
+  auto device =
+      CreateHeadlessDevice(RenderBackend::HeadlessAccelerated, {kScreenW, kScreenH}, &error);
+  if (device) {
+    Renderer renderer(std::move(device));
+    RenderDevice& dev = renderer.Device();
+    renderer.RenderFrame(engine);  // uploads the atlas and the glyphs
+    dev.ReadPixels({0, 0, 1, 1});
+    const std::size_t commands = renderer.LastList().Commands().size();
+    const std::size_t triangles = renderer.LastList().TriangleCount();
+    std::vector<double> frameMs, emptyMs;
+    for (int i = 0; i < std::max(5, samples / 3); ++i) {
+      frameMs.push_back(TimeMs([&] {
+        renderer.RenderFrame(engine);
+        dev.ReadPixels({0, 0, 1, 1});
+      }));
+      emptyMs.push_back(TimeMs([&] {
+        dev.Clear({0, 0, 0, 255});
+        dev.ReadPixels({0, 0, 1, 1});
+      }));
+    }
+    std::printf(
+        "zoomed frame on %s (%s): %.2f ms, empty frame %.2f ms (%zu triangles in %zu "
+        "batches)\n",
+        RenderBackendName(RenderBackend::HeadlessAccelerated), dev.DriverName().c_str(),
+        Median(frameMs), Median(emptyMs), triangles, commands);
+  } else {
+    std::printf("headless accelerated backend unavailable: %s\n", error.c_str());
+  }
+
+  engine.Shutdown();
+  std::printf("fill rebuild: %.3f ms\n", Median(fillMs));
+  return 0;
+}
