@@ -257,5 +257,17 @@ TEST_F(PictureScrollAreaTest, TheRightButtonDragsTheContentWithoutATap) {
   EXPECT_EQ(clicks.size(), 1u);
 }
 
+TEST_F(PictureScrollAreaTest, TheRightMouseButtonDragsThroughTheEventSystem) {
+  area->SetCurrentZoom(2);
+  ui.Input().PointerDown(kMouseRightPointerId, {200, 200}, PointerButton::Right);
+  Step();
+  EXPECT_EQ(area->state, State::None);
+  MoveTo(kMouseRightPointerId, {180, 260});
+  EXPECT_EQ(content->AnchoredPosition(), (Vec2{-20, 60}));
+  Release(kMouseRightPointerId, {180, 260});
+  EXPECT_TRUE(clicks.empty());
+  EXPECT_TRUE(dragStarts.empty());
+}
+
 }  // namespace
 }  // namespace tintaro::testing
