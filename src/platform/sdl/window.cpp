@@ -241,14 +241,22 @@ void DesktopWindow::HandleEvent(const SDL_Event& e) {
     case SDL_MOUSEBUTTONDOWN:
       if (input && e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT)
         input->PointerDown(0, mouse(e.button.x, e.button.y));
+      // The right button is a pointer of its own (the picture view drags with it).
+      if (input && e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_RIGHT)
+        input->PointerDown(kMouseRightPointerId, mouse(e.button.x, e.button.y),
+                           PointerButton::Right);
       break;
     case SDL_MOUSEBUTTONUP:
       if (input && e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT)
         input->PointerUp(0, mouse(e.button.x, e.button.y));
+      if (input && e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_RIGHT)
+        input->PointerUp(kMouseRightPointerId, mouse(e.button.x, e.button.y));
       break;
     case SDL_MOUSEMOTION:
       if (input && e.motion.which != SDL_TOUCH_MOUSEID)
         input->PointerMove(0, mouse(e.motion.x, e.motion.y));
+      if (input && e.motion.which != SDL_TOUCH_MOUSEID && (e.motion.state & SDL_BUTTON_RMASK))
+        input->PointerMove(kMouseRightPointerId, mouse(e.motion.x, e.motion.y));
       break;
     case SDL_MOUSEWHEEL:
       if (input) {
