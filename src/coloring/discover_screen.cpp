@@ -1,0 +1,1 @@
+#include "coloring/discover_screen.h"

@@ -1,0 +1,104 @@
+// The library screen: a row of category tabs ("All" first, then one per category of the game
+// manager) over a recyclable grid of thumbnails of the selected tab's levels. Tapping a thumbnail
+// hands its level to the game manager. Level content comes from the content service, so every
+// step checks that it can be reached and shows the retry button when it cannot. Main thread only.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "foundation/event_manager.h"
+#include "foundation/object_pool.h"
+#include "foundation/recyclable_list_handler.h"
+#include "foundation/screen.h"
+
+namespace tintaro {
+
+class CategoryListItem;
+class GridLayoutGroup;
+class LevelData;
+class ScrollRect;
+
+class LibraryScreen : public Screen {
+ public:
+  static constexpr const char* kAllCategoryName = "All";
+  static constexpr const char* kNotReadyWarning = "GameManager 或 Categories 尚未初始化。";
+
+  // A tab's level list: the game manager's own list, read when the tab is displayed, so that a
+  // change of level order there shows at once.
+  struct CategoryLevels {
+    const std::vector<LevelData*>* allLevels = nullptr;                       // tab 0
+    const std::vector<std::shared_ptr<LevelData>>* categoryLevels = nullptr;  // tabs 1..
+    std::vector<LevelData*> Levels() const;
+  };
+
+  // Authored.
+  std::string categoryListItemTemplate;  // engine template whose root carries a CategoryListItem
+  SceneObject* categoryListContainer = nullptr;
+  SceneObject* NetretryButton = nullptr;
+  std::string levelListItemTemplate;  // engine template whose root carries a LevelListItem
+  GridLayoutGroup* levelListContainer = nullptr;
+  ScrollRect* levelListScrollView = nullptr;
+
+  // State.
+  bool InitializeFT = false;
+  std::unique_ptr<ObjectPool> categoryListItemPool;
+  std::unique_ptr<RecyclableListHandler<LevelData*>> levelListHandler;
+  std::vector<CategoryListItem*> activeCategoryListItems;
+  std::optional<std::map<int, CategoryLevels>> categoryLevelDataCache;
+  int activeCategoryIndex = 0;
+
+  // Screen.
+  void Initialize() override;
+
+  void SetupCategoryList();
+  void SetupLibraryList();
+  // Destroys the screen and loads the active scene again (the retry button's action).
+  void DestroyAndReloadLibraryScreen();
+  // The tab handler: what a tap on tab `index` does.
+  void OnCategoryClicked(int index);
+  void OnLevelGameEvent(const std::string& eventId, const Payload& data);
+
+ protected:
+  void OnShowing() override;
+  void Update() override;
+  void OnDestroy() override;
+
+ private:
+  // Builds the tabs; `checkConnectivity` tests it for the retry button, otherwise it is hidden.
+  bool BuildTabs(bool checkConnectivity, bool preload);
+  void PreloadCategory(int index);
+  void DisplayCategory(int index);
+  void SelectCategory(int index);
+  void SetRetryButtonActive(bool active);
+
+  std::vector<std::pair<std::string, EventDispatcher::HandlerHandle>> eventHandles_;
+};
+
+// Authored look of the library screen and its templates, for building it in code.
+struct LibraryScreenSettings {
+  std::string screenId = "library";
+  std::string categoryListItemTemplate = "category_list_item";
+  std::string levelListItemTemplate = "level_list_item";
+  float tabHeight = 120;
+  float tabWidth = 260;
+  int tabFontSize = 40;
+  int columns = 3;
+  Vec2 spacing{24, 24};
+  int padding = 24;
+  float coinCostFontSize = 36;
+  Color background{0.97f, 0.97f, 0.97f, 1};
+  Color cellBackground = Color::White();
+  Color tabBackground{0.2f, 0.2f, 0.2f, 1};
+};
+
+// Registers the tab and thumbnail templates named in `settings` (when not registered yet).
+void RegisterLibraryTemplates(Engine& engine, const LibraryScreenSettings& settings);
+// A library screen filling `parent`: tabs along the top, the grid below, the retry button (named
+// "NetretryButton", which reloads the scene) in the middle. Registers the templates.
+LibraryScreen& BuildLibraryScreen(SceneObject& parent, const LibraryScreenSettings& settings = {});
+
+}  // namespace tintaro

@@ -1,0 +1,84 @@
+// The home screen "main": a row of sub-screens (the library, My Works, and the remotely loaded
+// discover sub-screen at index 2) switched by a bottom navigation bar. Switching to a sub-screen
+// further left is a back transition. Main thread only.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "foundation/screen.h"
+#include "platform/routine.h"
+
+namespace tintaro {
+
+class MainScreenSubNavButton;
+
+// What the main screen asks of the remote screen loader.
+class IRemoteScreenLoader {
+ public:
+  virtual ~IRemoteScreenLoader() = default;
+  // Starts loading the remote screen content.
+  virtual void LoadTemplate() = 0;
+};
+
+class MainScreen : public Screen {
+ public:
+  static constexpr const char* kScreenId = "main";
+  static constexpr int kDiscoverSubScreenIndex = 2;
+  static constexpr double kDiscoverRetrySeconds = 0.5;
+
+  struct SubScreen {
+    Screen* screen = nullptr;  // empty for the discover sub-screen until it has been loaded
+    MainScreenSubNavButton* navButton = nullptr;
+  };
+
+  MainScreen() { id = kScreenId; }
+
+  // Authored.
+  std::vector<SubScreen> subScreens;
+  IRemoteScreenLoader* remoteScreenLoader = nullptr;
+
+  // Screen.
+  void Initialize() override;
+
+  // Shows the first sub-screen whose screen has this id, unless it is current or there is none.
+  void ShowSubScreen(const std::string& subScreenId);
+  // The sub-screen shown now, or null.
+  const SubScreen* CurrentSubScreen() const {
+    return current_ < 0 ? nullptr : &subScreens[static_cast<std::size_t>(current_)];
+  }
+
+ protected:
+  void OnShowing() override;
+  void OnHiding() override;
+
+ private:
+  void ShowSubScreen(int index, bool immediate);
+  Routine FindDiscoverScreen(int index);
+
+  int current_ = -1;  // index of the current sub-screen in subScreens
+};
+
+// Authored look of the main screen, for building it in code.
+struct MainScreenSettings {
+  float navBarHeight = 160;
+  int navFontSize = 36;
+  Color navBarColor{0.15f, 0.15f, 0.15f, 1};
+  Color navNormalColor = Color::White();
+  Color navSelectedColor{183 / 255.0f, 59 / 255.0f, 173 / 255.0f, 1};
+};
+
+// One sub-screen to put into a main screen built in code: the screen (null for one loaded later)
+// and the label of its navigation button.
+struct MainSubScreenEntry {
+  Screen* screen = nullptr;
+  std::string label;
+  std::string screenId;  // for a screen found later (discover); else the screen's own id
+};
+
+// A main screen filling `parent` with a navigation bar along the bottom; the sub-screens are moved
+// into its content area above the bar, in order. Each button shows its sub-screen.
+MainScreen& BuildMainScreen(SceneObject& parent, const std::vector<MainSubScreenEntry>& entries,
+                            const MainScreenSettings& settings = {});
+
+}  // namespace tintaro

@@ -1,0 +1,67 @@
+// My Works: the player's completed and started pictures in a thumbnail grid, completed ones
+// first, kept in step with the level events (a started picture joins at the end, a completed one
+// moves to the front, a deleted one leaves). Main thread only.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "foundation/event_manager.h"
+#include "foundation/recyclable_list_handler.h"
+#include "foundation/screen.h"
+
+namespace tintaro {
+
+class GridLayoutGroup;
+class LevelData;
+class ScrollRect;
+
+class MyWorksScreen : public Screen {
+ public:
+  // Authored.
+  std::string listItemTemplate;  // engine template whose root carries a LevelListItem
+  GridLayoutGroup* listContainer = nullptr;
+  ScrollRect* listScrollView = nullptr;
+
+  // State.
+  bool InitializeFT = false;
+  std::vector<LevelData*> myWorksLevelDatas;
+  std::unique_ptr<RecyclableListHandler<LevelData*>> listHandler;
+
+  // Screen.
+  void Initialize() override;
+
+  // Level event handlers.
+  void OnLevelPlayed(const std::string& eventId, const Payload& data);
+  void OnLevelCompleted(const std::string& eventId, const Payload& data);
+  void OnLevelProgressDeleted(const std::string& eventId, const Payload& data);
+
+ protected:
+  void OnShowing() override;
+  void Update() override;
+  void OnDestroy() override;
+
+ private:
+  void SetupList();
+  void UpdateList();
+
+  std::vector<std::pair<std::string, EventDispatcher::HandlerHandle>> eventHandles_;
+};
+
+// Authored look of My Works, for building it in code; the cells are the library's thumbnails.
+struct MyWorksScreenSettings {
+  std::string screenId = "my_works";
+  std::string listItemTemplate = "level_list_item";
+  int columns = 3;
+  Vec2 spacing{24, 24};
+  int padding = 24;
+  Color background{0.97f, 0.97f, 0.97f, 1};
+};
+
+// A My Works screen filling `parent`. Its thumbnail template must be registered (the library's
+// RegisterLibraryTemplates does that).
+MyWorksScreen& BuildMyWorksScreen(SceneObject& parent, const MyWorksScreenSettings& settings = {});
+
+}  // namespace tintaro

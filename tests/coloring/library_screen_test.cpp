@@ -1,0 +1,308 @@
+// The library screen on a headless scene: tabs, the thumbnail grid with its load references and
+// badges, offline behaviour and the reload of the scene.
+#include "coloring/category_list_item.h"
+#include "coloring/picture_creator.h"
+#include "coloring/picture_image.h"
+#include "library_fixture.h"
+#include "platform/http.h"
+
+namespace tintaro::testing {
+namespace {
+
+using LibraryScreenTest = LibrarySceneTest;
+
+std::vector<LevelData*> Pointers(const std::vector<std::shared_ptr<LevelData>>& levels) {
+  std::vector<LevelData*> out;
+  for (const auto& level : levels)
+    out.push_back(level.get());
+  return out;
+}
+
+TEST_F(LibraryScreenTest, ThreeCategoriesGiveFourTabsWithTheFirstCategorySelected) {
+  gameManager->categories[0].displayName = "Animals";
+  AddLevels(0, "a", 2);
+  AddLevels(1, "b", 3);
+  AddLevels(2, "c", 1);
+  gameManager->categories[1].displayName = "Flowers";
+  gameManager->categories[2].displayName = "Food";
+  LibraryScreen& screen = MakeLibrary();
+
+  ASSERT_TRUE(screen.InitializeFT);
+  ASSERT_EQ(screen.activeCategoryListItems.size(), 4u);
+  const char* labels[] = {"All", "Animals", "Flowers", "Food"};
+  for (int i = 0; i < 4; ++i) {
+    CategoryListItem& tab = *screen.activeCategoryListItems[static_cast<std::size_t>(i)];
+    EXPECT_EQ(tab.categoryText->GetText(), labels[i]);
+    EXPECT_EQ(tab.Index(), i);
+    const bool selected = i == 1;
+    EXPECT_EQ(tab.underlineObject->Object().ActiveSelf(), selected) << i;
+    EXPECT_EQ(tab.underlineObject->GetColor(), selected ? tab.selectedColor : tab.normalColor);
+    EXPECT_EQ(tab.categoryText->GetColor(),
+              selected ? CategoryListItem::kSelectedTextColor : Color::White());
+    // Tabs keep their display order under the container.
+    EXPECT_LT(tab.Object().SiblingIndex(),
+              i < 3 ? screen.activeCategoryListItems[static_cast<std::size_t>(i) + 1]
+                          ->Object()
+                          .SiblingIndex()
+                    : 1000);
+  }
+  EXPECT_EQ(screen.activeCategoryIndex, 1);
+  ASSERT_NE(screen.levelListHandler, nullptr);
+  EXPECT_EQ(screen.levelListHandler->DataObjects(), Pointers(gameManager->categories[0].levels));
+  EXPECT_FALSE(screen.NetretryButton->ActiveSelf());
+  // The cache holds every tab; "All" is the game manager's list of every level.
+  ASSERT_TRUE(screen.categoryLevelDataCache);
+  EXPECT_EQ(screen.categoryLevelDataCache->size(), 4u);
+  EXPECT_EQ(screen.categoryLevelDataCache->at(0).Levels().size(), 6u);
+}
+
+TEST_F(LibraryScreenTest, TappingTheSelectedTabDoesNothingAndAnotherSwapsTheListToTheTop) {
+  AddLevels(0, "a", 30);
+  AddLevels(1, "b", 4);
+  LibraryScreen& screen = MakeLibrary();
+  RectTransform& content = screen.levelListContainer->RectT();
+  screen.levelListScrollView->SetContentAnchoredPosition({0, 400});
+  Step();
+  ASSERT_GT(content.AnchoredPosition().y, 0);
+  const int top = screen.levelListHandler->TopItemIndex();
+  ASSERT_GT(top, 0);
+
+  screen.activeCategoryListItems[1]->Click();
+  Step();
+  EXPECT_EQ(screen.activeCategoryIndex, 1);
+  EXPECT_EQ(content.AnchoredPosition().y, 400);
+  EXPECT_EQ(screen.levelListHandler->TopItemIndex(), top);
+
+  screen.activeCategoryListItems[2]->Click();
+  Step();
+  EXPECT_EQ(screen.activeCategoryIndex, 2);
+  EXPECT_EQ(screen.levelListHandler->DataObjects(), Pointers(gameManager->categories[1].levels));
+  EXPECT_EQ(content.AnchoredPosition().y, 0);
+  EXPECT_EQ(screen.levelListHandler->TopItemIndex(), 0);
+  EXPECT_FALSE(screen.activeCategoryListItems[1]->underlineObject->Object().ActiveSelf());
+  EXPECT_TRUE(screen.activeCategoryListItems[2]->underlineObject->Object().ActiveSelf());
+
+  screen.activeCategoryListItems[0]->Click();
+  EXPECT_EQ(screen.levelListHandler->DataObjects(), gameManager->AllLevels());
+  EXPECT_EQ(screen.levelListHandler->DataObjects().size(), 34u);
+}
+
+TEST_F(LibraryScreenTest, BadgesShowLockedWithPriceStartedAndCompleted) {
+  std::vector<LevelData*> levels = AddLevels(0, "l", 4);
+  levels[1]->locked = true;
+  levels[1]->coinsToUnlock = 250;
+  Play(*levels[2], {0});
+  Play(*levels[3], {0, 1, 2, 3});
+  ASSERT_TRUE(levels[3]->LevelSaveData()->isCompleted);
+  LibraryScreen& screen = MakeLibrary();
+  std::vector<LevelListItem*> cells = Cells(*screen.levelListHandler);
+  ASSERT_EQ(cells.size(), 4u);
+
+  struct Expected {
+    bool completed, played, locked;
+  };
+  const Expected expected[] = {
+      {false, false, false}, {false, false, true}, {false, true, false}, {true, false, false}};
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    const LevelListItem& cell = *cells[static_cast<std::size_t>(i)];
+    EXPECT_EQ(cell.LevelId(), levels[static_cast<std::size_t>(i)]->Id());
+    EXPECT_EQ(cell.completedIndicator->ActiveSelf(), expected[i].completed);
+    EXPECT_EQ(cell.playedIndicator->ActiveSelf(), expected[i].played);
+    EXPECT_EQ(cell.lockedIndicator->ActiveSelf(), expected[i].locked);
+    EXPECT_EQ(cell.coinCostContainer->ActiveSelf(), expected[i].locked);
+  }
+  EXPECT_EQ(cells[1]->coinCostText->GetText(), "250");
+
+  // Once the record says unlocked, the next Setup shows neither the lock nor the price.
+  levels[1]->LevelSaveData()->isUnlocked = true;
+  screen.levelListHandler->Refresh();
+  EXPECT_TRUE(cells[1]->lockedIndicator->ActiveSelf()) << "a refresh keeps the badges";
+  screen.levelListHandler->UpdateDataObjects(screen.levelListHandler->DataObjects());
+  cells = Cells(*screen.levelListHandler);
+  EXPECT_FALSE(cells[1]->lockedIndicator->ActiveSelf());
+  EXPECT_FALSE(cells[1]->coinCostContainer->ActiveSelf());
+}
+
+TEST_F(LibraryScreenTest, VisibleCellsHoldTheirLevelsAndReleaseThemWhenScrolledAway) {
+  std::vector<LevelData*> levels = AddLevels(0, "s", 30);
+  LibraryScreen& screen = MakeLibrary();
+  auto& list = *screen.levelListHandler;
+  ASSERT_TRUE(StepUntil([&] { return AllCellsDrawn(list); }));
+  const int visible = list.BottomItemIndex() - list.TopItemIndex() + 1;
+  ASSERT_GT(visible, 3);
+  ASSERT_LT(visible, 30);
+  // Only the visible cells hold content, one reference each.
+  EXPECT_EQ(loadManager->GetSortedLevelLoadHandlers().size(), static_cast<std::size_t>(visible));
+  ASSERT_NE(loadManager->FindHandler("s0"), nullptr);
+  EXPECT_EQ(loadManager->FindHandler("s0")->refCount, 1);
+  LevelListItem& first = *Cells(list)[0];
+  EXPECT_EQ(DrawnLevel(first), "s0");
+  EXPECT_EQ(first.pictureCreator->RectT().SizeDelta(), (Vec2{32, 32}));
+
+  const float bottom = screen.levelListContainer->RectT().GetRect().height -
+                       screen.levelListScrollView->ViewRect().GetRect().height;
+  screen.levelListScrollView->SetContentAnchoredPosition({0, bottom});
+  Step();
+  EXPECT_EQ(list.BottomItemIndex(), 29);
+  EXPECT_EQ(loadManager->FindHandler("s0"), nullptr);
+  ASSERT_TRUE(StepUntil([&] { return AllCellsDrawn(list); }));
+  EXPECT_LE(loadManager->GetSortedLevelLoadHandlers().size(),
+            static_cast<std::size_t>(visible + 3));
+
+  // A level still held elsewhere is drawn at once when its cell comes back.
+  LevelData* lastLevel = list.DataObjects().back();
+  const std::string lastId = lastLevel->Id();
+  ASSERT_FALSE(loadManager->LoadLevel(*lastLevel, nullptr));
+  screen.levelListScrollView->SetContentAnchoredPosition({0, 0});
+  Step();
+  ASSERT_NE(loadManager->FindHandler("s0"), nullptr);
+  EXPECT_EQ(loadManager->FindHandler("s0")->refCount, 1);
+  EXPECT_EQ(loadManager->FindHandler(lastId)->refCount, 1);
+  ASSERT_TRUE(StepUntil([&] { return AllCellsDrawn(list); }));
+  EXPECT_EQ(DrawnLevel(*Cells(list)[0]), "s0");
+  log.Clear();
+  screen.levelListScrollView->SetContentAnchoredPosition({0, bottom});
+  Step();
+  LevelListItem* last = Cells(list).back();
+  EXPECT_EQ(last->LevelId(), lastId);
+  EXPECT_FALSE(last->loadingIndicator->ActiveSelf());
+  EXPECT_EQ(DrawnLevel(*last), lastId);
+  EXPECT_EQ(log.Count(LogLevel::Info, "关卡 " + lastId + " 已加载，设置图片"), 1);
+  EXPECT_EQ(log.Count(LogLevel::Info, "关卡 " + lastId + " 正在加载"), 0);
+  loadManager->ReleaseLevel(lastId);
+}
+
+TEST_F(LibraryScreenTest, ALateLoadResultDoesNotDrawOnAReusedCell) {
+  std::vector<LevelData*> levels = AddLevels(0, "r", 2);
+  LevelData& late = *AddLevels(1, "late", 1)[0];
+  LibraryScreen& screen = MakeLibrary();
+  ASSERT_TRUE(StepUntil([&] { return AllCellsDrawn(*screen.levelListHandler); }));
+  LevelListItem& cell = *Cells(*screen.levelListHandler)[0];
+
+  LevelData* lateLevel = &late;
+  cell.Setup(lateLevel);
+  EXPECT_TRUE(cell.loadingIndicator->ActiveSelf());
+  EXPECT_EQ(DrawnLevel(cell), "");
+  EXPECT_EQ(loadManager->FindHandler("r0"), nullptr);
+  // The test keeps the late load going after the cell has moved on.
+  bool lateLoaded = false;
+  ASSERT_TRUE(loadManager->LoadLevel(late, [&](const std::string&, bool ok) { lateLoaded = ok; }));
+  LevelData* second = levels[1];
+  cell.Setup(second);  // r1 is loaded by the other cell: drawn at once
+  EXPECT_EQ(DrawnLevel(cell), "r1");
+  ASSERT_TRUE(StepUntil([&] { return lateLoaded; }));
+  Step();
+  EXPECT_EQ(cell.LevelId(), "r1");
+  EXPECT_EQ(DrawnLevel(cell), "r1");
+  EXPECT_FALSE(cell.loadingIndicator->ActiveSelf());
+  EXPECT_EQ(loadManager->FindHandler("late0")->refCount, 1);
+  EXPECT_EQ(loadManager->FindHandler("r1")->refCount, 2);
+  loadManager->ReleaseLevel("late0");
+}
+
+TEST_F(LibraryScreenTest, ALevelEventRefreshesTheVisibleCells) {
+  std::vector<LevelData*> levels = AddLevels(0, "e", 2);
+  LibraryScreen& screen = MakeLibrary();
+  ASSERT_TRUE(StepUntil([&] { return AllCellsDrawn(*screen.levelListHandler); }));
+  LevelListItem& cell = *Cells(*screen.levelListHandler)[0];
+  const auto* image = cell.pictureCreator->pictureImages.at(0);
+  const std::uint64_t before = const_cast<PictureImage*>(image)->MeshVersion();
+  events->SendEvent(GameEventManager::LevelUnlockedEvent, {levels[0]});
+  Step();
+  EXPECT_GT(const_cast<PictureImage*>(image)->MeshVersion(), before);
+}
+
+TEST_F(LibraryScreenTest, OfflineAtStartUpShowsTheRetryButtonAndNoGrid) {
+  AddLevels(0, "o", 3);
+  AddLevels(1, "p", 3);
+  network.reachable = false;
+  LibraryScreen& screen = MakeLibrary();
+  EXPECT_TRUE(screen.NetretryButton->ActiveSelf());
+  EXPECT_TRUE(screen.InitializeFT);
+  EXPECT_FALSE(screen.categoryLevelDataCache);
+  EXPECT_EQ(screen.levelListHandler, nullptr);
+  EXPECT_EQ(screen.activeCategoryListItems.size(), 3u) << "tabs are built without a grid";
+  EXPECT_EQ(log.Count(LogLevel::Error, "categoryLevelDataCache 未初始化！"), 4);
+  EXPECT_TRUE(loadManager->GetSortedLevelLoadHandlers().empty());
+  // Events do not reach a screen that started offline.
+  events->SendEvent(GameEventManager::LevelPlayedEvent, {gameManager->AllLevels()[0]});
+}
+
+TEST_F(LibraryScreenTest, GoingOfflineLaterRefusesTabSwitchesAndKeepsReferences) {
+  AddLevels(0, "g", 3);
+  AddLevels(1, "h", 3);
+  LibraryScreen& screen = MakeLibrary();
+  auto& list = *screen.levelListHandler;
+  ASSERT_TRUE(StepUntil([&] { return AllCellsDrawn(list); }));
+  network.reachable = false;
+
+  screen.activeCategoryListItems[2]->Click();
+  EXPECT_TRUE(screen.NetretryButton->ActiveSelf());
+  EXPECT_EQ(screen.activeCategoryIndex, 1);
+  EXPECT_EQ(list.DataObjects(), Pointers(gameManager->categories[0].levels));
+
+  // A cell set up offline shows its loading indicator and an empty picture, logs why, and keeps
+  // the reference it held; it takes no new one.
+  LevelListItem& cell = *Cells(list)[0];
+  LevelData* other = gameManager->categories[1].levels[0].get();
+  log.Clear();
+  cell.Setup(other);
+  EXPECT_TRUE(cell.loadingIndicator->ActiveSelf());
+  EXPECT_EQ(DrawnLevel(cell), "");
+  EXPECT_EQ(log.Count(LogLevel::Error, "设备未连接到互联网，无法加载关卡"), 1);
+  EXPECT_EQ(cell.LevelId(), "h0");
+  EXPECT_EQ(cell.HeldLevelId(), "g0");
+  EXPECT_EQ(loadManager->FindHandler("h0"), nullptr);
+  ASSERT_NE(loadManager->FindHandler("g0"), nullptr);
+
+  // Back online, the next release gives back the reference actually held, not the shown id's.
+  network.reachable = true;
+  screen.NetretryButton->SetActive(false);
+  LevelData* first = gameManager->categories[0].levels[0].get();
+  cell.Setup(first);
+  EXPECT_EQ(cell.HeldLevelId(), "g0");
+  ASSERT_TRUE(StepUntil([&] { return DrawnLevel(cell) == "g0"; }));
+  ASSERT_NE(loadManager->FindHandler("g0"), nullptr);
+  EXPECT_EQ(loadManager->FindHandler("g0")->refCount, 1);
+  EXPECT_FALSE(cell.loadingIndicator->ActiveSelf());
+}
+
+TEST(LibraryScreenReload, TheRetryActionReloadsTheActiveScene) {
+  LogCapture log;
+  Engine engine;
+  UISystem ui(engine);
+  int builds = 0;
+  engine.RegisterScene("main", [&](Engine& e) {
+    ++builds;
+    SceneObject& canvas = e.CreateObject("canvas");
+    canvas.AddComponent<RectTransform>();
+    canvas.AddComponent<Canvas>();
+    BuildLibraryScreen(canvas).Initialize();
+  });
+  ASSERT_TRUE(engine.LoadScene("main"));
+  engine.StepFrames(1);
+  // No content service: nothing can be reached, so the retry button is up.
+  SceneObject* retry = engine.FindObject("NetretryButton");
+  ASSERT_NE(retry, nullptr);
+  retry->GetComponent<Button>()->Press();
+  engine.StepFrames(2);
+  EXPECT_EQ(builds, 2);
+  EXPECT_EQ(engine.FindAll<LibraryScreen>().size(), 1u);
+  engine.Shutdown();
+}
+
+TEST(NetworkReachability, LoopbackHostsAndUrlHosts) {
+  EXPECT_EQ(UrlHost("https://cdn.example.com/bucket/x"), "cdn.example.com");
+  EXPECT_EQ(UrlHost("http://user@127.0.0.1:8080/p"), "127.0.0.1");
+  EXPECT_EQ(UrlHost("http://[::1]:9000"), "[::1]");
+  EXPECT_EQ(UrlHost("/local/folder"), "");
+  EXPECT_TRUE(IsLoopbackHost("LocalHost"));
+  EXPECT_TRUE(IsLoopbackHost("127.0.0.1"));
+  EXPECT_TRUE(IsLoopbackHost("[::1]"));
+  EXPECT_FALSE(IsLoopbackHost("cdn.example.com"));
+  EXPECT_FALSE(IsLoopbackHost("128.0.0.1"));
+}
+
+}  // namespace
+}  // namespace tintaro::testing
