@@ -13,6 +13,8 @@
 #include "coloring/game_manager.h"
 #include "coloring/level_list_item.h"
 #include "coloring/library_screen.h"
+#include "coloring/picture_creator.h"
+#include "coloring/picture_image.h"
 #include "foundation/game_event_manager.h"
 #include "foundation/popup_manager.h"
 #include "picture_fixture.h"
