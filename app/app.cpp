@@ -4,11 +4,17 @@
 
 #include <array>
 
+#include "app_settings.h"
+#include "coloring/game_catalogue.h"
+#include "game_automation.h"
+#include "main_scene.h"
+#include "platform/content/addressable_content_service.h"
 #include "platform/log.h"
+#include "platform/native_share.h"
 #include "platform/scene.h"
 #include "platform/ttf/ttf_font.h"
 #include "platform/ui.h"
-#include "platform/ui/image.h"
+#include "ui_kit.h"
 
 namespace tintaro::app {
 namespace {
@@ -36,9 +42,17 @@ std::filesystem::path FirstFolder(std::initializer_list<std::filesystem::path> c
   return {};
 }
 
-// The app's colours: a light background and one accent.
-constexpr Color kBackground{0.97f, 0.96f, 0.98f, 1};
-constexpr Color kAccent{183 / 255.f, 59 / 255.f, 173 / 255.f, 1};
+std::filesystem::path FirstFile(std::initializer_list<std::filesystem::path> candidates) {
+  std::error_code ec;
+  for (const auto& candidate : candidates)
+    if (!candidate.empty() && std::filesystem::is_regular_file(candidate, ec)) return candidate;
+  return {};
+}
+
+bool IsUrl(const std::string& text) {
+  return text.rfind("http://", 0) == 0 || text.rfind("https://", 0) == 0 ||
+         text.rfind("file://", 0) == 0;
+}
 
 }  // namespace
 
@@ -58,48 +72,76 @@ AppPaths FindAppPaths(const Options& options) {
                      build.empty() ? build : build / "content"})
             .string();
   }
+  // The game catalogue sits in the content folder or beside it (the content build writes it next
+  // to the folder); a remote content host is paired with the catalogue found locally.
+  std::filesystem::path local = (paths.content.empty() || IsUrl(paths.content))
+                                    ? std::filesystem::path()
+                                    : std::filesystem::path(paths.content);
+  paths.catalogue = FirstFile({local.empty() ? local : local / "game_catalogue.json",
+                               local.empty() ? local : local.parent_path() / "game_catalogue.json",
+                               program / ".." / "share" / "tintaro" / "game_catalogue.json",
+                               program / ".." / "game_catalogue.json",
+                               build.empty() ? build : build / "game_catalogue.json"});
+  paths.pictures = options.picturesDir;
   return paths;
 }
 
-App::App(Engine& engine, UISystem& ui, AppPaths paths)
-    : engine_(engine), ui_(ui), paths_(std::move(paths)) {
+App::App(Engine& engine, UISystem& ui, AppPaths paths, bool headless)
+    : engine_(engine), ui_(ui), paths_(std::move(paths)), headless_(headless) {
+  engine_.RegisterScene("splash", [this](Engine&) {
+    automation_->SetScene(nullptr);
+    BuildSplashScene(engine_, *look_, *settings_, kSplashSeconds);
+  });
   engine_.RegisterScene("main", [this](Engine&) { BuildMainScene(); });
+  automation_ = std::make_unique<AppAutomation>(engine_);
 }
 
-App::~App() = default;
+App::~App() {
+  // The scene's managers still reach the share bridge and content service while they shut down.
+  engine_.Shutdown();
+  NativeShareBridge::SetCurrent(nullptr);
+}
+
+GameAutomation* App::Automation() {
+  return automation_.get();
+}
 
 void App::Start() {
   if (!ui_.DefaultFont()) ui_.SetDefaultFont(ttf::OpenSystemFont());
+  settings_ = std::make_unique<AppSettings>(AppSettings::Load(paths_.assets));
+  look_ = Look::Make(ui_.DefaultFont());
   if (paths_.content.empty())
     Log::Warning("[App] No level content found; build it with the content target.");
-  engine_.LoadScene("main");
+  else
+    content_ =
+        std::make_unique<AddressableContentService>(&engine_, ContentSettings{paths_.content, {}});
+  DesktopShareOptions share;
+  share.picturesFolder = paths_.pictures;
+  // Headless runs never start programs on the desktop.
+  if (headless_) share.opener.clear();
+  share_ = CreateDesktopNativeShare(share);
+  NativeShareBridge::SetCurrent(share_.get());
+  engine_.LoadScene("splash");
 }
 
 void App::BuildMainScene() {
-  SceneObject& root = engine_.CreateObject("canvas");
-  Canvas& canvas = root.AddComponent<Canvas>();
-  canvas.referenceResolution = {1080, 1920};
-  canvas.matchWidthOrHeight = 0.5f;
-
-  SceneObject& background = engine_.CreateObject("background", &root);
-  RectTransform& backgroundRect = background.GetOrAddComponent<RectTransform>();
-  backgroundRect.StretchToParent();
-  background.AddComponent<Image>().SetColor(kBackground);
-
-  SceneObject& bar = engine_.CreateObject("top_bar", &root);
-  RectTransform& barRect = bar.GetOrAddComponent<RectTransform>();
-  barRect.SetAnchors({0, 1}, {1, 1});
-  barRect.SetPivot({0.5f, 1});
-  barRect.SetSizeDelta({0, 180});
-  bar.AddComponent<Image>().SetColor(kAccent);
-
-  SceneObject& title = engine_.CreateObject("title", &bar);
-  title.GetOrAddComponent<RectTransform>().StretchToParent();
-  Text& text = title.AddComponent<Text>();
-  text.SetText("Tintaro");
-  text.SetFontSize(72);
-  text.SetAlignment(TextAnchor::MiddleCenter);
-  text.SetColor(Color::White());
+  MainSceneInputs inputs;
+  inputs.settings = settings_.get();
+  inputs.look = look_;
+  inputs.assets = paths_.assets;
+  if (paths_.catalogue.empty()) {
+    Log::Warning("[App] No game catalogue found; the library is empty.");
+  } else {
+    std::string error;
+    auto categories = GameCatalogue::Load(paths_.catalogue, &error);
+    if (categories)
+      inputs.categories = std::move(*categories);
+    else
+      Log::Error("[App] The game catalogue " + paths_.catalogue.string() +
+                 " cannot be read: " + error);
+  }
+  parts_ = std::make_unique<MainSceneParts>(tintaro::app::BuildMainScene(engine_, inputs));
+  automation_->SetScene(parts_.get());
 }
 
 }  // namespace tintaro::app

@@ -8,17 +8,25 @@
 #include "options.h"
 
 namespace tintaro {
+class ContentService;
 class Engine;
+class NativeShareBridge;
 class UISystem;
 }  // namespace tintaro
 
 namespace tintaro::app {
 
+class AppAutomation;
 class GameAutomation;
+struct AppSettings;
+struct Look;
+struct MainSceneParts;
 
 struct AppPaths {
-  std::filesystem::path assets;  // app/assets as built or installed
-  std::string content;           // folder or URL of the level content
+  std::filesystem::path assets;     // app/assets as built or installed
+  std::string content;              // folder or URL of the level content
+  std::filesystem::path catalogue;  // the game catalogue the content build writes
+  std::filesystem::path pictures;   // the gallery's parent folder; empty: the user's pictures
 };
 
 // Finds the assets and the sample content relative to the program (build folder or install
@@ -28,15 +36,19 @@ AppPaths FindAppPaths(const Options& options);
 // The app on one engine: registers its scenes and owns what the scenes need beyond the engine.
 class App {
  public:
-  App(Engine& engine, UISystem& ui, AppPaths paths);
+  // `headless`: no desktop opener is started for shared pictures.
+  App(Engine& engine, UISystem& ui, AppPaths paths, bool headless = false);
   ~App();
   App(const App&) = delete;
   App& operator=(const App&) = delete;
 
-  // Loads the first scene.
+  // Seconds the splash shows before the main scene.
+  static constexpr double kSplashSeconds = 1.0;
+
+  // Loads the first scene (the splash).
   void Start();
-  // The game-level commands of the headless driver; null while the game has none.
-  GameAutomation* Automation() { return nullptr; }
+  // The game-level commands of the headless driver.
+  GameAutomation* Automation();
 
  private:
   void BuildMainScene();
@@ -44,6 +56,13 @@ class App {
   Engine& engine_;
   UISystem& ui_;
   AppPaths paths_;
+  bool headless_;
+  std::unique_ptr<AppSettings> settings_;
+  std::shared_ptr<const Look> look_;
+  std::unique_ptr<ContentService> content_;
+  std::unique_ptr<NativeShareBridge> share_;
+  std::unique_ptr<MainSceneParts> parts_;
+  std::unique_ptr<AppAutomation> automation_;
 };
 
 }  // namespace tintaro::app

@@ -57,7 +57,7 @@ int RunHeadless(const app::Options& options) {
     std::fprintf(stderr, "tintaro: cannot render headless: %s\n", error.c_str());
     return 1;
   }
-  app::App game(engine, ui, app::FindAppPaths(options));
+  app::App game(engine, ui, app::FindAppPaths(options), /*headless=*/true);
   game.Start();
   app::HeadlessDriver driver(engine, *runner, ui, game.Automation());
   if (!driver.Run(*script, error)) {

@@ -42,6 +42,9 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
     } else if (arg == "--content") {
       if (!value(options.content) || options.content.empty())
         return fail("--content needs DIR or URL");
+    } else if (arg == "--pictures-dir") {
+      if (!value(options.picturesDir) || options.picturesDir.empty())
+        return fail("--pictures-dir needs DIR");
     } else if (arg == "--script") {
       if (!value(options.script) || options.script.empty())
         return fail("--script needs FILE (or - for standard input)");
@@ -66,6 +69,8 @@ std::string Usage() {
          "Options:\n"
          "  --data-dir DIR      keep saves and exports in DIR (default: ~/.local/share/tintaro)\n"
          "  --content DIR|URL   load level content from a folder or an HTTP(S) address\n"
+         "  --pictures-dir DIR  save pictures to the gallery folder in DIR (default: your "
+         "Pictures)\n"
          "  --size WxH          window size in pixels (default 540x960)\n"
          "  --headless          run without a window at 60 frames per second\n"
          "  --script FILE       with --headless: play the commands of FILE (- for standard input)\n"

@@ -15,6 +15,7 @@ struct Options {
   bool headless = false;
   std::string script;  // with --headless: a file, or "-" for standard input
   bool help = false;
+  std::string picturesDir;  // where the gallery folder goes; empty: the user's pictures folder
 };
 
 // The options, or nothing with a one-line reason in `error`.

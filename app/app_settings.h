@@ -1,0 +1,38 @@
+// The app's authored settings, read from the assets folder: the currencies, the sound table, the
+// save settings and the texts the scenes show. A missing or damaged file is logged and its
+// built-in defaults apply, so the game still starts. Main thread only.
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "economy/currency_manager.h"
+
+namespace tintaro::app {
+
+struct SoundEntry {
+  std::string id;
+  std::string file;  // relative to the assets folder
+  bool music = false;
+  bool loop = false;
+  float volume = 1;
+};
+
+struct AppSettings {
+  std::vector<CurrencyInfo> currencies;
+  std::vector<SoundEntry> sounds;
+  float saveInterval = 30;
+  bool enableEncryption = true;
+  bool awardHints = true;
+  std::map<std::string, std::string> texts;
+
+  // The text of `key`, or the key itself when the texts do not have it.
+  std::string Text(const std::string& key) const;
+
+  // Reads currencies.json, sounds.json, save.json and texts.json of `assets`.
+  static AppSettings Load(const std::filesystem::path& assets);
+};
+
+}  // namespace tintaro::app

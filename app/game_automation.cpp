@@ -1,0 +1,220 @@
+#include "game_automation.h"
+
+#include <algorithm>
+
+#include "coloring/color_list.h"
+#include "coloring/color_list_item.h"
+#include "coloring/game_manager.h"
+#include "coloring/game_screen.h"
+#include "coloring/level_data.h"
+#include "coloring/level_file_data.h"
+#include "coloring/level_save_data.h"
+#include "coloring/picture_area.h"
+#include "coloring/picture_scroll_area.h"
+#include "economy/currency_manager.h"
+#include "foundation/popup_manager.h"
+#include "foundation/screen_manager.h"
+#include "platform/scene.h"
+#include "platform/ui.h"
+
+namespace tintaro::app {
+namespace {
+
+// The level shown on the game screen, with its content loaded; else null.
+LevelData* LoadedLevel(const MainSceneParts& parts) {
+  GameManager* game = GameManager::Instance();
+  ScreenManager* screens = ScreenManager::Instance();
+  if (!game || !screens || screens->CurrentScreenId() != GameScreen::kScreenId) return nullptr;
+  LevelData* level = game->ActiveLevelData();
+  if (!level || !level->LevelFileData() || !parts.pictureArea ||
+      !parts.pictureArea->pictureContainer)
+    return nullptr;
+  return level;
+}
+
+}  // namespace
+
+bool AppAutomation::SceneReady(std::string& error) const {
+  if (parts_ && GameManager::Instance()) return true;
+  error = "the main scene is not loaded yet (wait for the splash to end)";
+  return false;
+}
+
+bool AppAutomation::SelectLevel(int category, int level, std::string& error) {
+  if (!SceneReady(error)) return false;
+  GameManager& game = *GameManager::Instance();
+  const auto& categories = game.Categories();
+  if (category < 0 || category >= static_cast<int>(categories.size())) {
+    error = "no category " + std::to_string(category) + " (the catalogue has " +
+            std::to_string(categories.size()) + ")";
+    return false;
+  }
+  const auto& levels = categories[static_cast<std::size_t>(category)].levels;
+  if (level < 0 || level >= static_cast<int>(levels.size())) {
+    error = "no level " + std::to_string(level) + " in category " + std::to_string(category) +
+            " (it has " + std::to_string(levels.size()) + ")";
+    return false;
+  }
+  game.OnSimulateLevelButtonClick(category, level);
+  return true;
+}
+
+std::optional<Vec2> AppAutomation::ScreenPointOfPicturePixel(int px, int py, std::string& error) {
+  if (!SceneReady(error)) return std::nullopt;
+  LevelData* level = LoadedLevel(*parts_);
+  if (!level) {
+    error = "no level is loaded on the game screen";
+    return std::nullopt;
+  }
+  const LevelFileData& data = *level->LevelFileData();
+  if (px < 0 || py < 0 || px >= data.imageWidth || py >= data.imageHeight) {
+    error = "pixel (" + std::to_string(px) + ", " + std::to_string(py) + ") is outside the " +
+            std::to_string(data.imageWidth) + " x " + std::to_string(data.imageHeight) + " picture";
+    return std::nullopt;
+  }
+  // The centre of the pixel in the picture container, whose local units are picture pixels.
+  RectTransform& container = *parts_->pictureArea->pictureContainer;
+  const Rect rect = container.GetRect();
+  const Vec2 screen = container.LocalToScreen(
+      {rect.x + static_cast<float>(px) + 0.5f, rect.y + static_cast<float>(py) + 0.5f});
+  RectTransform& viewport = parts_->pictureArea->RectT();
+  if (!viewport.ContainsScreenPoint(screen)) {
+    error = "pixel (" + std::to_string(px) + ", " + std::to_string(py) +
+            ") is outside the picture view at the current zoom";
+    return std::nullopt;
+  }
+  // A tap there must reach the picture, not a button or panel drawn over it.
+  if (UISystem* ui = UISystem::Of(engine_)) {
+    std::vector<Canvas*> canvases = ui->Canvases();
+    for (auto it = canvases.rbegin(); it != canvases.rend(); ++it) {
+      std::vector<Graphic*> hits;
+      (*it)->RaycastAll(screen, hits);
+      if (hits.empty()) continue;
+      SceneObject& top = hits.front()->Object();
+      for (SceneObject* o = &top; o; o = o->Parent())
+        if (o == &viewport.Object()) return screen;
+      error = "pixel (" + std::to_string(px) + ", " + std::to_string(py) + ") is covered by \"" +
+              top.Name() + "\"";
+      return std::nullopt;
+    }
+  }
+  return screen;
+}
+
+bool AppAutomation::SelectColor(int index, std::string& error) {
+  if (!SceneReady(error)) return false;
+  ColorList* list = parts_->colorList;
+  if (!list || !LoadedLevel(*parts_)) {
+    error = "no palette is shown (no level is loaded on the game screen)";
+    return false;
+  }
+  if (index < 0 || index >= static_cast<int>(list->colorListItems.size())) {
+    error = "no palette index " + std::to_string(index) + " (the palette has " +
+            std::to_string(list->colorListItems.size()) + " colours)";
+    return false;
+  }
+  ColorListItem& item = *list->colorListItems[static_cast<std::size_t>(index)];
+  // Scroll the row so that the swatch is inside the palette, as a player would before tapping.
+  if (ScrollRect* scroll = list->Object().GetComponent<ScrollRect>(); scroll && scroll->content) {
+    RectTransform& view = scroll->ViewRect();
+    const Rect viewRect = view.WorldRect();
+    const Rect itemRect = item.RectT().WorldRect();
+    float shift = 0;
+    if (itemRect.x < viewRect.x) shift = viewRect.x - itemRect.x;
+    if (itemRect.x + itemRect.width > viewRect.x + viewRect.width)
+      shift = (viewRect.x + viewRect.width) - (itemRect.x + itemRect.width);
+    if (shift != 0) {
+      const float scale = view.LocalToWorld().Apply({1, 0}).x - view.LocalToWorld().Apply({0, 0}).x;
+      Vec2 position = scroll->content->AnchoredPosition();
+      position.x += shift / (scale != 0 ? scale : 1);
+      scroll->StopMovement();
+      scroll->SetContentAnchoredPosition(position);
+    }
+  }
+  item.Click();
+  return true;
+}
+
+void AppAutomation::DescribeState(JsonValue& dump) {
+  ScreenManager* screens = ScreenManager::Instance();
+  PopupManager* popups = PopupManager::Instance();
+  GameManager* game = parts_ ? GameManager::Instance() : nullptr;
+  CurrencyManager* currencies = CurrencyManager::Instance();
+
+  dump.Set("scene", parts_ ? "main" : "splash");
+  dump.Set("screen", screens ? JsonValue(screens->CurrentScreenId()) : JsonValue());
+  JsonValue backStack = JsonValue::MakeArray();
+  if (screens)
+    for (const std::string& id : screens->backStack)
+      backStack.Append(id);
+  dump.Set("backStack", std::move(backStack));
+  JsonValue active = JsonValue::MakeArray();
+  if (popups)
+    for (Popup* popup : popups->activePopups)
+      for (const auto& info : popups->popupInfos)
+        if (info.popup == popup) active.Append(info.popupId);
+  dump.Set("popups", std::move(active));
+
+  LevelData* level = game ? game->ActiveLevelData() : nullptr;
+  dump.Set("activeLevel", level ? JsonValue(level->Id()) : JsonValue());
+  ColorList* list = parts_ ? parts_->colorList : nullptr;
+  dump.Set("selectedColor", list ? JsonValue(list->SelectedColorIndex) : JsonValue());
+  JsonValue balances = JsonValue::MakeObject();
+  if (currencies) {
+    balances.Set("coins", currencies->GetAmount("coins"));
+    balances.Set("hints", currencies->GetAmount("hints"));
+  }
+  dump.Set("balances", std::move(balances));
+
+  JsonValue levels = JsonValue::MakeObject();
+  if (game)
+    for (LevelData* each : game->AllLevels()) {
+      if (!game->IsLevelPlaying(each->Id())) continue;
+      LevelSaveData& progress = game->GetLevelSaveData(each->Id());
+      JsonValue record = JsonValue::MakeObject();
+      JsonValue colored = JsonValue::MakeArray();
+      for (int id : progress.coloredRegions)
+        colored.Append(id);
+      record.Set("colored", std::move(colored));
+      record.Set("completed", progress.isCompleted);
+      record.Set("unlocked", progress.isUnlocked);
+      levels.Set(each->Id(), std::move(record));
+    }
+  dump.Set("levels", std::move(levels));
+
+  const bool bannerShown = parts_ && parts_->notification && parts_->notificationText &&
+                           parts_->notification->Object().ActiveInHierarchy() &&
+                           parts_->notification->Alpha() > 0;
+  dump.Set("notification",
+           bannerShown ? JsonValue(parts_->notificationText->GetText()) : JsonValue());
+  const bool panelShown =
+      parts_ && parts_->levelCompleteUI && parts_->gameScreen && parts_->gameScreen->IsVisible() &&
+      parts_->levelCompleteUI->Object().ActiveInHierarchy() && parts_->levelCompleteUI->Alpha() > 0;
+  dump.Set("completionPanel", panelShown);
+
+  LevelData* loaded = parts_ ? LoadedLevel(*parts_) : nullptr;
+  if (!loaded) {
+    dump.Set("level", JsonValue());
+    return;
+  }
+  const LevelFileData& data = *loaded->LevelFileData();
+  JsonValue described = JsonValue::MakeObject();
+  described.Set("id", loaded->Id());
+  described.Set("imageWidth", data.imageWidth);
+  described.Set("imageHeight", data.imageHeight);
+  described.Set("colors", static_cast<std::int64_t>(data.colors.size()));
+  JsonValue regions = JsonValue::MakeArray();
+  for (const Region& region : data.regions) {
+    JsonValue r = JsonValue::MakeObject();
+    r.Set("id", region.id);
+    r.Set("colorIndex", region.colorIndex);
+    r.Set("numberX", region.numberX);
+    r.Set("numberY", region.numberY);
+    r.Set("numberSize", region.numberSize);
+    regions.Append(std::move(r));
+  }
+  described.Set("regions", std::move(regions));
+  dump.Set("level", std::move(described));
+}
+
+}  // namespace tintaro::app

@@ -1,0 +1,33 @@
+// The game-level commands of the headless driver over the main scene: levels picked through the
+// game manager, taps on picture pixels, palette clicks, and the game's part of the state dump.
+// Main thread only.
+#pragma once
+
+#include "headless_driver.h"
+#include "main_scene.h"
+
+namespace tintaro {
+class Engine;
+}
+
+namespace tintaro::app {
+
+class AppAutomation : public GameAutomation {
+ public:
+  explicit AppAutomation(Engine& engine) : engine_(engine) {}
+  // The parts of the main scene now loaded (none while the splash shows).
+  void SetScene(const MainSceneParts* parts) { parts_ = parts; }
+
+  bool SelectLevel(int category, int level, std::string& error) override;
+  std::optional<Vec2> ScreenPointOfPicturePixel(int px, int py, std::string& error) override;
+  bool SelectColor(int index, std::string& error) override;
+  void DescribeState(JsonValue& dump) override;
+
+ private:
+  bool SceneReady(std::string& error) const;
+
+  Engine& engine_;
+  const MainSceneParts* parts_ = nullptr;
+};
+
+}  // namespace tintaro::app
