@@ -1,15 +1,21 @@
 #include "main_scene.h"
 
 #include "app_settings.h"
+#include "coloring/category_list_item.h"
 #include "coloring/color_list.h"
 #include "coloring/color_list_item.h"
 #include "coloring/game_manager.h"
 #include "coloring/game_screen.h"
+#include "coloring/level_list_item.h"
+#include "coloring/library_screen.h"
 #include "coloring/load_manager.h"
+#include "coloring/main_screen.h"
+#include "coloring/my_works_screen.h"
 #include "coloring/picture_area.h"
 #include "coloring/picture_creator.h"
 #include "coloring/picture_scroll_area.h"
 #include "coloring/screenshot_manager.h"
+#include "coloring/select_level_popup.h"
 #include "coloring/share_manager.h"
 #include "economy/currency_manager.h"
 #include "economy/currency_text.h"
@@ -24,8 +30,6 @@
 #include "foundation/screen_manager.h"
 #include "foundation/settings_popup.h"
 #include "foundation/sound_manager.h"
-#include "home_screen.h"
-#include "level_popup.h"
 #include "platform/audio.h"
 #include "platform/log.h"
 #include "platform/render.h"
@@ -40,6 +44,8 @@ constexpr float kTopBar = 190;
 constexpr float kPalette = 250;
 constexpr float kToolRow = 150;  // between the picture and the palette: the hint button
 constexpr const char* kSwatchTemplate = "color_list_item";
+constexpr const char* kCategoryTemplate = "category_list_item";
+constexpr const char* kLevelTemplate = "level_list_item";
 constexpr const char* kClick = "button-click";
 
 Canvas& MakeCanvas(SceneObject& object, int sortingOrder) {
@@ -67,7 +73,10 @@ class MainSceneBuilder {
     SceneObject& root = engine_.CreateObject("canvas");
     MakeCanvas(root, 0);
     AddImage(AddStretched(engine_, root, "background"), nullptr, theme::kBackground);
+    // Screens fill the space below the top bar (each screen's rect follows the safe area inside
+    // it).
     SceneObject& screens = AddStretched(engine_, root, "screens");
+    screens.GetComponent<RectTransform>()->SetOffsetMax({0, -kTopBar});
     BuildHome(screens);
     BuildGame(screens);
     BuildTopBar(root);
@@ -79,7 +88,7 @@ class MainSceneBuilder {
     BuildExitQuestion(overlay);
 
     screenManager_->screens = {home_, parts_.gameScreen};
-    popupManager_->popupInfos = {{"level_selected", levelPopup_},
+    popupManager_->popupInfos = {{SelectLevelPopup::kPopupId, levelPopup_},
                                  {"permissions", permissionsPopup_},
                                  {"settings", settingsPopup_}};
     return parts_;
@@ -158,78 +167,116 @@ class MainSceneBuilder {
     }
   }
 
-  // A screen's rect follows the safe area; its content goes below the top bar.
-  SceneObject& Body(SceneObject& screen) {
-    SceneObject& body = AddStretched(engine_, screen, "body");
-    body.GetComponent<RectTransform>()->SetOffsetMax({0, -kTopBar});
-    return body;
+  // The thumbnail cell and the category tab in the app's look, registered before the library
+  // would register its plain ones.
+  void RegisterLibraryCells() {
+    std::shared_ptr<const Look> look = in_.look;
+    engine_.RegisterTemplate(kCategoryTemplate, [look](SceneObject& root) {
+      Engine& engine = root.GetEngine();
+      root.GetOrAddComponent<RectTransform>().SetSizeDelta({250, 120});
+      Image& hit = root.AddComponent<Image>();
+      hit.SetColor(Color::Clear());
+      root.AddComponent<Button>().targetGraphic = nullptr;
+      root.AddComponent<ButtonSound>().soundId = kClick;
+      SceneObject& label = AddStretched(engine, root, "label");
+      Text& text = AddText(label, "", look->bold, theme::kBody, Color::White());
+      SceneObject& underline = AddAt(engine, root, "underline", {0.5f, 0}, {0, 14}, {120, 10});
+      Image& line = AddImage(underline, look->pill, theme::kAccent);
+      line.raycastTarget = false;
+      CategoryListItem& item = root.AddComponent<CategoryListItem>();
+      item.categoryText = &text;
+      item.underlineObject = &line;
+      item.normalColor = theme::kInk;
+      item.selectedColor = {0.95f, 0.55f, 0.90f, 1};
+    });
+    engine_.RegisterTemplate(kLevelTemplate, [look](SceneObject& root) {
+      Engine& engine = root.GetEngine();
+      RectTransform& rect = root.GetOrAddComponent<RectTransform>();
+      rect.SetAnchors({0, 0}, {1, 1});
+      rect.SetSizeDelta({0, 0});
+      Image& card = AddImage(root, look->rounded, theme::kCard);
+      Button& button = root.AddComponent<Button>();
+      button.targetGraphic = &card;
+      button.pressedColor = theme::kAccentSoft;
+      root.AddComponent<ButtonSound>().soundId = kClick;
+      SceneObject& frame = AddStretched(engine, root, "picture_frame");
+      frame.GetComponent<RectTransform>()->SetOffsetMin({22, 22});
+      frame.GetComponent<RectTransform>()->SetOffsetMax({-22, -22});
+      SceneObject& picture = AddAt(engine, frame, "picture", {0.5f, 0.5f}, {0, 0}, {10, 10});
+      PictureCreator& creator = picture.AddComponent<PictureCreator>();
+      SceneObject& loading = AddStretched(engine, root, "loading");
+      loading.GetComponent<RectTransform>()->SetOffsetMin({22, 22});
+      loading.GetComponent<RectTransform>()->SetOffsetMax({-22, -22});
+      AddImage(loading, look->rounded, theme::kBackground).raycastTarget = false;
+      auto badge = [&](const char* name, Vec2 corner, Vec2 at, std::shared_ptr<Sprite> icon,
+                       Color disc) -> SceneObject& {
+        SceneObject& object = AddAt(engine, root, name, corner, at, {76, 76});
+        if (disc.a > 0) AddImage(object, look->circle, disc).raycastTarget = false;
+        AddImage(AddAt(engine, object, "icon", {0.5f, 0.5f}, {0, 0},
+                       {disc.a > 0 ? 46.f : 76.f, disc.a > 0 ? 46.f : 76.f}),
+                 icon, Color::White())
+            .raycastTarget = false;
+        object.SetActive(false);
+        return object;
+      };
+      LevelListItem& item = root.AddComponent<LevelListItem>();
+      item.pictureCreator = &creator;
+      item.loadingIndicator = &loading;
+      item.completedIndicator =
+          &badge("completed", {1, 1}, {-14, -14}, look->Icon(Icon::Done), Color::Clear());
+      item.playedIndicator =
+          &badge("played", {1, 1}, {-14, -14}, look->Icon(Icon::MyWorks), theme::kAccent);
+      item.lockedIndicator =
+          &badge("locked", {1, 1}, {-14, -14}, look->Icon(Icon::Lock), theme::kInk);
+      SceneObject& cost = AddAt(engine, root, "coin_cost", {0.5f, 0}, {0, 16}, {190, 72});
+      AddImage(cost, look->pill, theme::kInk).raycastTarget = false;
+      AddImage(AddAt(engine, cost, "coin", {0, 0.5f}, {6, 0}, {60, 60}), look->Icon(Icon::Coin),
+               Color::White())
+          .raycastTarget = false;
+      SceneObject& amount = AddStretched(engine, cost, "amount");
+      amount.GetComponent<RectTransform>()->SetOffsetMin({60, 0});
+      item.coinCostText = &AddText(amount, "", look->bold, theme::kCaption, Color::White());
+      item.coinCostContainer = &cost;
+      cost.SetActive(false);
+    });
   }
 
   void BuildHome(SceneObject& screens) {
-    SceneObject& screenObject = AddStretched(engine_, screens, "main_screen");
-    home_ = &screenObject.AddComponent<HomeScreen>();
-    SceneObject& object = Body(screenObject);
-    home_->look = in_.look;
-    home_->settings = in_.settings;
+    RegisterLibraryCells();
+    LibraryScreenSettings library;
+    library.categoryListItemTemplate = kCategoryTemplate;
+    library.levelListItemTemplate = kLevelTemplate;
+    library.tabHeight = 120;
+    library.columns = 3;
+    library.spacing = {28, 28};
+    library.padding = 32;
+    library.background = theme::kBackground;
+    library.tabBackground = theme::kInk;
+    LibraryScreen& libraryScreen = BuildLibraryScreen(screens, library);
+    MyWorksScreenSettings works;
+    works.listItemTemplate = kLevelTemplate;
+    works.columns = 3;
+    works.spacing = {28, 28};
+    works.padding = 32;
+    works.background = theme::kBackground;
+    MyWorksScreen& myWorks = BuildMyWorksScreen(screens, works);
+    MainScreenSettings main;
+    main.navBarHeight = 170;
+    main.navFontSize = theme::kBody;
+    main.navBarColor = theme::kInk;
+    main.navNormalColor = theme::kInk;
+    main.navSelectedColor = theme::kAccent;
+    home_ = &BuildMainScreen(screens,
+                             {{&libraryScreen, texts_.Text("library"), ""},
+                              {&myWorks, texts_.Text("myWorks"), ""},
+                              {nullptr, texts_.Text("discover"), "discover"}},
+                             main);
     Fading(*home_);
-
-    // The category tabs: a row that scrolls sideways.
-    SceneObject& tabs = AddRect(engine_, object, "tabs");
-    RectTransform& tabsRect = *tabs.GetComponent<RectTransform>();
-    tabsRect.SetAnchors({0, 1}, {1, 1});
-    tabsRect.SetPivot({0.5f, 1});
-    tabsRect.SetSizeDelta({0, 130});
-    tabs.AddComponent<Mask>().showMaskGraphic = false;
-    AddImage(tabs, nullptr, Color::White());
-    SceneObject& tabsContent = AddRect(engine_, tabs, "content");
-    RectTransform& tabsContentRect = *tabsContent.GetComponent<RectTransform>();
-    tabsContentRect.SetAnchors({0, 0}, {0, 1});
-    tabsContentRect.SetPivot({0, 0.5f});
-    tabsContentRect.SetSizeDelta({0, 0});
-    auto& row = tabsContent.AddComponent<HorizontalLayoutGroup>();
-    row.spacing = 18;
-    row.padding = {36, 36, 20, 20};
-    row.childAlignment = TextAnchor::MiddleLeft;
-    row.childForceExpandWidth = false;
-    row.childControlWidth = true;
-    row.childControlHeight = true;
-    tabsContent.AddComponent<ContentSizeFitter>().horizontalFit =
-        ContentSizeFitter::FitMode::PreferredSize;
-    ScrollRect& tabsScroll = tabs.AddComponent<ScrollRect>();
-    tabsScroll.content = &tabsContentRect;
-    tabsScroll.vertical = false;
-    home_->tabsContent = &tabsContentRect;
-
-    // The grid of cards.
-    SceneObject& grid = AddStretched(engine_, object, "grid");
-    grid.GetComponent<RectTransform>()->SetOffsetMax({0, -140});
-    grid.AddComponent<Mask>().showMaskGraphic = false;
-    AddImage(grid, nullptr, Color::White());
-    SceneObject& content = AddRect(engine_, grid, "content");
-    RectTransform& contentRect = *content.GetComponent<RectTransform>();
-    contentRect.SetAnchors({0, 1}, {1, 1});
-    contentRect.SetPivot({0.5f, 1});
-    contentRect.SetSizeDelta({0, 0});
-    auto& layout = content.AddComponent<GridLayoutGroup>();
-    layout.cellSize = {322, 380};
-    layout.spacing = {24, 28};
-    layout.padding = {36, 36, 24, 48};
-    layout.constraint = GridLayoutGroup::Constraint::FixedColumnCount;
-    layout.constraintCount = 3;
-    layout.childAlignment = TextAnchor::UpperCenter;
-    content.AddComponent<ContentSizeFitter>().verticalFit =
-        ContentSizeFitter::FitMode::PreferredSize;
-    ScrollRect& scroll = grid.AddComponent<ScrollRect>();
-    scroll.content = &contentRect;
-    scroll.horizontal = false;
-    home_->gridContent = &contentRect;
-    home_->gridScroll = &scroll;
   }
 
   void BuildGame(SceneObject& screens) {
-    SceneObject& screenObject = AddStretched(engine_, screens, "game_screen");
-    GameScreen& screen = screenObject.AddComponent<GameScreen>();
-    SceneObject& object = Body(screenObject);
+    SceneObject& object = AddStretched(engine_, screens, "game_screen");
+    GameScreen& screen = object.AddComponent<GameScreen>();
     Fading(screen);
     parts_.gameScreen = &screen;
 
@@ -480,45 +527,15 @@ class MainSceneBuilder {
   }
 
   void BuildLevelPopup(SceneObject& overlay) {
-    LevelPopup& popup = NewPopup<LevelPopup>(overlay, "level_selected_popup");
-    SceneObject& card = PopupFrame(popup, 900);
-    CloseButton(card, popup);
-    SceneObject& title = AddAt(engine_, card, "title", {0.5f, 1}, {0, -60}, {700, 90});
-    popup.titleText = &AddText(title, "", look_.bold, theme::kTitle, theme::kInk);
-    SceneObject& message = AddAt(engine_, card, "message", {0.5f, 1}, {0, -160}, {800, 70});
-    popup.messageText = &AddText(message, "", look_.regular, theme::kBody, theme::kInkSoft);
-    SceneObject& buttons = AddAt(engine_, card, "buttons", {0.5f, 0}, {0, 50}, {760, 600});
-    auto& column = buttons.AddComponent<VerticalLayoutGroup>();
-    column.spacing = 24;
-    column.childAlignment = TextAnchor::LowerCenter;
-    column.childForceExpandHeight = false;
-    column.childControlHeight = false;
-    auto choice = [&](const char* name, const std::string& label, const char* action, Color fill,
-                      Color ink, Icon icon) -> SceneObject& {
-      Button& button = WithSound(AddButton(
-          engine_, look_, buttons, name, {0.5f, 0.5f}, {0, 0}, {760, 130}, label, fill, ink,
-          [&popup, action] { popup.HideWithAction(action); }, look_.Icon(icon)));
-      return button.Object();
-    };
-    popup.continueButton = &choice("continue_button", texts_.Text("continue"), "continue",
-                                   theme::kAccent, Color::White(), Icon::MyWorks);
-    popup.restartButton = &choice("restart_button", texts_.Text("restart"), "restart",
-                                  theme::kAccentSoft, theme::kAccent, Icon::Library);
-    popup.deleteButton = &choice("delete_button", texts_.Text("delete"), "delete", theme::kLine,
-                                 theme::kInk, Icon::Close);
-    SceneObject& unlock = choice("unlock_button", texts_.Text("unlock"), "unlock", theme::kAccent,
-                                 Color::White(), Icon::Lock);
-    unlock.Find("label")->GetComponent<RectTransform>()->SetOffsetMax({-200, 0});
-    SceneObject& price = AddAt(engine_, unlock, "price", {1, 0.5f}, {-24, 0}, {220, 96});
-    AddImage(price, look_.pill, Color{1, 1, 1, 0.25f}).raycastTarget = false;
-    AddImage(AddAt(engine_, price, "icon", {0, 0.5f}, {8, 0}, {76, 76}), look_.Icon(Icon::Coin),
-             Color::White())
-        .raycastTarget = false;
-    SceneObject& amount = AddStretched(engine_, price, "amount");
-    amount.GetComponent<RectTransform>()->SetOffsetMin({80, 0});
-    popup.unlockAmountText = &AddText(amount, "0", look_.bold, theme::kButton, Color::White());
-    popup.unlockButton = &unlock;
-    levelPopup_ = &popup;
+    SelectLevelPopupSettings settings;
+    settings.containerSize = 640;
+    settings.panelWidth = 900;
+    settings.panelHeight = 1240;
+    settings.buttonHeight = 130;
+    settings.fontSize = theme::kButton;
+    settings.dimColor = theme::kShade;
+    settings.buttonColor = theme::kAccent;
+    levelPopup_ = &BuildSelectLevelPopup(overlay, settings);
   }
 
   SceneObject& SwitchRow(SceneObject& card, const std::string& name, const std::string& label,
@@ -598,7 +615,7 @@ class MainSceneBuilder {
   MainSceneParts parts_;
   ScreenManager* screenManager_ = nullptr;
   PopupManager* popupManager_ = nullptr;
-  HomeScreen* home_ = nullptr;
+  Screen* home_ = nullptr;
   Popup* levelPopup_ = nullptr;
   Popup* settingsPopup_ = nullptr;
   Popup* permissionsPopup_ = nullptr;
