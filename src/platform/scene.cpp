@@ -161,6 +161,7 @@ void SceneObject::Attach(std::unique_ptr<Component> component) {
   Component& c = *component;
   c.object_ = this;
   components_.push_back(std::move(component));
+  ForgetLookups();
   engine_->Register(c);
 }
 
@@ -252,6 +253,7 @@ void Engine::Destroy(SceneObject& object) {
     o->destroying_ = true;
     for (auto& c : o->components_)
       c->destroying_ = true;
+    o->ForgetLookups();
     for (auto& child : o->children_)
       stack.push_back(child.get());
   }
@@ -261,6 +263,7 @@ void Engine::Destroy(SceneObject& object) {
 void Engine::Destroy(Component& component) {
   if (component.destroying_) return;
   component.destroying_ = true;
+  component.object_->ForgetLookups();
   componentsToDestroy_.push_back(&component);
 }
 
@@ -487,6 +490,7 @@ void Engine::FlushDestroys() {
       if (c->object_->destroying_) continue;  // goes with its object below
       TearDownComponent(*c);
       auto& list = c->object_->components_;
+      c->object_->ForgetLookups();
       std::erase_if(list, [c](const auto& p) { return p.get() == c; });
     }
     std::vector<SceneObject*> objects = std::move(objectsToDestroy_);

@@ -27,6 +27,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -175,9 +176,19 @@ class SceneObject {
   }
   template <typename T>
   T* GetComponent() const {
+    // Answers are cached per type (misses too): the UI asks the same few types of every object
+    // every frame, and a failed dynamic_cast walks the whole class hierarchy.
+    const std::type_info* key = &typeid(T);
+    for (const auto& [type, found] : lookups_)
+      if (type == key) return static_cast<T*>(found);
+    T* found = nullptr;
     for (const auto& c : components_)
-      if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroying_) return t;
-    return nullptr;
+      if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroying_) {
+        found = t;
+        break;
+      }
+    lookups_.emplace_back(key, found);
+    return found;
   }
   template <typename T>
   T& GetOrAddComponent() {
@@ -216,6 +227,7 @@ class SceneObject {
   SceneObject(Engine& engine, std::string name);
   void Attach(std::unique_ptr<Component> component);
   void UpdateActiveInHierarchy();
+  void ForgetLookups() const { lookups_.clear(); }
 
   Engine* engine_;
   std::string name_;
@@ -223,6 +235,8 @@ class SceneObject {
   SceneObject* parent_ = nullptr;
   std::vector<std::unique_ptr<SceneObject>> children_;
   std::vector<std::unique_ptr<Component>> components_;
+  // GetComponent answers by type; cleared whenever the component list or a destroying flag changes.
+  mutable std::vector<std::pair<const std::type_info*, void*>> lookups_;
   bool activeSelf_ = true;
   bool activeInHierarchy_ = true;
   bool keepOnLoad_ = false;

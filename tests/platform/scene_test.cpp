@@ -304,5 +304,26 @@ TEST_F(SceneModelTest, TimeScalesGameTimeButNotRealTime) {
   EXPECT_EQ(engine.NowUtc(), fixed);
 }
 
+struct Base : Component {};
+struct DerivedA : Base {};
+struct Other : Component {};
+
+TEST_F(SceneModelTest, GetComponentAnswersFollowAddsAndDestroys) {
+  SceneObject& object = Create("object");
+  EXPECT_EQ(object.GetComponent<Base>(), nullptr);  // a cached miss...
+  DerivedA& a = object.AddComponent<DerivedA>();
+  EXPECT_EQ(object.GetComponent<Base>(), &a);  // ...is forgotten when a component is added
+  Other& other = object.AddComponent<Other>();
+  EXPECT_EQ(object.GetComponent<Other>(), &other);
+  engine.Destroy(a);
+  EXPECT_EQ(object.GetComponent<Base>(), nullptr);  // marked: no longer seen
+  Step();
+  Base& second = object.AddComponent<Base>();
+  EXPECT_EQ(object.GetComponent<Base>(), &second);
+  EXPECT_EQ(object.GetComponent<Other>(), &other);
+  engine.Destroy(object);
+  EXPECT_EQ(object.GetComponent<Other>(), nullptr);
+}
+
 }  // namespace
 }  // namespace tintaro
