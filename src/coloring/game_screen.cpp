@@ -59,13 +59,14 @@ void FadeTo(FadeGroup* group, float alpha, float seconds, const UIAnimation::Sty
 void GameScreen::Initialize() {
   Screen::Initialize();
   if (GameEventManager* events = GameEventManager::Instance()) {
-    events->RegisterEventHandler(
+    loadingHandler_ = events->RegisterEventHandler(
         GameEventManager::LevelLoadingEvent,
         [this](const std::string& eventId, const Payload& data) { OnLevelLoading(eventId, data); });
-    events->RegisterEventHandler(GameEventManager::LevelLoadFinishedEvent,
-                                 [this](const std::string& eventId, const Payload& data) {
-                                   OnLevelLoadFinished(eventId, data);
-                                 });
+    loadFinishedHandler_ =
+        events->RegisterEventHandler(GameEventManager::LevelLoadFinishedEvent,
+                                     [this](const std::string& eventId, const Payload& data) {
+                                       OnLevelLoadFinished(eventId, data);
+                                     });
   }
   if (pictureArea) pictureArea->Initialize();
   if (colorList) colorList->Initialize();
@@ -75,6 +76,16 @@ void GameScreen::Initialize() {
   if (gameplayUI) gameplayUI->Object().SetActive(true);
   if (levelCompleteUI) levelCompleteUI->Object().SetActive(true);
   if (shareButtonsContainer) shareButtonsContainer->SetActive(NativePlugin::Exists());
+}
+
+void GameScreen::OnDestroy() {
+  // The bus may outlive the screen (another scene's screen takes over).
+  if (GameEventManager::Exists()) {
+    GameEventManager* events = GameEventManager::Instance();
+    events->UnRegisterEventHandler(GameEventManager::LevelLoadingEvent, loadingHandler_);
+    events->UnRegisterEventHandler(GameEventManager::LevelLoadFinishedEvent, loadFinishedHandler_);
+  }
+  Screen::OnDestroy();
 }
 
 void GameScreen::ResetUI() {

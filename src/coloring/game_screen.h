@@ -4,6 +4,7 @@
 // Main thread only.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -66,6 +67,9 @@ class GameScreen : public Screen {
   void ShowNotification(const std::string& message);
   void HideNotification();
 
+ protected:
+  void OnDestroy() override;
+
  private:
   void ResetUI();
   void LevelCompleted(bool hintAwarded, bool coinsAwarded);
@@ -75,6 +79,9 @@ class GameScreen : public Screen {
   void ShareToOther(std::shared_ptr<PixelTexture> texture);
   void SaveShareTextureToDevice(std::shared_ptr<PixelTexture> texture);
   Routine WaitThenHideNotification();
+
+  // The event bus registrations, given back when the screen goes.
+  std::uint64_t loadingHandler_ = 0, loadFinishedHandler_ = 0;
 };
 
 }  // namespace tintaro

@@ -63,6 +63,16 @@ TEST_F(GameScreenTest, FailedLoadOnlyHidesTheIndicator) {
   EXPECT_FLOAT_EQ(gameplayUI->Alpha(), 0.5f);
 }
 
+TEST_F(GameScreenTest, DestroyedScreenNoLongerHearsLevelEvents) {
+  Begin();
+  engine.Destroy(screen->Object());
+  Step();
+  // Delivered to nobody; before the screen gave its handlers back this reached freed memory.
+  events->SendEvent(GameEventManager::LevelLoadingEvent, {});
+  events->SendEvent(GameEventManager::LevelLoadFinishedEvent, {true});
+  Step();
+}
+
 TEST_F(GameScreenTest, TapsThatFillNothingAreSilent) {
   Begin();
   LevelData& level = AddGrid("grid", 0);
