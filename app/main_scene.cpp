@@ -299,16 +299,16 @@ class MainSceneBuilder {
     picture.numberTextColor = {0.45f, 0.43f, 0.50f, 1};
     parts_.pictureArea = &picture;
 
-    BuildPalette(object);
-
     SceneObject& loading =
         AddAt(engine_, object, "loading", {0.5f, 0.5f}, {0, kPalette / 2}, {600, 120});
     AddText(loading, texts_.Text("loading"), look_.regular, theme::kTitle, theme::kInkSoft);
     loading.SetActive(false);
 
-    // The playing UI: the hint button over the picture's bottom-right corner.
+    // The playing UI: the palette and the hint button between it and the picture.
     SceneObject& gameplay = AddStretched(engine_, object, "gameplay_ui");
     FadeGroup& gameplayGroup = gameplay.AddComponent<FadeGroup>();
+    // The palette fades out with the rest of the playing UI when the picture is finished.
+    BuildPalette(gameplay);
     Button& hint = WithSound(AddButton(
         engine_, look_, gameplay, "hint_button", {1, 0}, {-36, kPalette + 15}, {230, 120}, "",
         theme::kAccent, Color::White(), [&screen] { screen.OnHintButtonClicked(); },
@@ -352,8 +352,8 @@ class MainSceneBuilder {
       root.AddComponent<ButtonSound>().soundId = kClick;
       SceneObject& selected = AddAt(engine, root, "selected", {0.5f, 0.5f}, {0, 12}, {172, 172});
       AddImage(selected, look->circle, theme::kAccent).raycastTarget = false;
-      SceneObject& ring = AddAt(engine, root, "ring", {0.5f, 0.5f}, {0, 12}, {150, 150});
-      AddImage(ring, look->circle, Color::White()).raycastTarget = false;
+      SceneObject& ring = AddAt(engine, root, "ring", {0.5f, 0.5f}, {0, 12}, {148, 148});
+      AddImage(ring, look->circle, theme::kLine).raycastTarget = false;
       SceneObject& swatch = AddAt(engine, root, "color", {0.5f, 0.5f}, {0, 12}, {136, 136});
       Image& colour = AddImage(swatch, look->circle, Color::White());
       colour.raycastTarget = false;

@@ -1,0 +1,246 @@
+// The game end to end: the real `tintaro` program, headless, on small generated content, played by
+// scripts as a player would (pick, select colours, tap numbers), and checked through its state
+// dumps, save files and gallery folder.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+
+#include "platform/files.h"
+#include "platform/json.h"
+#include "support/scene_fixture.h"
+
+namespace tintaro::app {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Two categories of generated stained glass: "shapes" has a free level and a locked one (the
+// first lock costs 50 coins, the starting balance), "more" one free level.
+constexpr const char* kLevelList = R"({
+  "categories": [
+    {"name": "Shapes", "free": 1, "levels": [
+      {"id": "a_glass", "glass": {"size": 192, "cells": 7, "seed": 3, "lead": 3, "colors": 3}},
+      {"id": "b_glass", "glass": {"size": 192, "cells": 6, "seed": 5, "lead": 3, "colors": 2}}]},
+    {"name": "More", "free": 1, "levels": [
+      {"id": "c_glass", "glass": {"size": 160, "cells": 5, "seed": 9, "lead": 3, "colors": 2}}]}
+  ]
+})";
+
+struct RunResult {
+  int status = -1;
+  std::string errors;  // standard error
+};
+
+class EndToEndTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    root_ = new testing::TempFolder();
+    const fs::path work = root_->Path();
+    std::ofstream(work / "levels.json") << kLevelList;
+    std::ofstream(work / "icons.json") << R"({"prefix": "none", "icons": {}})";
+    const std::string command =
+        std::string(TINTARO_LEVELMAKER) + " content --list " + (work / "levels.json").string() +
+        " --twemoji " + (work / "icons.json").string() + " --out " + (work / "content").string() +
+        " --work " + (work / "build").string() + " --catalogue " +
+        (work / "content" / "game_catalogue.json").string() + " --jobs 2 > " +
+        (work / "levelmaker.log").string() + " 2>&1";
+    contentBuilt_ = std::system(command.c_str()) == 0;
+  }
+
+  static void TearDownTestSuite() {
+    delete root_;
+    root_ = nullptr;
+  }
+
+  void SetUp() override {
+    ASSERT_TRUE(contentBuilt_) << files::ReadFile(root_->Path() / "levelmaker.log").value_or("");
+  }
+
+  fs::path Data() const { return folder_.Path() / "data"; }
+  fs::path Pictures() const { return folder_.Path() / "pictures"; }
+
+  // Runs the program headless on the test content with this data folder.
+  RunResult Play(const std::string& script) {
+    const fs::path scriptFile = folder_.Path() / ("script" + std::to_string(++runs_) + ".txt");
+    const fs::path errorFile = folder_.Path() / "stderr.txt";
+    std::ofstream(scriptFile) << script;
+    const std::string command = std::string(TINTARO_PROGRAM) +
+                                " --headless --size 270x480 --script " + scriptFile.string() +
+                                " --data-dir " + Data().string() + " --content " +
+                                (root_->Path() / "content").string() + " --pictures-dir " +
+                                Pictures().string() + " > /dev/null 2> " + errorFile.string();
+    RunResult result;
+    const int raw = std::system(command.c_str());
+    result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    result.errors = files::ReadFile(errorFile).value_or("");
+    return result;
+  }
+
+  // A dump file of this test, parsed.
+  JsonValue Dump(const std::string& name) {
+    std::optional<std::string> text = files::ReadFile(folder_.Path() / name);
+    EXPECT_TRUE(text) << name << " was not written";
+    std::optional<JsonValue> json = JsonValue::Parse(text.value_or("{}"));
+    EXPECT_TRUE(json) << name;
+    return json.value_or(JsonValue::MakeObject());
+  }
+
+  std::string DumpCommand(const std::string& name) {
+    return "dump " + (folder_.Path() / name).string() + "\n";
+  }
+
+  // The splash ends and the level is picked and loaded.
+  static std::string Open(int category, int level) {
+    return "wait 1.2\nlevel " + std::to_string(category) + " " + std::to_string(level) +
+           "\nwait 1\n";
+  }
+
+  // Opens a level, reads its regions from a dump and returns the commands that colour every one
+  // of them: each colour selected once, then a tap on each of its regions' number points.
+  std::string ColourEverything(int category, int level) {
+    RunResult opened = Play(Open(category, level) + DumpCommand("regions.json"));
+    EXPECT_EQ(opened.status, 0) << opened.errors;
+    JsonValue dump = Dump("regions.json");
+    const JsonValue& regions = dump["level"]["regions"];
+    EXPECT_GT(regions.Size(), 0u) << dump.Dump(2);
+    std::map<int, std::string> taps;
+    for (const JsonValue& region : regions.Items()) {
+      const int colour = static_cast<int>(region["colorIndex"].AsInt());
+      if (colour < 0) continue;
+      taps[colour] += "tap-pixel " + std::to_string(region["numberX"].AsInt()) + " " +
+                      std::to_string(region["numberY"].AsInt()) + "\n";
+    }
+    std::string script;
+    for (const auto& [colour, commands] : taps)
+      script += "select-color " + std::to_string(colour) + "\n" + commands;
+    return script;
+  }
+
+  static int CountColourable(const JsonValue& dump) {
+    int count = 0;
+    for (const JsonValue& region : dump["level"]["regions"].Items())
+      if (region["colorIndex"].AsInt() >= 0) ++count;
+    return count;
+  }
+
+  testing::TempFolder folder_;
+  int runs_ = 0;
+  static testing::TempFolder* root_;
+  static bool contentBuilt_;
+};
+
+testing::TempFolder* EndToEndTest::root_ = nullptr;
+bool EndToEndTest::contentBuilt_ = false;
+
+TEST_F(EndToEndTest, AColouredPictureCompletesPaysOnceAndIsKeptAfterARestart) {
+  const std::string colouring = ColourEverything(0, 0);
+  const JsonValue before = Dump("regions.json");
+  EXPECT_EQ(before["screen"].AsString(), "game");
+  EXPECT_EQ(before["activeLevel"].AsString(), "a_glass");
+  EXPECT_FALSE(before["completionPanel"].AsBool());
+  const int coins = static_cast<int>(before["balances"]["coins"].AsInt());
+  const int hints = static_cast<int>(before["balances"]["hints"].AsInt());
+
+  RunResult played = Play(Open(0, 0) + colouring + "wait 1\n" + DumpCommand("done.json") +
+                          "screenshot " + (folder_.Path() / "done.png").string() + "\nquit\n");
+  ASSERT_EQ(played.status, 0) << played.errors;
+  JsonValue done = Dump("done.json");
+  EXPECT_TRUE(done["completionPanel"].AsBool()) << done.Dump(2);
+  const JsonValue& progress = done["levels"]["a_glass"];
+  EXPECT_TRUE(progress["completed"].AsBool());
+  EXPECT_EQ(static_cast<int>(progress["colored"].Size()), CountColourable(before));
+  // The award of a level of this size is 10 coins, and a first completion adds a hint.
+  EXPECT_EQ(done["balances"]["coins"].AsInt(), coins + 10);
+  EXPECT_EQ(done["balances"]["hints"].AsInt(), hints + 1);
+  EXPECT_TRUE(fs::file_size(folder_.Path() / "done.png") > 0);
+
+  // The same data folder after a restart: progress and balances were saved on quit.
+  RunResult again = Play("wait 1.2\n" + DumpCommand("again.json"));
+  ASSERT_EQ(again.status, 0) << again.errors;
+  JsonValue kept = Dump("again.json");
+  EXPECT_EQ(kept["screen"].AsString(), "main");
+  EXPECT_TRUE(kept["levels"]["a_glass"]["completed"].AsBool());
+  EXPECT_EQ(kept["levels"]["a_glass"]["colored"], progress["colored"]);
+  EXPECT_EQ(kept["balances"], done["balances"]);
+
+  // A finished picture picked again asks first; playing it again pays nothing more.
+  RunResult replay = Play(Open(0, 0) + DumpCommand("asked.json") + "click restart\nwait 1\n" +
+                          colouring + "wait 1\n" + DumpCommand("replayed.json"));
+  ASSERT_EQ(replay.status, 0) << replay.errors;
+  EXPECT_EQ(Dump("asked.json")["popups"][0].AsString(), "level_selected");
+  JsonValue replayed = Dump("replayed.json");
+  EXPECT_TRUE(replayed["completionPanel"].AsBool());
+  EXPECT_EQ(replayed["balances"], done["balances"]);
+}
+
+TEST_F(EndToEndTest, ALockedPictureOpensForItsPriceInCoins) {
+  RunResult run = Play(Open(0, 1) + DumpCommand("asked.json") + "click unlock\nwait 1\n" +
+                       DumpCommand("unlocked.json") + "quit\n");
+  ASSERT_EQ(run.status, 0) << run.errors;
+  JsonValue asked = Dump("asked.json");
+  EXPECT_EQ(asked["screen"].AsString(), "main");
+  ASSERT_EQ(asked["popups"].Size(), 1u);
+  EXPECT_EQ(asked["popups"][0].AsString(), "level_selected");
+  JsonValue unlocked = Dump("unlocked.json");
+  EXPECT_EQ(unlocked["screen"].AsString(), "game");
+  EXPECT_EQ(unlocked["activeLevel"].AsString(), "b_glass");
+  EXPECT_EQ(unlocked["balances"]["coins"].AsInt(), asked["balances"]["coins"].AsInt() - 50);
+
+  // The unlock is kept: the next start opens the level without asking.
+  RunResult again = Play(Open(0, 1) + DumpCommand("again.json"));
+  ASSERT_EQ(again.status, 0) << again.errors;
+  JsonValue kept = Dump("again.json");
+  EXPECT_EQ(kept["screen"].AsString(), "game");
+  EXPECT_EQ(kept["popups"].Size(), 0u);
+  EXPECT_EQ(kept["balances"]["coins"], unlocked["balances"]["coins"]);
+}
+
+TEST_F(EndToEndTest, TheHintButtonSpendsAHint) {
+  RunResult run = Play(Open(1, 0) + DumpCommand("before.json") + "click hint_button\nwait 1\n" +
+                       DumpCommand("after.json"));
+  ASSERT_EQ(run.status, 0) << run.errors;
+  EXPECT_EQ(Dump("after.json")["balances"]["hints"].AsInt(),
+            Dump("before.json")["balances"]["hints"].AsInt() - 1);
+}
+
+TEST_F(EndToEndTest, TheSaveButtonPutsTheFinishedPictureInTheGallery) {
+  const std::string colouring = ColourEverything(1, 0);
+  RunResult run = Play(Open(1, 0) + colouring + "wait 1\nclick save_button\nwait 0.5\n" +
+                       DumpCommand("saved.json"));
+  ASSERT_EQ(run.status, 0) << run.errors;
+  int pictures = 0;
+  std::error_code ec;
+  for (const auto& entry : fs::recursive_directory_iterator(Pictures(), ec))
+    if (entry.path().extension() == ".png" && entry.path().parent_path().filename() != "Shared")
+      ++pictures;
+  EXPECT_EQ(pictures, 1);
+  EXPECT_TRUE(Dump("saved.json")["completionPanel"].AsBool());
+}
+
+TEST_F(EndToEndTest, AScriptErrorStopsWithItsLineNumber) {
+  RunResult run = Play("wait 1.2\n# no such category\nlevel 7 0\nquit\n");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.errors.find("line 3: no category 7"), std::string::npos) << run.errors;
+}
+
+TEST_F(EndToEndTest, WithoutADisplayThePlainProgramNamesTheHeadlessMode) {
+  const fs::path errors = folder_.Path() / "display.txt";
+  const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER " +
+                              std::string(TINTARO_PROGRAM) + " > /dev/null 2> " + errors.string();
+  const int raw = std::system(command.c_str());
+  EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 1);
+  const std::string text = files::ReadFile(errors).value_or("");
+  EXPECT_NE(text.find("--headless"), std::string::npos) << text;
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+}
+
+}  // namespace
+}  // namespace tintaro::app
