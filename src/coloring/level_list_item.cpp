@@ -67,6 +67,9 @@ void LevelListItem::Refresh(LevelData* const& level) {
   }
   if (pictureCreator) pictureCreator->RefreshImages();
   SetActive(loadingIndicator, false);
+  // The badges follow too: a refresh comes after a level was played, completed, unlocked or
+  // deleted, and a cell that stays in view would otherwise keep showing the old state.
+  if (LevelContentReachable()) ShowBadges(*level);
 }
 
 void LevelListItem::Removed() {
@@ -101,19 +104,23 @@ void LevelListItem::ReleaseHeldReference() {
   heldLevelId_.reset();
 }
 
-void LevelListItem::UpdateBadges(LevelData& level) {
+void LevelListItem::ShowBadges(LevelData& level) {
   LevelSaveData* save = level.LevelSaveData();
   const bool locked = level.locked && !(save && save->isUnlocked);
   GameManager* gameManager = GameManager::Exists() ? GameManager::Instance() : nullptr;
   const bool started = gameManager && gameManager->IsLevelPlaying(level.Id());
   const bool completed = save && save->isCompleted;
+  SetActive(completedIndicator, completed);
+  SetActive(playedIndicator, started && !completed);
+  SetActive(lockedIndicator, locked);
+  SetActive(coinCostContainer, locked);
+  if (coinCostText) coinCostText->SetText(std::to_string(level.coinsToUnlock));
+}
+
+void LevelListItem::UpdateBadges(LevelData& level) {
   if (LevelContentReachable()) {
-    SetActive(completedIndicator, completed);
-    SetActive(playedIndicator, started && !completed);
-    SetActive(lockedIndicator, locked);
-    SetActive(coinCostContainer, locked);
+    ShowBadges(level);
     SetActive(loadingIndicator, false);
-    if (coinCostText) coinCostText->SetText(std::to_string(level.coinsToUnlock));
   } else {
     SetActive(loadingIndicator, true);
     if (pictureCreator) pictureCreator->Clear();

@@ -51,6 +51,7 @@ class LevelListItem : public RecyclableListItem<LevelData*> {
  private:
   void Release();
   void UpdateBadges(LevelData& level);
+  void ShowBadges(LevelData& level);
   bool CheckConnectivity();
   void SetPictureImage();
   static void SetActive(SceneObject* object, bool active);

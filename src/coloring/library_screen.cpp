@@ -208,8 +208,13 @@ void LibraryScreen::OnLevelGameEvent(const std::string&, const Payload&) {
 void LibraryScreen::DestroyAndReloadLibraryScreen() {
   Engine& engine = GetEngine();
   const std::string scene = engine.SceneName();
+  // Without a scene loaded by name there is nothing to rebuild the screen from: keep it.
+  if (scene.empty()) {
+    Log::Warning("[LibraryScreen] No scene was loaded by name; nothing to reload.");
+    return;
+  }
   Destroy(Object());
-  if (!scene.empty()) engine.LoadScene(scene);
+  engine.LoadScene(scene);
 }
 
 void LibraryScreen::SetRetryButtonActive(bool active) {

@@ -116,12 +116,19 @@ TEST_F(LibraryScreenTest, BadgesShowLockedWithPriceStartedAndCompleted) {
 
   // Once the record says unlocked, the next Setup shows neither the lock nor the price.
   levels[1]->LevelSaveData()->isUnlocked = true;
-  screen.levelListHandler->Refresh();
-  EXPECT_TRUE(cells[1]->lockedIndicator->ActiveSelf()) << "a refresh keeps the badges";
   screen.levelListHandler->UpdateDataObjects(screen.levelListHandler->DataObjects());
   cells = Cells(*screen.levelListHandler);
   EXPECT_FALSE(cells[1]->lockedIndicator->ActiveSelf());
   EXPECT_FALSE(cells[1]->coinCostContainer->ActiveSelf());
+
+  // A level event refreshes the badges of cells that stay in view.
+  StartAndLoad(*levels[0]);
+  ASSERT_TRUE(ColorRegion(0));
+  EXPECT_TRUE(cells[0]->playedIndicator->ActiveSelf());
+  for (int region : {1, 2, 3})
+    ASSERT_TRUE(ColorRegion(region));
+  EXPECT_TRUE(cells[0]->completedIndicator->ActiveSelf());
+  EXPECT_FALSE(cells[0]->playedIndicator->ActiveSelf());
 }
 
 TEST_F(LibraryScreenTest, VisibleCellsHoldTheirLevelsAndReleaseThemWhenScrolledAway) {
@@ -266,6 +273,24 @@ TEST_F(LibraryScreenTest, GoingOfflineLaterRefusesTabSwitchesAndKeepsReferences)
   ASSERT_NE(loadManager->FindHandler("g0"), nullptr);
   EXPECT_EQ(loadManager->FindHandler("g0")->refCount, 1);
   EXPECT_FALSE(cell.loadingIndicator->ActiveSelf());
+}
+
+TEST(LibraryScreenReload, WithoutANamedSceneTheScreenStays) {
+  LogCapture log;
+  Engine engine;
+  UISystem ui(engine);
+  SceneObject& canvas = engine.CreateObject("canvas");
+  canvas.AddComponent<RectTransform>();
+  canvas.AddComponent<Canvas>();
+  LibraryScreen& screen = BuildLibraryScreen(canvas);
+  screen.Initialize();
+  screen.DestroyAndReloadLibraryScreen();
+  engine.StepFrames(1);
+  EXPECT_EQ(engine.FindAll<LibraryScreen>().size(), 1u);
+  EXPECT_EQ(log.Count(LogLevel::Warning,
+                      "[LibraryScreen] No scene was loaded by name; nothing to reload."),
+            1);
+  engine.Shutdown();
 }
 
 TEST(LibraryScreenReload, TheRetryActionReloadsTheActiveScene) {
