@@ -327,6 +327,15 @@ TEST(NetworkReachability, LoopbackHostsAndUrlHosts) {
   EXPECT_TRUE(IsLoopbackHost("[::1]"));
   EXPECT_FALSE(IsLoopbackHost("cdn.example.com"));
   EXPECT_FALSE(IsLoopbackHost("128.0.0.1"));
+
+  TempFolder cache;
+  auto reachable = [&](const std::string& base) {
+    return AddressableContentService(nullptr, {base, cache.Path()}).IsContentReachable();
+  };
+  EXPECT_TRUE(reachable(cache.Path().string()));
+  EXPECT_TRUE(reachable("file:///nowhere"));
+  EXPECT_TRUE(reachable("http://127.0.0.1:9/content"));
+  EXPECT_EQ(reachable("https://cdn.example.com/content"), DeviceHasNetwork());
 }
 
 }  // namespace
