@@ -46,13 +46,17 @@ int RunHeadless(const app::Options& options) {
     return 1;
   }
   // Headless needs no display and no sound card (setenv keeps what the environment chose).
-  setenv("SDL_VIDEODRIVER", "dummy", 0);
+  // The GL renderer needs the offscreen driver; the exact software one runs on any.
+  setenv("SDL_VIDEODRIVER", options.accelerated ? "offscreen" : "dummy", 0);
   setenv("SDL_AUDIODRIVER", "dummy", 0);
 
   Engine engine;
   UISystem ui(engine);
   std::unique_ptr<HeadlessRunner> runner = HeadlessRunner::Create(
-      engine, {RenderBackend::HeadlessExact, options.width, options.height}, &error);
+      engine,
+      {options.accelerated ? RenderBackend::HeadlessAccelerated : RenderBackend::HeadlessExact,
+       options.width, options.height},
+      &error);
   if (!runner) {
     std::fprintf(stderr, "tintaro: cannot render headless: %s\n", error.c_str());
     return 1;

@@ -297,6 +297,12 @@ class MainSceneBuilder {
     picture.borderColor = theme::kLine;
     picture.numberTextFont = look_.regular;
     picture.numberTextColor = {0.45f, 0.43f, 0.50f, 1};
+    // Numbers of big regions show at once; smaller ones join as the player zooms in, all of them
+    // from 60 % of the zoom range on.
+    picture.maxNumberSize = 60;
+    picture.minNumberSize = 8;
+    picture.numberStartAppearing = 1;
+    picture.numberEndAppearing = 0.4f;
     parts_.pictureArea = &picture;
 
     SceneObject& loading =
@@ -415,14 +421,14 @@ class MainSceneBuilder {
     AddText(message, texts_.Text("completedMessage"), look_.regular, theme::kBody, theme::kInkSoft);
 
     SceneObject& awards = AddAt(engine_, card, "awards", {0.5f, 1}, {0, -210}, {900, 100});
-    SceneObject& coins = AddAt(engine_, awards, "awarded_coins", {0, 0.5f}, {60, 0}, {400, 100});
+    SceneObject& coins = AddAt(engine_, awards, "awarded_coins", {0, 0.5f}, {40, 0}, {380, 100});
     AddImage(coins, look_.pill, theme::kAccentSoft);
     AddImage(AddAt(engine_, coins, "icon", {0, 0.5f}, {18, 0}, {70, 70}), look_.Icon(Icon::Coin),
              Color::White());
     SceneObject& amount = AddStretched(engine_, coins, "amount");
     amount.GetComponent<RectTransform>()->SetOffsetMin({80, 0});
     Text& amountText = AddText(amount, "+0", look_.bold, theme::kButton, theme::kInk);
-    SceneObject& hint = AddAt(engine_, awards, "awarded_hint", {1, 0.5f}, {-60, 0}, {400, 100});
+    SceneObject& hint = AddAt(engine_, awards, "awarded_hint", {1, 0.5f}, {-40, 0}, {380, 100});
     AddImage(hint, look_.pill, theme::kAccentSoft);
     AddImage(AddAt(engine_, hint, "icon", {0, 0.5f}, {22, 0}, {64, 64}), look_.Icon(Icon::Hint),
              theme::kAccent);

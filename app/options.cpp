@@ -42,6 +42,8 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
     } else if (arg == "--content") {
       if (!value(options.content) || options.content.empty())
         return fail("--content needs DIR or URL");
+    } else if (arg == "--accelerated") {
+      options.accelerated = true;
     } else if (arg == "--pictures-dir") {
       if (!value(options.picturesDir) || options.picturesDir.empty())
         return fail("--pictures-dir needs DIR");
@@ -58,6 +60,8 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
   }
   if (!options.script.empty() && !options.headless)
     return fail("--script runs only with --headless");
+  if (options.accelerated && !options.headless)
+    return fail("--accelerated runs only with --headless");
   if (options.headless && options.script.empty() && !options.help)
     return fail("--headless needs --script FILE (or - for standard input)");
   return options;
@@ -73,6 +77,7 @@ std::string Usage() {
          "Pictures)\n"
          "  --size WxH          window size in pixels (default 540x960)\n"
          "  --headless          run without a window at 60 frames per second\n"
+         "  --accelerated       with --headless: draw with the GL renderer (offscreen driver)\n"
          "  --script FILE       with --headless: play the commands of FILE (- for standard input)\n"
          "  --help              show this text\n\n"
          "Script commands (one per line, # starts a comment; X Y are pixels from the top-left):\n" +

@@ -15,6 +15,8 @@ struct Options {
   bool headless = false;
   std::string script;  // with --headless: a file, or "-" for standard input
   bool help = false;
+  bool accelerated =
+      false;  // headless on the offscreen driver's GL renderer instead of the exact one
   std::string picturesDir;  // where the gallery folder goes; empty: the user's pictures folder
 };
 
