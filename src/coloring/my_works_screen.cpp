@@ -116,6 +116,11 @@ void MyWorksScreen::OnLevelProgressDeleted(const std::string&, const Payload& da
 // Building in code.
 MyWorksScreen& BuildMyWorksScreen(SceneObject& parent, const MyWorksScreenSettings& settings) {
   Engine& engine = parent.GetEngine();
+  if (!engine.HasTemplate(settings.listItemTemplate)) {
+    LibraryScreenSettings cells;
+    cells.levelListItemTemplate = settings.listItemTemplate;
+    RegisterLibraryTemplates(engine, cells);
+  }
   Engine::BuildScope build(engine);
   SceneObject& root = engine.CreateObject("MyWorksScreen", &parent);
   root.AddComponent<RectTransform>().StretchToParent();

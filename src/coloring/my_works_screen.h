@@ -60,8 +60,8 @@ struct MyWorksScreenSettings {
   Color background{0.97f, 0.97f, 0.97f, 1};
 };
 
-// A My Works screen filling `parent`. Its thumbnail template must be registered (the library's
-// RegisterLibraryTemplates does that).
+// A My Works screen filling `parent`; registers the library's thumbnail template under
+// `listItemTemplate` when no template has that name yet.
 MyWorksScreen& BuildMyWorksScreen(SceneObject& parent, const MyWorksScreenSettings& settings = {});
 
 }  // namespace tintaro

@@ -180,9 +180,14 @@ SelectLevelPopup& BuildSelectLevelPopup(SceneObject& parent,
   const float firstRow = y;
   popup.continueButton = addButton("continue", "continue", "Continue").first;
   y = firstRow;
+  // The unlock button reads "Unlock" on its left half and the price on its right half.
   auto unlock = addButton("unlock", "unlock", "Unlock");
   popup.unlockButton = unlock.first;
-  popup.unlockAmountText = unlock.second;
+  unlock.second->RectT().SetAnchors({0, 0}, {0.5f, 1});
+  Text& amount = AddLabel(*unlock.first, "", settings.fontSize, Color::White());
+  amount.Object().SetName("amount");
+  amount.RectT().SetAnchors({0.5f, 0}, {1, 1});
+  popup.unlockAmountText = &amount;
   popup.restartButton = addButton("restart", "restart", "Restart").first;
   popup.deleteButton = addButton("delete", "delete", "Delete").first;
   backdrop.onClick += [self] {
