@@ -211,6 +211,26 @@ TEST_F(EndToEndTest, TheHintButtonSpendsAHint) {
             Dump("before.json")["balances"]["hints"].AsInt() - 1);
 }
 
+TEST_F(EndToEndTest, SettingsOpenAndCloseAndTheBackKeyLeavesThePicture) {
+  RunResult run =
+      Play("wait 1.2\nclick settings_button\nwait 0.5\n" + DumpCommand("settings.json") +
+           "click popup_canvas/settings_popup/card/close_button\nwait 0.5\n" + Open(1, 0) +
+           DumpCommand("game.json") + "key back\nwait 0.5\n" + DumpCommand("home.json"));
+  ASSERT_EQ(run.status, 0) << run.errors;
+  JsonValue settings = Dump("settings.json");
+  ASSERT_EQ(settings["popups"].Size(), 1u);
+  EXPECT_EQ(settings["popups"][0].AsString(), "settings");
+  JsonValue game = Dump("game.json");
+  EXPECT_EQ(game["popups"].Size(), 0u);
+  EXPECT_EQ(game["screen"].AsString(), "game");
+  EXPECT_EQ(game["level"]["id"].AsString(), "c_glass");
+  JsonValue home = Dump("home.json");
+  EXPECT_EQ(home["screen"].AsString(), "main");
+  EXPECT_EQ(home["backStack"].Size(), 0u);
+  EXPECT_TRUE(home["activeLevel"].IsNull());
+  EXPECT_TRUE(home["level"].IsNull());
+}
+
 TEST_F(EndToEndTest, TheSaveButtonPutsTheFinishedPictureInTheGallery) {
   const std::string colouring = ColourEverything(1, 0);
   RunResult run = Play(Open(1, 0) + colouring + "wait 1\nclick save_button\nwait 0.5\n" +
