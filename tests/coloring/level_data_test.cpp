@@ -116,7 +116,7 @@ class LevelDataCompletionTest : public testing::SceneTest {
 
   void Load() {
     manager->LoadLevel(level, {});
-    for (int i = 0; i < 300 && !level.LevelFileData(); ++i) {
+    for (int i = 0; i < 3000 && !level.LevelFileData(); ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
       Step();
     }

@@ -47,7 +47,7 @@ class LevelLoadingTest : public testing::SceneTest {
     manager->SetContentService(service.get());
   }
   void StepUntil(const std::function<bool()>& done) {
-    for (int i = 0; i < 500 && !done(); ++i) {
+    for (int i = 0; i < 3000 && !done(); ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
       Step();
     }

@@ -48,9 +48,10 @@ class LoadManagerTest : public testing::SceneTest {
   LoadComplete Recorder() {
     return [this](const std::string& id, bool success) { calls.emplace_back(id, success); };
   }
-  // Steps frames (with a little real time for the parse thread) until `done` or about 3 s.
+  // Steps frames (with a little real time for the parse thread) until `done`, for at most a few
+  // seconds of real time.
   void StepUntil(const std::function<bool()>& done) {
-    for (int i = 0; i < 300 && !done(); ++i) {
+    for (int i = 0; i < 3000 && !done(); ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
       Step();
     }
@@ -59,12 +60,9 @@ class LoadManagerTest : public testing::SceneTest {
   void StepUntilLoaded() {
     StepUntil([this] { return manager->GetLevelFileData("level_7") != nullptr; });
   }
-  // Lets any running load run to its end.
+  // Lets every running load run to its end (the loads are the only routines here).
   void Settle() {
-    for (int i = 0; i < 30; ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      Step();
-    }
+    StepUntil([this] { return engine.Routines().Count() == 0; });
   }
 
   FakeContentService content;

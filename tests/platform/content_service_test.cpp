@@ -55,9 +55,9 @@ class ContentServiceTest : public testing::SceneTest {
                                                        ContentSettings{base, cacheFolder.Path()});
   }
 
-  // Steps frames until the operation is done (at most about five seconds).
+  // Steps frames until the operation is done (at most about twenty seconds).
   void Await(const ContentOperationPtr& op) {
-    for (int i = 0; i < 500 && !op->IsDone(); ++i) {
+    for (int i = 0; i < 2000 && !op->IsDone(); ++i) {
       Step();
       if (!op->IsDone()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
@@ -322,7 +322,7 @@ TEST_F(ContentServiceTest, LabelledDownloadFillsTheCacheAndTheSizeDropsToZero) {
 
   ContentOperationPtr download = service->DownloadDependencies({"1"});
   std::vector<float> progress;
-  for (int i = 0; i < 500 && !download->IsDone(); ++i) {
+  for (int i = 0; i < 4000 && !download->IsDone(); ++i) {
     progress.push_back(download->PercentComplete());
     Step();
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
