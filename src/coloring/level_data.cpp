@@ -58,9 +58,13 @@ void LevelData::ParseLevelFile() {
 
 // Progress and content.
 
-void LevelData::SetProgressStore(ILevelProgressStore* store) { progressStore = store; }
+void LevelData::SetProgressStore(ILevelProgressStore* store) {
+  progressStore = store;
+}
 
-ILevelProgressStore* LevelData::ProgressStore() { return progressStore; }
+ILevelProgressStore* LevelData::ProgressStore() {
+  return progressStore;
+}
 
 tintaro::LevelSaveData* LevelData::LevelSaveData() {
   if (!progressStore) {
@@ -117,7 +121,8 @@ int LevelData::GetSmallestUncoloredRegion(int colorIndex) {
   }
   if (OutOfRegionBounds(colorIndex, *data)) {
     Log::Error("[LevelData] GetRandomUncoloredRegion | Given colorRegionIndex (" +
-               std::to_string(colorIndex) + ") is out of bounds for the colorRegions list of size " +
+               std::to_string(colorIndex) +
+               ") is out of bounds for the colorRegions list of size " +
                std::to_string(data->regions.size()) + ".");
     return -1;
   }

@@ -35,8 +35,8 @@ JsonValue LevelSaveData::ToJson() const {
     if (!ids.empty()) ids += ';';
     ids += std::to_string(id);
   }
-  return JsonValue::MakeObject({{"colored_regions", JsonValue(ids)},
-                                {"is_completed", JsonValue(isCompleted)}});
+  return JsonValue::MakeObject(
+      {{"colored_regions", JsonValue(ids)}, {"is_completed", JsonValue(isCompleted)}});
 }
 
 void LevelSaveData::FromJson(const JsonValue& node) {
