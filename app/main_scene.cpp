@@ -541,7 +541,40 @@ class MainSceneBuilder {
     settings.fontSize = theme::kButton;
     settings.dimColor = theme::kShade;
     settings.buttonColor = theme::kAccent;
-    levelPopup_ = &BuildSelectLevelPopup(overlay, settings);
+    SelectLevelPopup& popup = BuildSelectLevelPopup(overlay, settings);
+    levelPopup_ = &popup;
+    // The app's look on the popup's parts: a rounded panel and buttons, the lesser choices soft.
+    SceneObject* panel = popup.Object().Find("panel");
+    if (!panel) return;
+    auto restyle = [&](const char* name, const std::shared_ptr<Sprite>& sprite, Color fill,
+                       Color ink) {
+      SceneObject* part = panel->Find(name);
+      Image* image = part ? part->GetComponent<Image>() : nullptr;
+      if (!image) return;
+      image->SetSprite(sprite);
+      image->SetType(Image::Type::Sliced);
+      image->SetColor(fill);
+      if (SceneObject* label = part->Find("label"))
+        if (Text* text = label->GetComponent<Text>()) {
+          text->SetColor(ink);
+          text->SetFont(look_.bold);
+        }
+    };
+    if (Image* image = panel->GetComponent<Image>()) {
+      image->SetSprite(look_.rounded);
+      image->SetType(Image::Type::Sliced);
+    }
+    restyle("continue", look_.pill, theme::kAccent, Color::White());
+    restyle("unlock", look_.pill, theme::kAccent, Color::White());
+    restyle("restart", look_.pill, theme::kAccentSoft, theme::kAccent);
+    restyle("delete", look_.pill, theme::kLine, theme::kInk);
+    if (SceneObject* container = panel->Find("picture_container"))
+      if (SceneObject* loading = container->Find("loading"))
+        if (Image* image = loading->GetComponent<Image>()) {
+          image->SetSprite(look_.rounded);
+          image->SetType(Image::Type::Sliced);
+          image->SetColor(theme::kBackground);
+        }
   }
 
   SceneObject& SwitchRow(SceneObject& card, const std::string& name, const std::string& label,
