@@ -77,11 +77,14 @@ AppPaths FindAppPaths(const Options& options) {
   std::filesystem::path local = (paths.content.empty() || IsUrl(paths.content))
                                     ? std::filesystem::path()
                                     : std::filesystem::path(paths.content);
-  paths.catalogue = FirstFile({local.empty() ? local : local / "game_catalogue.json",
-                               local.empty() ? local : local.parent_path() / "game_catalogue.json",
-                               program / ".." / "share" / "tintaro" / "game_catalogue.json",
-                               program / ".." / "game_catalogue.json",
-                               build.empty() ? build : build / "game_catalogue.json"});
+  paths.catalogue =
+      !options.catalogue.empty()
+          ? std::filesystem::path(options.catalogue)
+          : FirstFile({local.empty() ? local : local / "game_catalogue.json",
+                       local.empty() ? local : local.parent_path() / "game_catalogue.json",
+                       program / ".." / "share" / "tintaro" / "game_catalogue.json",
+                       program / ".." / "game_catalogue.json",
+                       build.empty() ? build : build / "game_catalogue.json"});
   paths.pictures = options.picturesDir;
   return paths;
 }

@@ -42,6 +42,9 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
     } else if (arg == "--content") {
       if (!value(options.content) || options.content.empty())
         return fail("--content needs DIR or URL");
+    } else if (arg == "--catalogue") {
+      if (!value(options.catalogue) || options.catalogue.empty())
+        return fail("--catalogue needs FILE");
     } else if (arg == "--accelerated") {
       options.accelerated = true;
     } else if (arg == "--pictures-dir") {
@@ -73,6 +76,8 @@ std::string Usage() {
          "Options:\n"
          "  --data-dir DIR      keep saves and exports in DIR (default: ~/.local/share/tintaro)\n"
          "  --content DIR|URL   load level content from a folder or an HTTP(S) address\n"
+         "  --catalogue FILE    the game catalogue (default: beside the content, or the built "
+         "one)\n"
          "  --pictures-dir DIR  save pictures to the gallery folder in DIR (default: your "
          "Pictures)\n"
          "  --size WxH          window size in pixels (default 540x960)\n"

@@ -16,7 +16,8 @@ struct Options {
   std::string script;  // with --headless: a file, or "-" for standard input
   bool help = false;
   bool accelerated =
-      false;  // headless on the offscreen driver's GL renderer instead of the exact one
+      false;              // headless on the offscreen driver's GL renderer instead of the exact one
+  std::string catalogue;  // the game catalogue file; empty: found beside the content
   std::string picturesDir;  // where the gallery folder goes; empty: the user's pictures folder
 };
 

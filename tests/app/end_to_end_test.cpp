@@ -13,6 +13,7 @@
 #include <sstream>
 #include <string>
 
+#include "platform/content_test_server.h"
 #include "platform/files.h"
 #include "platform/json.h"
 #include "support/scene_fixture.h"
@@ -68,15 +69,15 @@ class EndToEndTest : public ::testing::Test {
   fs::path Pictures() const { return folder_.Path() / "pictures"; }
 
   // Runs the program headless on the test content with this data folder.
-  RunResult Play(const std::string& script) {
+  RunResult Play(const std::string& script, const std::string& content = {}) {
     const fs::path scriptFile = folder_.Path() / ("script" + std::to_string(++runs_) + ".txt");
     const fs::path errorFile = folder_.Path() / "stderr.txt";
     std::ofstream(scriptFile) << script;
-    const std::string command = std::string(TINTARO_PROGRAM) +
-                                " --headless --size 270x480 --script " + scriptFile.string() +
-                                " --data-dir " + Data().string() + " --content " +
-                                (root_->Path() / "content").string() + " --pictures-dir " +
-                                Pictures().string() + " > /dev/null 2> " + errorFile.string();
+    const std::string command =
+        std::string(TINTARO_PROGRAM) + " --headless --size 270x480 --script " +
+        scriptFile.string() + " --data-dir " + Data().string() +
+        (content.empty() ? " --content " + (root_->Path() / "content").string() : content) +
+        " --pictures-dir " + Pictures().string() + " > /dev/null 2> " + errorFile.string();
     RunResult result;
     const int raw = std::system(command.c_str());
     result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -242,7 +243,21 @@ TEST_F(EndToEndTest, TheSaveButtonPutsTheFinishedPictureInTheGallery) {
     if (entry.path().extension() == ".png" && entry.path().parent_path().filename() != "Shared")
       ++pictures;
   EXPECT_EQ(pictures, 1);
-  EXPECT_TRUE(Dump("saved.json")["completionPanel"].AsBool());
+  JsonValue saved = Dump("saved.json");
+  EXPECT_TRUE(saved["completionPanel"].AsBool());
+  EXPECT_EQ(saved["notification"].AsString(), "Picture saved to device!");
+}
+
+TEST_F(EndToEndTest, PicturesComeFromAContentHostOverHttp) {
+  testing::ContentTestServer server(root_->Path() / "content");
+  const std::string remote = " --content " + server.BaseUrl() + " --catalogue " +
+                             (root_->Path() / "content" / "game_catalogue.json").string();
+  RunResult run = Play(Open(1, 0) + DumpCommand("remote.json"), remote);
+  ASSERT_EQ(run.status, 0) << run.errors;
+  JsonValue remoteDump = Dump("remote.json");
+  EXPECT_EQ(remoteDump["screen"].AsString(), "game");
+  EXPECT_EQ(remoteDump["level"]["id"].AsString(), "c_glass") << remoteDump.Dump(2);
+  EXPECT_GT(server.Requests("levels/c_glass/bytes.bytes"), 0);
 }
 
 TEST_F(EndToEndTest, AScriptErrorStopsWithItsLineNumber) {
