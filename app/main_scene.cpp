@@ -631,9 +631,9 @@ class MainSceneBuilder {
     ConfirmationWindow& window = object.AddComponent<ConfirmationWindow>();
     SceneObject& panel = AddStretched(engine_, object, "panel");
     AddImage(panel, nullptr, theme::kShade);
-    SceneObject& card = AddAt(engine_, panel, "card", {0.5f, 0.5f}, {0, 0}, {900, 560});
+    SceneObject& card = AddAt(engine_, panel, "card", {0.5f, 0.5f}, {0, 0}, {900, 470});
     AddImage(card, look_.rounded, theme::kCard);
-    SceneObject& message = AddAt(engine_, card, "message", {0.5f, 1}, {0, -60}, {780, 300});
+    SceneObject& message = AddAt(engine_, card, "message", {0.5f, 1}, {0, -60}, {780, 200});
     window.messageText =
         &AddText(message, "", look_.regular, theme::kBody, theme::kInk, TextAnchor::UpperCenter);
     window.confirmButton =

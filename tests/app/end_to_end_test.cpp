@@ -44,6 +44,7 @@ class EndToEndTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     root_ = new testing::TempFolder();
+#ifdef TINTARO_LEVELMAKER
     const fs::path work = root_->Path();
     std::ofstream(work / "levels.json") << kLevelList;
     std::ofstream(work / "icons.json") << R"({"prefix": "none", "icons": {}})";
@@ -54,6 +55,7 @@ class EndToEndTest : public ::testing::Test {
         (work / "content" / "game_catalogue.json").string() + " --jobs 2 > " +
         (work / "levelmaker.log").string() + " 2>&1";
     contentBuilt_ = std::system(command.c_str()) == 0;
+#endif
   }
 
   static void TearDownTestSuite() {
@@ -62,11 +64,18 @@ class EndToEndTest : public ::testing::Test {
   }
 
   void SetUp() override {
+#ifndef TINTARO_LEVELMAKER
+    GTEST_SKIP() << "the level maker is not part of this build";
+#endif
     ASSERT_TRUE(contentBuilt_) << files::ReadFile(root_->Path() / "levelmaker.log").value_or("");
   }
 
-  fs::path Data() const { return folder_.Path() / "data"; }
-  fs::path Pictures() const { return folder_.Path() / "pictures"; }
+  fs::path Data() const {
+    return folder_.Path() / "data";
+  }
+  fs::path Pictures() const {
+    return folder_.Path() / "pictures";
+  }
 
   // Runs the program headless on the test content with this data folder.
   RunResult Play(const std::string& script, const std::string& content = {}) {
