@@ -1,7 +1,9 @@
 #include "support/scene_fixture.h"
 
+#include <chrono>
 #include <cmath>
 #include <random>
+#include <thread>
 
 #include "platform/files.h"
 
@@ -27,6 +29,18 @@ SceneTest::SceneTest() {
 SceneTest::~SceneTest() {
   engine.Shutdown();
   files::SetDataFolder({});
+}
+
+bool StepUntil(Engine& engine, const std::function<bool()>& done, double step,
+               double timeoutSeconds) {
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::duration<double>(timeoutSeconds);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    engine.StepFrames(1, step);
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  return true;
 }
 
 void SceneTest::StepSeconds(double seconds) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "platform/scene.h"
@@ -25,6 +26,12 @@ class TempFolder {
   std::filesystem::path path_;
 };
 
+// Steps `engine` one frame of `step` seconds at a time, with a short real pause between frames,
+// until `done` holds or `timeoutSeconds` of wall time have passed; returns `done()`. For waits on
+// worker threads (the level parse), which a loaded machine may run late whatever the frame count.
+bool StepUntil(Engine& engine, const std::function<bool()>& done, double step,
+               double timeoutSeconds = 20);
+
 class SceneTest : public ::testing::Test {
  protected:
   static constexpr double kStep = 1.0 / 60.0;
@@ -34,8 +41,12 @@ class SceneTest : public ::testing::Test {
 
   // Steps `frames` frames of kStep (or `step`) seconds.
   void Step(int frames = 1, double step = kStep) { engine.StepFrames(frames, step); }
-  // Steps frames of kStep until `seconds` of real time have passed.
+  // Steps frames of kStep until `seconds` of game time have passed.
   void StepSeconds(double seconds);
+  // Steps frames of kStep until `done` holds, for at most `timeoutSeconds` of wall time.
+  bool StepUntil(const std::function<bool()>& done, double timeoutSeconds = 20) {
+    return testing::StepUntil(engine, done, kStep, timeoutSeconds);
+  }
   SceneObject& Create(std::string name, SceneObject* parent = nullptr) {
     return engine.CreateObject(std::move(name), parent);
   }
