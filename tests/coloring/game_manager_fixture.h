@@ -13,7 +13,6 @@
 #include <memory>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "coloring/game_manager.h"
@@ -227,24 +226,20 @@ class GameManagerTest : public SceneTest {
     return BuildScene(engine, catalogue, awardHints, startingCoins, startingHints);
   }
 
-  // Runs frames (with a little real time for the parse thread) until `done`, or about 3 s.
+  // Runs frames until `done`; the parse thread needs wall time, which a loaded machine gives late.
   void StepUntil(Engine& target, const std::function<bool()>& done) {
-    for (int i = 0; i < 300 && !done(); ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      target.StepFrames(1, kStep);
-    }
-    ASSERT_TRUE(done());
+    ASSERT_TRUE(testing::StepUntil(target, done, kStep));
   }
-  // Runs frames (with a little real time for the parse thread) until the active level's content
-  // is loaded, or about three seconds passed.
+  // Runs frames until the active level's content is loaded.
   void WaitForContent(Engine& target, GameScene& scene) {
-    for (int i = 0; i < 300; ++i) {
-      LevelData* level = scene.game->ActiveLevelData();
-      if (level && level->LevelFileData()) return;
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      target.StepFrames(1, kStep);
-    }
-    ADD_FAILURE() << "the active level did not load";
+    if (!testing::StepUntil(
+            target,
+            [&] {
+              LevelData* level = scene.game->ActiveLevelData();
+              return level && level->LevelFileData();
+            },
+            kStep))
+      ADD_FAILURE() << "the active level did not load";
   }
 
   // A tap at the number point of every region of the active level, in file order.

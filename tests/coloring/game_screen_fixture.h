@@ -5,11 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <memory>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "coloring/color_list.h"
@@ -104,17 +102,14 @@ class GameScreenTest : public PictureSceneTest {
     return level;
   }
 
-  // Starts the level and steps frames (in real time: the parse runs on a worker thread) until
+  // Starts the level and steps frames (the parse runs on a worker thread) until
   // the game screen has it set up.
   void StartAndWait(LevelData& level) {
     gameManager->StartLevel(&level);
-    auto start = std::chrono::steady_clock::now();
-    while ((!level.LevelFileData() || !loadManager->GetRegionSprite(level.Id(), 0) ||
-            levelLoadingIndicator->ActiveSelf()) &&
-           std::chrono::steady_clock::now() - start < std::chrono::seconds(20)) {
-      Step();
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    StepUntil([&] {
+      return level.LevelFileData() && loadManager->GetRegionSprite(level.Id(), 0) &&
+             !levelLoadingIndicator->ActiveSelf();
+    });
     ASSERT_NE(level.LevelFileData(), nullptr) << "level " << level.Id() << " did not load";
     Step();
   }

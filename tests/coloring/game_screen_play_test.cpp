@@ -41,12 +41,7 @@ TEST_F(GameScreenTest, LevelAlreadyLoadedGetsNoLoadingIndicator) {
   LevelData& level = AddGrid("grid", 0);
   // A thumbnail elsewhere keeps the content loaded.
   loadManager->LoadLevel(level, [](const std::string&, bool) {});
-  auto start = std::chrono::steady_clock::now();
-  while (!level.LevelFileData() &&
-         std::chrono::steady_clock::now() - start < std::chrono::seconds(20)) {
-    Step();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
+  StepUntil([&] { return level.LevelFileData() != nullptr; });
   ASSERT_NE(level.LevelFileData(), nullptr);
   gameManager->StartLevel(&level);
   Step();

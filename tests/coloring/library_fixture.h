@@ -3,11 +3,9 @@
 // manager, a canvas and a content service in front whose reachability the test switches.
 #pragma once
 
-#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "coloring/game_manager.h"
@@ -83,18 +81,6 @@ class LibrarySceneTest : public PictureSceneTest {
       added.push_back(&level);
     }
     return added;
-  }
-
-  // Steps frames until `done` holds (the parse runs on a worker thread: wall time counts too).
-  bool StepUntil(const std::function<bool()>& done, double seconds = 20) {
-    const auto deadline = std::chrono::steady_clock::now() +
-                          std::chrono::milliseconds(static_cast<int>(seconds * 1000));
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      Step();
-      std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
-    return true;
   }
 
   // Colours region `region` of a 2 x 2 grid level that is active (cell 16, colour region % 2).

@@ -8,9 +8,6 @@
 #include "platform/content/content_catalog.h"
 #include "platform/files.h"
 
-#include <chrono>
-#include <thread>
-
 namespace tintaro::testing {
 
 Color32 GridColor(int k) {
@@ -114,13 +111,8 @@ void PictureSceneTest::WriteCatalog() {
 
 void PictureSceneTest::StartAndLoad(LevelData& level) {
   gameManager->StartLevel(&level);
-  // The parse runs on a worker thread, which a busy machine may start late: wait in wall time
-  // as well as in frames.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!level.LevelFileData() && std::chrono::steady_clock::now() < deadline) {
-    Step();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
+  // The parse runs on a worker thread, which a busy machine may start late.
+  StepUntil([&] { return level.LevelFileData() != nullptr; });
   const LevelLoadHandler* handler = loadManager->FindHandler(level.Id());
   ASSERT_NE(level.LevelFileData(), nullptr)
       << "level " << level.Id() << " did not load; handler "

@@ -3,9 +3,7 @@
 // no highlight), its timing at the end of the frame, and queued requests.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <memory>
-#include <thread>
 #include <vector>
 
 #include "coloring/picture_creator.h"
@@ -86,13 +84,7 @@ class ScreenshotTest : public PictureSceneTest {
   LevelData& LoadGrid(const std::string& id = "grid") {
     LevelData& level = AddLevel(id, MakeGridLevel({.columns = 2, .rows = 2, .cell = 16}));
     gameManager->StartLevel(&level);
-    // The parse runs on a worker thread, which needs real time whatever the frames say.
-    auto start = std::chrono::steady_clock::now();
-    while ((!level.LevelFileData() || !loadManager->GetRegionSprite(id, 0)) &&
-           std::chrono::steady_clock::now() - start < std::chrono::seconds(20)) {
-      Step();
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    StepUntil([&] { return level.LevelFileData() && loadManager->GetRegionSprite(id, 0); });
     EXPECT_NE(level.LevelFileData(), nullptr) << "level " << id << " did not load";
     return level;
   }
