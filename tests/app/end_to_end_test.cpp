@@ -23,15 +23,18 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Two categories of generated stained glass: "shapes" has a free level and a locked one (the
-// first lock costs 50 coins, the starting balance), "more" one free level.
+// Generated stained glass: "shapes" has a free level and a locked one (the first lock costs 50
+// coins, the starting balance), "more" one small free level, "many" one with more colours than
+// the palette shows at once.
 constexpr const char* kLevelList = R"({
   "categories": [
     {"name": "Shapes", "free": 1, "levels": [
       {"id": "a_glass", "glass": {"size": 192, "cells": 7, "seed": 3, "lead": 3, "colors": 3}},
       {"id": "b_glass", "glass": {"size": 192, "cells": 6, "seed": 5, "lead": 3, "colors": 2}}]},
     {"name": "More", "free": 1, "levels": [
-      {"id": "c_glass", "glass": {"size": 160, "cells": 5, "seed": 9, "lead": 3, "colors": 2}}]}
+      {"id": "c_glass", "glass": {"size": 160, "cells": 5, "seed": 9, "lead": 3, "colors": 2}}]},
+    {"name": "Many", "free": 1, "levels": [
+      {"id": "d_glass", "glass": {"size": 256, "cells": 24, "seed": 13, "lead": 3, "colors": 12}}]}
   ]
 })";
 
@@ -267,6 +270,29 @@ TEST_F(EndToEndTest, PicturesComeFromAContentHostOverHttp) {
   EXPECT_EQ(remoteDump["screen"].AsString(), "game");
   EXPECT_EQ(remoteDump["level"]["id"].AsString(), "c_glass") << remoteDump.Dump(2);
   EXPECT_GT(server.Requests("levels/c_glass/bytes.bytes"), 0);
+}
+
+TEST_F(EndToEndTest, ColoursBeyondTheVisiblePaletteAreSelectedAndFill) {
+  RunResult opened = Play(Open(2, 0) + DumpCommand("regions.json"));
+  ASSERT_EQ(opened.status, 0) << opened.errors;
+  JsonValue regions = Dump("regions.json");
+  const int colours = static_cast<int>(regions["level"]["colors"].AsInt());
+  ASSERT_GE(colours, 8) << "the level should need a scrolled palette";
+  // The last colour's swatch lies past the right edge of a 270-pixel-wide palette.
+  const int last = colours - 1;
+  std::string taps;
+  for (const JsonValue& region : regions["level"]["regions"].Items())
+    if (region["colorIndex"].AsInt() == last)
+      taps += "tap-pixel " + std::to_string(region["numberX"].AsInt()) + " " +
+              std::to_string(region["numberY"].AsInt()) + "\n";
+  ASSERT_FALSE(taps.empty());
+  RunResult run = Play(Open(2, 0) + "select-color " + std::to_string(last) + "\n" + taps +
+                       DumpCommand("last.json") + "select-color 0\n" + DumpCommand("first.json"));
+  ASSERT_EQ(run.status, 0) << run.errors;
+  JsonValue lastDump = Dump("last.json");
+  EXPECT_EQ(lastDump["selectedColor"].AsInt(), last);
+  EXPECT_GT(lastDump["levels"]["d_glass"]["colored"].Size(), 0u);
+  EXPECT_EQ(Dump("first.json")["selectedColor"].AsInt(), 0);
 }
 
 TEST_F(EndToEndTest, AScriptErrorStopsWithItsLineNumber) {
