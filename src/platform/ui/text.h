@@ -14,6 +14,7 @@
 
 #include "platform/ui/core.h"
 #include "platform/ui/layout.h"
+#include "platform/utf8.h"
 
 namespace tintaro {
 
@@ -48,10 +49,6 @@ struct TextLayoutResult {
 
 // Lays out UTF-8 text; invalid bytes are skipped. Without a font the result is empty.
 TextLayoutResult LayoutText(const std::string& utf8, const TextLayoutSettings& settings);
-// UTF-8 to code points; invalid sequences are dropped.
-std::u32string DecodeUtf8(const std::string& utf8);
-std::string EncodeUtf8(const std::u32string& text);
-
 class Text : public Graphic, public ILayoutElement {
  public:
   enum class HorizontalOverflow { Wrap, Overflow };
