@@ -102,7 +102,7 @@ App::App(Engine& engine, UISystem& ui, AppPaths paths, bool headless)
 App::~App() {
   // The scene's managers still reach the share bridge and content service while they shut down.
   engine_.Shutdown();
-  NativeShareBridge::SetCurrent(nullptr);
+  NativeShareBridge::SetCurrent(previousShare_);
 }
 
 GameAutomation* App::Automation() {
@@ -123,6 +123,7 @@ void App::Start() {
   // Headless runs never start programs on the desktop.
   if (headless_) share.opener.clear();
   share_ = CreateDesktopNativeShare(share);
+  previousShare_ = NativeShareBridge::Current();
   NativeShareBridge::SetCurrent(share_.get());
   engine_.LoadScene("splash");
 }

@@ -61,6 +61,7 @@ class App {
   std::shared_ptr<const Look> look_;
   std::unique_ptr<ContentService> content_;
   std::unique_ptr<NativeShareBridge> share_;
+  NativeShareBridge* previousShare_ = nullptr;
   std::unique_ptr<MainSceneParts> parts_;
   std::unique_ptr<AppAutomation> automation_;
 };

@@ -136,12 +136,14 @@ bool AppAutomation::SelectColor(int index, std::string& error) {
 }
 
 void AppAutomation::DescribeState(JsonValue& dump) {
+  // Once the app has shut down, the scene's parts are gone with its managers.
+  const MainSceneParts* parts = GameManager::Instance() ? parts_ : nullptr;
   ScreenManager* screens = ScreenManager::Instance();
   PopupManager* popups = PopupManager::Instance();
-  GameManager* game = parts_ ? GameManager::Instance() : nullptr;
+  GameManager* game = parts ? GameManager::Instance() : nullptr;
   CurrencyManager* currencies = CurrencyManager::Instance();
 
-  dump.Set("scene", parts_ ? "main" : "splash");
+  dump.Set("scene", parts ? "main" : parts_ ? "stopped" : "splash");
   dump.Set("screen", screens ? JsonValue(screens->CurrentScreenId()) : JsonValue());
   JsonValue backStack = JsonValue::MakeArray();
   if (screens)
@@ -157,7 +159,7 @@ void AppAutomation::DescribeState(JsonValue& dump) {
 
   LevelData* level = game ? game->ActiveLevelData() : nullptr;
   dump.Set("activeLevel", level ? JsonValue(level->Id()) : JsonValue());
-  ColorList* list = parts_ ? parts_->colorList : nullptr;
+  ColorList* list = parts ? parts->colorList : nullptr;
   dump.Set("selectedColor", list ? JsonValue(list->SelectedColorIndex) : JsonValue());
   JsonValue balances = JsonValue::MakeObject();
   if (currencies) {
@@ -182,17 +184,17 @@ void AppAutomation::DescribeState(JsonValue& dump) {
     }
   dump.Set("levels", std::move(levels));
 
-  const bool bannerShown = parts_ && parts_->notification && parts_->notificationText &&
-                           parts_->notification->Object().ActiveInHierarchy() &&
-                           parts_->notification->Alpha() > 0;
+  const bool bannerShown = parts && parts->notification && parts->notificationText &&
+                           parts->notification->Object().ActiveInHierarchy() &&
+                           parts->notification->Alpha() > 0;
   dump.Set("notification",
-           bannerShown ? JsonValue(parts_->notificationText->GetText()) : JsonValue());
+           bannerShown ? JsonValue(parts->notificationText->GetText()) : JsonValue());
   const bool panelShown =
-      parts_ && parts_->levelCompleteUI && parts_->gameScreen && parts_->gameScreen->IsVisible() &&
-      parts_->levelCompleteUI->Object().ActiveInHierarchy() && parts_->levelCompleteUI->Alpha() > 0;
+      parts && parts->levelCompleteUI && parts->gameScreen && parts->gameScreen->IsVisible() &&
+      parts->levelCompleteUI->Object().ActiveInHierarchy() && parts->levelCompleteUI->Alpha() > 0;
   dump.Set("completionPanel", panelShown);
 
-  LevelData* loaded = parts_ ? LoadedLevel(*parts_) : nullptr;
+  LevelData* loaded = parts ? LoadedLevel(*parts) : nullptr;
   if (!loaded) {
     dump.Set("level", JsonValue());
     return;
