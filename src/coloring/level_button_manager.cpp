@@ -109,17 +109,8 @@ void LevelButtonManager::OnImageClick(int index) {
     Log::Error("GameManager reference is missing!");
     return;
   }
-  std::vector<CategoryData>& categories = gameManager->Categories();
-  if (categoryIndex < 0 || categoryIndex >= static_cast<int>(categories.size())) {
-    Log::Error("Invalid category index!");
-    return;
-  }
-  auto& levels = categories[static_cast<std::size_t>(categoryIndex)].levels;
-  if (levelIndex < 0 || levelIndex >= static_cast<int>(levels.size())) {
-    Log::Error("Invalid level index!");
-    return;
-  }
-  gameManager->LevelSelected(levels[static_cast<std::size_t>(levelIndex)].get());
+  // Same checks and errors as a simulated click.
+  gameManager->SimulateLevelClick(categoryIndex, levelIndex);
 }
 
 }  // namespace tintaro
