@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <map>
 #include <memory>
 #include <random>
 #include <string>
@@ -22,6 +21,7 @@
 #include "platform/analytics.h"
 #include "platform/content_service.h"
 #include "platform/log.h"
+#include "platform/memory_content_service.h"
 #include "platform/scene.h"
 
 namespace tintaro {
@@ -30,42 +30,6 @@ namespace {
 constexpr int kSide = 4096;
 constexpr int kPerSide = 100;  // 100 x 100 regions
 constexpr int kColors = 24;
-
-// Serves one level file from memory; loads complete at once.
-class MemoryContent : public ContentService {
- public:
-  ContentOperationPtr Initialize() override { return Done(""); }
-  ContentOperationPtr LoadBytes(const std::string& address) override {
-    auto op = std::make_shared<ContentOperation>(address);
-    auto found = files.find(address);
-    if (found == files.end())
-      op->Fail("no file");
-    else
-      op->SucceedWithBytes(found->second);
-    return op;
-  }
-  ContentOperationPtr LoadImage(const std::string& address) override {
-    auto op = std::make_shared<ContentOperation>(address);
-    auto image = std::make_shared<ContentImage>();
-    image->width = image->height = 1;
-    image->rgba = {255, 255, 255, 255};
-    op->SucceedWithImage(image);
-    return op;
-  }
-  void Release(const ContentOperationPtr& op) override {
-    if (op) op->MarkReleased();
-  }
-  std::size_t LoadedResourceCount() const override { return 0; }
-
-  std::map<std::string, std::shared_ptr<const std::string>> files;
-
- private:
-  static ContentOperationPtr Done(const std::string& address) {
-    auto op = std::make_shared<ContentOperation>(address);
-    op->Succeed();
-    return op;
-  }
-};
 
 class NullAnalytics : public AnalyticsLogger {
   void LogEvent(const std::string&, const std::vector<AnalyticsParameter>&) override {}
@@ -126,7 +90,9 @@ int Run() {
   }
 
   NullAnalytics analytics;
-  MemoryContent content;
+  MemoryContentService content;
+  auto white = std::make_shared<ContentImage>(1, 1, Rgba8{255, 255, 255, 255});
+  content.anyImage = white;
   content.files[level_file::LevelFileAddress("levels/big")] =
       std::make_shared<const std::string>(std::move(bytes));
 

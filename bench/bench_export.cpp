@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -31,6 +30,7 @@
 #include "platform/content_service.h"
 #include "platform/files.h"
 #include "platform/log.h"
+#include "platform/memory_content_service.h"
 #include "platform/native_share.h"
 #include "platform/png_writer.h"
 #include "platform/render.h"
@@ -53,46 +53,8 @@ double Median(std::vector<double> v) {
   return v.empty() ? 0 : v[v.size() / 2];
 }
 
-// Serves one generated level from memory; every load completes at once.
-class MemoryContent : public ContentService {
- public:
-  ContentOperationPtr Initialize() override { return Done(""); }
-  ContentOperationPtr LoadBytes(const std::string& address) override {
-    auto op = std::make_shared<ContentOperation>(address);
-    auto found = bytes.find(address);
-    if (found == bytes.end())
-      op->Fail("no file at " + address);
-    else
-      op->SucceedWithBytes(found->second);
-    return op;
-  }
-  ContentOperationPtr LoadImage(const std::string& address) override {
-    auto op = std::make_shared<ContentOperation>(address);
-    auto found = images.find(address);
-    if (found == images.end())
-      op->Fail("no image at " + address);
-    else
-      op->SucceedWithImage(found->second);
-    return op;
-  }
-  void Release(const ContentOperationPtr& operation) override {
-    if (operation) operation->MarkReleased();
-  }
-  std::size_t LoadedResourceCount() const override { return 0; }
-
-  std::map<std::string, std::shared_ptr<const std::string>> bytes;
-  std::map<std::string, std::shared_ptr<const ContentImage>> images;
-
- private:
-  static ContentOperationPtr Done(const std::string& address) {
-    auto op = std::make_shared<ContentOperation>(address);
-    op->Succeed();
-    return op;
-  }
-};
-
 // A 2048 × 2048 picture of 32 × 32 square regions with two-pixel outlines, twelve colours.
-void AddGridLevel(MemoryContent& content, const std::string& assetPath) {
+void AddGridLevel(MemoryContentService& content, const std::string& assetPath) {
   LevelFileData data;
   data.imageWidth = data.imageHeight = kImage;
   for (int k = 0; k < kColours; ++k)
@@ -122,7 +84,7 @@ void AddGridLevel(MemoryContent& content, const std::string& assetPath) {
   }
   std::string bytes, error;
   if (!EncodeLevelFile(data, bytes, &error)) std::fprintf(stderr, "level: %s\n", error.c_str());
-  content.bytes[level_file::LevelFileAddress(assetPath)] =
+  content.files[level_file::LevelFileAddress(assetPath)] =
       std::make_shared<const std::string>(std::move(bytes));
   content.images[level_file::AtlasAddress(assetPath, 0)] = atlas;
 }
@@ -157,7 +119,7 @@ int main(int argc, char** argv) {
   auto bridge = CreateDesktopNativeShare(shareOptions);
   NativeShareScope installed(bridge.get());
 
-  MemoryContent content;
+  MemoryContentService content;
   AddGridLevel(content, "levels/big");
 
   int exitCode = 0;

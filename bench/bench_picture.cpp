@@ -14,7 +14,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -30,6 +29,7 @@
 #include "coloring/picture_scroll_area.h"
 #include "platform/content_service.h"
 #include "platform/log.h"
+#include "platform/memory_content_service.h"
 #include "platform/render.h"
 #include "platform/scene.h"
 #include "platform/ui.h"
@@ -42,37 +42,6 @@ constexpr int kColumns = 50, kRows = 40;  // 2,000 regions of 40 x 51 pixels
 constexpr int kCellW = 40, kCellH = 51;
 constexpr int kColors = 24;
 constexpr int kScreenW = 1080, kScreenH = 1920;
-
-// Serves the level file and its atlas from memory; loads complete at once.
-class MemoryContent : public ContentService {
- public:
-  ContentOperationPtr Initialize() override {
-    auto op = std::make_shared<ContentOperation>("");
-    op->Succeed();
-    return op;
-  }
-  ContentOperationPtr LoadBytes(const std::string& address) override {
-    auto op = std::make_shared<ContentOperation>(address);
-    auto found = files.find(address);
-    if (found == files.end())
-      op->Fail("no file");
-    else
-      op->SucceedWithBytes(found->second);
-    return op;
-  }
-  ContentOperationPtr LoadImage(const std::string& address) override {
-    auto op = std::make_shared<ContentOperation>(address);
-    op->SucceedWithImage(atlas);
-    return op;
-  }
-  void Release(const ContentOperationPtr& op) override {
-    if (op) op->MarkReleased();
-  }
-  std::size_t LoadedResourceCount() const override { return 0; }
-
-  std::map<std::string, std::shared_ptr<const std::string>> files;
-  std::shared_ptr<const ContentImage> atlas;
-};
 
 // Rectangular regions in a grid with one-pixel lines between them; the atlas holds each shape
 // where it lies in the picture. Number boxes vary so the zoom threshold has work to do.
@@ -137,11 +106,11 @@ int main(int argc, char** argv) {
   ui.SetScreenSize(kScreenW, kScreenH);
   ui.SetDefaultFont(MakeFixedTestFont());
 
-  MemoryContent content;
+  MemoryContentService content;
   LevelFileData file;
   auto atlas = std::make_shared<ContentImage>();
   MakeLevel(file, *atlas);
-  content.atlas = atlas;
+  content.anyImage = atlas;
   auto bytes = std::make_shared<std::string>();
   std::string error;
   if (!EncodeLevelFile(file, *bytes, &error)) {

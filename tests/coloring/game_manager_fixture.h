@@ -27,55 +27,28 @@
 #include "foundation/screen_manager.h"
 #include "platform/analytics.h"
 #include "platform/content_service.h"
+#include "platform/memory_content_service.h"
 #include "support/scene_fixture.h"
 
 namespace tintaro::testing {
 
-// Serves level files and atlases from memory; every load completes at once.
-class MemoryContent : public ContentService {
+// Serves level files from memory, and a 1 x 1 white picture for every atlas; every load completes
+// at once.
+class MemoryContent : public MemoryContentService {
  public:
-  ContentOperationPtr Initialize() override {
-    auto op = std::make_shared<ContentOperation>("");
-    op->Succeed();
-    return op;
+  MemoryContent() {
+    auto white = std::make_shared<ContentImage>();
+    white->width = white->height = 1;
+    white->rgba = {255, 255, 255, 255};
+    anyImage = white;
   }
-  ContentOperationPtr LoadBytes(const std::string& address) override {
-    auto op = std::make_shared<ContentOperation>(address);
-    auto found = files.find(address);
-    if (found == files.end())
-      op->Fail("no file at " + address);
-    else
-      op->SucceedWithBytes(std::make_shared<const std::string>(found->second));
-    held_.push_back(op);
-    return op;
-  }
-  ContentOperationPtr LoadImage(const std::string& address) override {
-    auto op = std::make_shared<ContentOperation>(address);
-    auto image = std::make_shared<ContentImage>();
-    image->width = image->height = 1;
-    image->rgba = {255, 255, 255, 255};
-    op->SucceedWithImage(image);
-    held_.push_back(op);
-    return op;
-  }
-  void Release(const ContentOperationPtr& operation) override {
-    if (!operation) return;
-    operation->MarkReleased();
-    std::erase(held_, operation);
-  }
-  std::size_t LoadedResourceCount() const override { return held_.size(); }
-
   // Stores the level's file under its asset path.
   void AddLevel(const std::string& assetPath, const LevelFileData& data) {
-    std::string bytes, error;
-    EXPECT_TRUE(EncodeLevelFile(data, bytes, &error)) << error;
+    auto bytes = std::make_shared<std::string>();
+    std::string error;
+    EXPECT_TRUE(EncodeLevelFile(data, *bytes, &error)) << error;
     files[level_file::LevelFileAddress(assetPath)] = bytes;
   }
-
-  std::map<std::string, std::string> files;
-
- private:
-  std::vector<ContentOperationPtr> held_;
 };
 
 // A picture of `columns` x `rows` rectangular regions of `cell` pixels, coloured 0, 1, 2, ... in
