@@ -161,9 +161,6 @@ class SdlDevice : public RenderDevice {
 
   void Draw(const DrawList& list) override {
     if (!renderer_ || list.Commands().empty()) return;
-    const std::vector<RenderVertex>& v = list.Vertices();
-    const std::vector<int>& indices = list.Indices();
-    const int vertexCount = static_cast<int>(v.size());
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
     std::optional<PixelRect> clip;
     bool clipSet = false;
