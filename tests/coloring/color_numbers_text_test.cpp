@@ -126,7 +126,9 @@ TEST_F(NumbersBuild, BoxSizeIsClampedAndSmallBoxesHideBelowTheThreshold) {
     numbers.MinSizeToShow = c.minToShow;
     std::vector<Quad> quads = Quads(Build({NumberRegion(0, 0, c.numberSize)}));
     ASSERT_EQ(quads.size(), c.shown ? 1u : 0u) << c.numberSize << " at " << c.minToShow;
-    if (c.shown) EXPECT_FLOAT_EQ(quads[0].top - quads[0].bottom, c.box) << c.numberSize;
+    if (c.shown) {
+      EXPECT_FLOAT_EQ(quads[0].top - quads[0].bottom, c.box) << c.numberSize;
+    }
   }
 }
 

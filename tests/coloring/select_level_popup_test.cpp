@@ -51,7 +51,9 @@ TEST_F(SelectLevelPopupTest, ChoicesFitLockedStartedAndCompletedPictures) {
     EXPECT_EQ(Shown(popup.restartButton), c.restartShown);
     EXPECT_EQ(Shown(popup.deleteButton), c.deleteShown);
     EXPECT_EQ(Shown(popup.unlockButton), c.unlockShown);
-    if (c.unlockShown) EXPECT_EQ(popup.unlockAmountText->GetText(), "250");
+    if (c.unlockShown) {
+      EXPECT_EQ(popup.unlockAmountText->GetText(), "250");
+    }
     ASSERT_FALSE(analytics.events.empty());
     const RecordingAnalytics::Event& event = analytics.events.back();
     EXPECT_EQ(event.name, "select_content");

@@ -131,8 +131,10 @@ TEST_F(DesktopShareTest, StoragePermissionFollowsThePicturesFolder) {
   if (geteuid() != 0) {  // root may write anywhere
     fs::create_directories(pictures);
     fs::permissions(pictures, fs::perms::owner_read | fs::perms::owner_exec);
+    DesktopShareOptions readOnly;
+    readOnly.picturesFolder = pictures;
     EXPECT_FALSE(
-        CreateDesktopNativeShare({pictures})->HasPermission(std::string(kWriteStoragePermission)));
+        CreateDesktopNativeShare(readOnly)->HasPermission(std::string(kWriteStoragePermission)));
     fs::permissions(pictures, fs::perms::owner_all);
   }
 }
@@ -200,8 +202,9 @@ TEST(NativeShareFolders, PicturesFolderComesFromTheUserDirsOrHome) {
   EnvVar config("XDG_CONFIG_HOME", (temp.Path() / "config").string());
   EXPECT_EQ(UserPicturesFolder(), temp.Path() / "Pictures");
   WriteText(temp.Path() / "config" / "user-dirs.dirs", "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n");
-  if (std::system("command -v xdg-user-dir > /dev/null 2>&1") == 0)
+  if (std::system("command -v xdg-user-dir > /dev/null 2>&1") == 0) {
     EXPECT_EQ(UserPicturesFolder(), temp.Path() / "Bilder");
+  }
 }
 
 TEST(RecordingNativeShare, AnswersAsToldAndKeepsWhatWasShared) {

@@ -253,7 +253,9 @@ TEST_F(Controls, PhoneScreenOfButtonsTextsImagesGridAndSwitch) {
     ::tintaro::Rect w = item.clipped ? item.clipRect : item.graphic->RectT().WorldRect();
     EXPECT_GE(w.YMin(), 20 - 1e-3) << item.graphic->Object().Name();
     EXPECT_LE(w.YMax(), 960 - 40 + 1e-3) << item.graphic->Object().Name();
-    if (item.clipped) EXPECT_NEAR(item.clipRect.YMax(), 960 - 40 - 80, 1e-3);
+    if (item.clipped) {
+      EXPECT_NEAR(item.clipRect.YMax(), 960 - 40 - 80, 1e-3);
+    }
   }
   // Tap a cell through its label, the play button and the switch.
   Tap(content.Object().Find("cell4")->GetComponent<RectTransform>()->WorldRect().Center());

@@ -187,8 +187,12 @@ TEST(LevelMaker, OutlinesSeparateEveryRegionAndFrameThePicture) {
         ASSERT_EQ(id, -1) << "frame at " << x << "," << y;
       }
       if (id < 0) continue;
-      if (x + 1 < w) ASSERT_TRUE(map[y * w + x + 1] == id || map[y * w + x + 1] == -1);
-      if (y + 1 < h) ASSERT_TRUE(map[(y + 1) * w + x] == id || map[(y + 1) * w + x] == -1);
+      if (x + 1 < w) {
+        ASSERT_TRUE(map[y * w + x + 1] == id || map[y * w + x + 1] == -1);
+      }
+      if (y + 1 < h) {
+        ASSERT_TRUE(map[(y + 1) * w + x] == id || map[(y + 1) * w + x] == -1);
+      }
     }
 }
 
