@@ -8,13 +8,6 @@
 namespace tintaro::testing {
 namespace {
 
-constexpr Rgba8 kWhite{255, 255, 255, 255};
-constexpr Rgba8 kBlack{0, 0, 0, 255};
-
-Rgba8 ToRgba(Color32 c) {
-  return {c.r, c.g, c.b, c.a};
-}
-
 class GameScreenShareTest : public GameScreenTest {
  protected:
   // Plays the grid level to its end with colour 0 selected at the end, so its highlight would

@@ -42,6 +42,13 @@ GridLevel MakeGridLevel(const GridLevelOptions& options);
 // The palette colour k of a grid level (exact in 8 bits).
 Color32 GridColor(int k);
 
+// Pixels of rendered pictures: the blank picture, its outlines, and a palette colour.
+constexpr Rgba8 kWhite{255, 255, 255, 255};
+constexpr Rgba8 kBlack{0, 0, 0, 255};
+inline Rgba8 ToRgba(Color32 c) {
+  return {c.r, c.g, c.b, c.a};
+}
+
 class PictureSceneTest : public SceneTest {
  protected:
   PictureSceneTest();

@@ -14,13 +14,6 @@
 namespace tintaro::testing {
 namespace {
 
-constexpr Rgba8 kWhite{255, 255, 255, 255};
-constexpr Rgba8 kBlack{0, 0, 0, 255};
-
-Rgba8 ToRgba(Color32 c) {
-  return {c.r, c.g, c.b, c.a};
-}
-
 TEST(ScreenshotReadRect, CentresThePictureAndRoundsHalvesToEven) {
   struct Case {
     Vec2 frame;
