@@ -9,6 +9,7 @@
 #include "coloring/level_data.h"
 #include "coloring/level_file_data.h"
 #include "coloring/level_save_data.h"
+#include "coloring/load_manager.h"
 #include "coloring/picture_area.h"
 #include "coloring/picture_scroll_area.h"
 #include "economy/currency_manager.h"
@@ -133,6 +134,17 @@ bool AppAutomation::SelectColor(int index, std::string& error) {
   }
   item.Click();
   return true;
+}
+
+bool AppAutomation::LevelLoading() {
+  GameManager* game = parts_ ? GameManager::Instance() : nullptr;
+  LevelData* level = game ? game->ActiveLevelData() : nullptr;
+  if (!level) return false;
+  LoadManager* loads = LoadManager::Instance();
+  const LevelLoadHandler* handler = loads ? loads->FindHandler(level->Id()) : nullptr;
+  if (handler && handler->state == LevelLoadHandler::State::Loading) return true;
+  // The game screen shows its indicator from "LevelLoading" until "LevelLoadFinished".
+  return parts_->levelLoadingIndicator && parts_->levelLoadingIndicator->ActiveSelf();
 }
 
 void AppAutomation::DescribeState(JsonValue& dump) {

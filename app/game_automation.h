@@ -21,6 +21,7 @@ class AppAutomation : public GameAutomation {
   bool SelectLevel(int category, int level, std::string& error) override;
   std::optional<Vec2> ScreenPointOfPicturePixel(int px, int py, std::string& error) override;
   bool SelectColor(int index, std::string& error) override;
+  bool LevelLoading() override;
   void DescribeState(JsonValue& dump) override;
 
  private:

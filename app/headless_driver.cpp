@@ -1,7 +1,10 @@
 #include "headless_driver.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <sstream>
+#include <thread>
 
 #include "platform/files.h"
 #include "platform/input.h"
@@ -14,6 +17,12 @@ namespace tintaro::app {
 namespace {
 
 constexpr std::size_t kKeptProblems = 50;
+
+std::string FormatSeconds(double seconds) {
+  std::ostringstream text;
+  text << seconds << " s";
+  return text.str();
+}
 
 std::optional<Key> KeyByName(const std::string& name) {
   if (name == "back" || name == "escape") return Key::Escape;
@@ -136,7 +145,8 @@ bool HeadlessDriver::Execute(const ScriptCommand& c, std::string& error) {
     Frames(1);
   } else if (name == "click") {
     if (!Click(c.args[0], error)) return false;
-  } else if (name == "level" || name == "tap-pixel" || name == "select-color") {
+  } else if (name == "level" || name == "tap-pixel" || name == "select-color" ||
+             name == "wait-loaded") {
     if (!game_) {
       error = "\"" + name + "\" needs the game, which this build does not have";
       return false;
@@ -144,6 +154,8 @@ bool HeadlessDriver::Execute(const ScriptCommand& c, std::string& error) {
     if (name == "level") {
       if (!game_->SelectLevel(c.Integer(0), c.Integer(1), error)) return false;
       Frames(1);
+    } else if (name == "wait-loaded") {
+      if (!WaitLoaded(c.Number(0), error)) return false;
     } else if (name == "tap-pixel") {
       std::optional<Vec2> at = game_->ScreenPointOfPicturePixel(c.Integer(0), c.Integer(1), error);
       if (!at) return false;
@@ -166,6 +178,22 @@ bool HeadlessDriver::Execute(const ScriptCommand& c, std::string& error) {
   } else if (name == "quit") {
     Stop();
   }
+  return true;
+}
+
+bool HeadlessDriver::WaitLoaded(double seconds, std::string& error) {
+  // Frames pass far faster than real time here, while the level parse runs on a worker thread
+  // at its own pace: wait in real time, one frame at a time.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (game_->LevelLoading()) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      error = "the level did not finish loading within " + FormatSeconds(seconds);
+      return false;
+    }
+    Frames(1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  Frames(1);
   return true;
 }
 

@@ -31,6 +31,8 @@ class GameAutomation {
   virtual std::optional<Vec2> ScreenPointOfPicturePixel(int px, int py, std::string& error) = 0;
   // A click on the palette swatch of a palette index, scrolling the palette to it if needed.
   virtual bool SelectColor(int index, std::string& error) = 0;
+  // A level is being loaded for the game screen (its content has not been shown yet).
+  virtual bool LevelLoading() = 0;
   // Adds the game's members of the state dump.
   virtual void DescribeState(JsonValue& dump) = 0;
 };
@@ -57,6 +59,8 @@ class HeadlessDriver {
   // Script positions are window pixels (origin top-left, as in the screenshots).
   Vec2 Screen(double x, double y) const;
   bool Click(const std::string& name, std::string& error);
+  // Steps frames until the game has no level load pending, for at most `seconds` of real time.
+  bool WaitLoaded(double seconds, std::string& error);
   void Stop();
 
   Engine& engine_;

@@ -309,6 +309,7 @@ class MainSceneBuilder {
         AddAt(engine_, object, "loading", {0.5f, 0.5f}, {0, kPalette / 2}, {600, 120});
     AddText(loading, texts_.Text("loading"), look_.regular, theme::kTitle, theme::kInkSoft);
     loading.SetActive(false);
+    parts_.levelLoadingIndicator = &loading;
 
     // The playing UI: the palette and the hint button between it and the picture.
     SceneObject& gameplay = AddStretched(engine_, object, "gameplay_ui");

@@ -17,6 +17,7 @@ class FadeGroup;
 class GameScreen;
 class PictureArea;
 class PopupManager;
+class SceneObject;
 class Text;
 }  // namespace tintaro
 
@@ -37,6 +38,7 @@ struct MainSceneParts {
   GameScreen* gameScreen = nullptr;
   PictureArea* pictureArea = nullptr;
   ColorList* colorList = nullptr;
+  SceneObject* levelLoadingIndicator = nullptr;
   FadeGroup* levelCompleteUI = nullptr;
   FadeGroup* notification = nullptr;
   Text* notificationText = nullptr;

@@ -31,6 +31,7 @@ const std::vector<Syntax>& Commands() {
       {"key", {A::Word}, "key NAME"},
       {"click", {A::Word}, "click NAME"},
       {"level", {A::Integer, A::Integer}, "level CATEGORY LEVEL"},
+      {"wait-loaded", {A::Number}, "wait-loaded SECONDS"},
       {"tap-pixel", {A::Integer, A::Integer}, "tap-pixel PX PY"},
       {"select-color", {A::Integer}, "select-color INDEX"},
       {"screenshot", {A::Word}, "screenshot FILE"},
@@ -105,7 +106,8 @@ std::optional<Script> ParseScript(std::string_view text, std::string* error) {
       if (syntax->args[i] == Arg::Integer && !ParseInt(command.args[i], integer))
         return fail("\"" + command.args[i] + "\" is not a whole number (" + syntax->usage + ")");
     }
-    if ((command.name == "wait" || command.name == "drag" || command.name == "pinch") &&
+    if ((command.name == "wait" || command.name == "drag" || command.name == "pinch" ||
+         command.name == "wait-loaded") &&
         command.Number(command.args.size() - 1) < 0)
       return fail("a duration cannot be negative");
     if (command.name == "frames" && command.Integer(0) < 0)

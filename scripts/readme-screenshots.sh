@@ -26,7 +26,8 @@ drag 270 700 270 520 0.4
 wait 1
 screenshot $out/library.png
 level 0 1
-wait 1.5
+wait-loaded 30
+wait 0.5
 dump $work/level.json
 SCRIPT
 play "$work/browse.txt"
@@ -40,7 +41,7 @@ for region in dump["level"]["regions"]:
     if region["colorIndex"] >= 0:
         taps[region["colorIndex"]].append((region["numberX"], region["numberY"]))
 colours = sorted(taps)
-lines = ["wait 2", "level 0 1", "wait 1.5"]
+lines = ["wait 2", "level 0 1", "wait-loaded 30", "wait 0.5"]
 def colour(c):
     lines.append("select-color %d" % c)
     lines.extend("tap-pixel %d %d" % xy for xy in taps[c])

@@ -110,10 +110,10 @@ class EndToEndTest : public ::testing::Test {
     return "dump " + (folder_.Path() / name).string() + "\n";
   }
 
-  // The splash ends and the level is picked and loaded.
+  // The splash ends and the level is picked and loaded (a popup, when it asks, is open).
   static std::string Open(int category, int level) {
     return "wait 1.2\nlevel " + std::to_string(category) + " " + std::to_string(level) +
-           "\nwait 1\n";
+           "\nwait-loaded 30\nwait 0.5\n";
   }
 
   // Opens a level, reads its regions from a dump and returns the commands that colour every one
@@ -185,8 +185,9 @@ TEST_F(EndToEndTest, AColouredPictureCompletesPaysOnceAndIsKeptAfterARestart) {
   EXPECT_EQ(kept["balances"], done["balances"]);
 
   // A finished picture picked again asks first; playing it again pays nothing more.
-  RunResult replay = Play(Open(0, 0) + DumpCommand("asked.json") + "click restart\nwait 1\n" +
-                          colouring + "wait 1\n" + DumpCommand("replayed.json"));
+  RunResult replay =
+      Play(Open(0, 0) + DumpCommand("asked.json") + "click restart\nwait-loaded 30\nwait 0.5\n" +
+           colouring + "wait 1\n" + DumpCommand("replayed.json"));
   ASSERT_EQ(replay.status, 0) << replay.errors;
   EXPECT_EQ(Dump("asked.json")["popups"][0].AsString(), "level_selected");
   JsonValue replayed = Dump("replayed.json");
@@ -195,8 +196,9 @@ TEST_F(EndToEndTest, AColouredPictureCompletesPaysOnceAndIsKeptAfterARestart) {
 }
 
 TEST_F(EndToEndTest, ALockedPictureOpensForItsPriceInCoins) {
-  RunResult run = Play(Open(0, 1) + DumpCommand("asked.json") + "click unlock\nwait 1\n" +
-                       DumpCommand("unlocked.json") + "quit\n");
+  RunResult run =
+      Play(Open(0, 1) + DumpCommand("asked.json") + "click unlock\nwait-loaded 30\nwait 0.5\n" +
+           DumpCommand("unlocked.json") + "quit\n");
   ASSERT_EQ(run.status, 0) << run.errors;
   JsonValue asked = Dump("asked.json");
   EXPECT_EQ(asked["screen"].AsString(), "main");

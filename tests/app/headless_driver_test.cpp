@@ -58,6 +58,7 @@ TEST_F(HeadlessDriverTest, FailingCommandsNameTheirLine) {
       {"frames 1\nclick nothing", "line 2: no active button \"nothing\""},
       {"key shift", "line 1: unknown key \"shift\" (back, enter, space, a letter or a digit)"},
       {"level 0 0", "line 1: \"level\" needs the game, which this build does not have"},
+      {"wait-loaded 5", "line 1: \"wait-loaded\" needs the game, which this build does not have"},
   };
   for (const Case& c : cases) {
     std::string error;

@@ -44,6 +44,7 @@ TEST(Script, ReportsTheFirstBadLineWithItsNumber) {
       {"frames 2.5", "line 1: \"2.5\" is not a whole number (frames N)"},
       {"wait -1", "line 1: a duration cannot be negative"},
       {"frames -3", "line 1: a frame count cannot be negative"},
+      {"wait-loaded -2", "line 1: a duration cannot be negative"},
       {"tap nan 3", "line 1: \"nan\" is not a number (tap X Y)"},
   };
   for (const Case& c : cases) {
