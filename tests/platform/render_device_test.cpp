@@ -252,5 +252,71 @@ TEST(RenderDevice, AcceleratedHeadlessBackendRendersAndReadsBack) {
   EXPECT_EQ(device->ReadPixels({3, 3, 2, 2}).At(1, 1), kWhite);
 }
 
+// A picture zoomed far in: one region quad of an atlas thousands of pixels larger than the
+// target. Every pixel must show the atlas texel under it (the software filler once overflowed
+// here and drew streaks of wrong texels, or nothing).
+TEST(RenderDevice, QuadsFarLargerThanTheTargetShowTheTexelsUnderThem) {
+  // The target holds the quad's diagonal and crosses x = 256 and y = 256, where cut pieces meet.
+  constexpr int kW = 320, kH = 288, kAtlas = 1024;
+  // Red follows the atlas column, green its row, in steps of 4 texels.
+  PixelBuffer atlas(kAtlas, kAtlas);
+  for (int y = 0; y < kAtlas; ++y)
+    for (int x = 0; x < kAtlas; ++x)
+      atlas.Set(x, y, {static_cast<std::uint8_t>(x / 4), static_cast<std::uint8_t>(y / 4), 0, 255});
+  std::shared_ptr<PixelTexture> texture = MakeTexture(atlas);
+  struct Case {
+    const char* name;
+    float size;
+    bool clipped;  // inside a mask, as the picture view is
+    float skew;    // pixels: off the axes, so never a blit
+    float alpha;   // below 1: a seam drawn twice would show
+  };
+  const Case cases[] = {
+      {"plain", 6000, false, 0, 1},           {"masked", 6000, true, 0, 1},
+      {"skewed", 6000, false, 0.75f, 1},      {"translucent", 6000, true, 0.75f, 0.5f},
+      {"huge", 70000, false, 0, 1},           {"huge masked", 70000, true, 0, 1},
+      {"huge skewed", 70000, true, 0.75f, 1},
+  };
+  auto device = Exact(kW, kH);
+  ASSERT_TRUE(device);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The atlas cell u, v in 0.25..0.75 over a square centred at (200, 150).
+    const float x0 = 200 - c.size / 2, y0 = 150 - c.size / 2;
+    const float x1 = x0 + c.size, y1 = y0 + c.size;
+    RenderVertex v[4];
+    const float xs[4] = {x0, x0, x1, x1}, ys[4] = {y1, y0, y0, y1};
+    const float us[4] = {0.25f, 0.25f, 0.75f, 0.75f}, vs[4] = {0.75f, 0.25f, 0.25f, 0.75f};
+    for (int i = 0; i < 4; ++i) {
+      v[i].x = xs[i] + (i == 2 ? c.skew : 0);
+      v[i].y = ys[i];
+      v[i].u = us[i];
+      v[i].v = vs[i];
+    }
+    const std::uint32_t indices[6] = {0, 1, 2, 2, 3, 0};
+    DrawList list;
+    std::optional<PixelRect> clip;
+    if (c.clipped) clip = PixelRect{4, 4, kW - 8, kH - 8};
+    list.Add(v, indices, texture, nullptr, clip, c.alpha);
+    device->Clear(kBlack);
+    device->Draw(list);
+    PixelBuffer frame = device->ReadPixels({0, 0, kW, kH});
+    int wrong = 0;
+    for (int y = 4; y < kH - 4; ++y)
+      for (int x = 4; x < kW - 4; ++x) {
+        const float texelX = (0.25f + 0.5f * (x + 0.5f - x0) / c.size) * kAtlas;
+        const float texelY = (0.25f + 0.5f * (y + 0.5f - y0) / c.size) * kAtlas;
+        const Rgba8 p = frame.At(x, y);
+        wrong += std::abs(p.r - static_cast<int>(texelX / 4) * c.alpha) > 1.5f ||
+                 std::abs(p.g - static_cast<int>(texelY / 4) * c.alpha) > 1.5f || p.b != 0;
+      }
+    EXPECT_EQ(wrong, 0);
+    if (c.clipped) {
+      EXPECT_EQ(frame.At(2, 2), kBlack);
+      EXPECT_EQ(frame.At(kW - 3, kH - 3), kBlack);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tintaro
