@@ -7,6 +7,18 @@ if(TINTARO_SANITIZE)
   target_link_options(tintaro_options INTERFACE -fsanitize=${TINTARO_SANITIZE})
 endif()
 
+# The suppressions for third-party findings, as the one environment variable that programs of a
+# sanitized build run with (tests and the content build). One variable only: CMake 3.25's
+# gtest_discover_tests keeps just the first of a list.
+set(TINTARO_SANITIZER_ENV "")
+if(TINTARO_SANITIZE MATCHES "thread")
+  set(TINTARO_SANITIZER_ENV
+      "TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/sanitizers/tsan.supp")
+elseif(TINTARO_SANITIZE MATCHES "address|leak")
+  set(TINTARO_SANITIZER_ENV
+      "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/sanitizers/lsan.supp")
+endif()
+
 # tintaro_library(<name> DIR <folder> [DEPS <targets>...])
 # A static library of every .cpp directly inside <folder>; headers are included as "<folder>/x.h"
 # relative to src/.
@@ -28,5 +40,10 @@ function(tintaro_test name)
   endif()
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} tintaro_test_support tintaro_options)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
+  if(TINTARO_SANITIZER_ENV)
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
+      PROPERTIES TIMEOUT 120 ENVIRONMENT "${TINTARO_SANITIZER_ENV}")
+  else()
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
+  endif()
 endfunction()
