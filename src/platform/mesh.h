@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,8 @@ struct Rect {
   }
   // The overlap of two rectangles; zero size when they do not overlap.
   static Rect Intersect(const Rect& a, const Rect& b);
+  // The smallest rectangle that holds every point; zero at the origin for none.
+  static Rect Bounds(std::span<const Vec2> points);
   friend bool operator==(const Rect& a, const Rect& b) = default;
 };
 

@@ -114,16 +114,9 @@ struct WalkState {
 };
 
 Rect WorldBounds(const Affine2& m, const Rect& r) {
-  Vec2 c[4] = {m.Apply(r.Min()), m.Apply({r.XMin(), r.YMax()}), m.Apply(r.Max()),
-               m.Apply({r.XMax(), r.YMin()})};
-  float x0 = c[0].x, x1 = c[0].x, y0 = c[0].y, y1 = c[0].y;
-  for (const Vec2& p : c) {
-    x0 = std::min(x0, p.x);
-    x1 = std::max(x1, p.x);
-    y0 = std::min(y0, p.y);
-    y1 = std::max(y1, p.y);
-  }
-  return Rect::MinMax(x0, y0, x1, y1);
+  const Vec2 c[4] = {m.Apply(r.Min()), m.Apply({r.XMin(), r.YMax()}), m.Apply(r.Max()),
+                     m.Apply({r.XMax(), r.YMin()})};
+  return Rect::Bounds(c);
 }
 
 // The world transform and rect of `o` from its parent's, or the parent's when `o` has no rect

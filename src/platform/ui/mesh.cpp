@@ -13,6 +13,18 @@ Rect Rect::Intersect(const Rect& a, const Rect& b) {
   return MinMax(x0, y0, x1, y1);
 }
 
+Rect Rect::Bounds(std::span<const Vec2> points) {
+  if (points.empty()) return {};
+  float x0 = points[0].x, x1 = points[0].x, y0 = points[0].y, y1 = points[0].y;
+  for (const Vec2& p : points) {
+    x0 = std::min(x0, p.x);
+    x1 = std::max(x1, p.x);
+    y0 = std::min(y0, p.y);
+    y1 = std::max(y1, p.y);
+  }
+  return MinMax(x0, y0, x1, y1);
+}
+
 Affine2 Affine2::Inverse() const {
   float det = a * d - b * c;
   if (det == 0) return {0, 0, 0, 0, 0, 0};
