@@ -116,11 +116,7 @@ class LevelDataCompletionTest : public testing::SceneTest {
 
   void Load() {
     manager->LoadLevel(level, {});
-    for (int i = 0; i < 3000 && !level.LevelFileData(); ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      Step();
-    }
-    ASSERT_NE(level.LevelFileData(), nullptr);
+    ASSERT_TRUE(StepUntil([this] { return level.LevelFileData() != nullptr; }));
   }
   void Color(int id) { level.LevelSaveData()->coloredRegions.Add(id); }
 

@@ -46,13 +46,8 @@ class LevelLoadingTest : public testing::SceneTest {
         &engine, ContentSettings{base, cacheFolder.Path()});
     manager->SetContentService(service.get());
   }
-  void StepUntil(const std::function<bool()>& done) {
-    for (int i = 0; i < 3000 && !done(); ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-      Step();
-    }
-    ASSERT_TRUE(done());
-  }
+  // The parse thread runs in real time: wait in wall time, not in a number of frames.
+  void StepUntil(const std::function<bool()>& done) { ASSERT_TRUE(SceneTest::StepUntil(done)); }
 
   // Two holders load the level, see its content, and release it.
   void LoadShareAndRelease() {

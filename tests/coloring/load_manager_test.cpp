@@ -48,15 +48,8 @@ class LoadManagerTest : public testing::SceneTest {
   LoadComplete Recorder() {
     return [this](const std::string& id, bool success) { calls.emplace_back(id, success); };
   }
-  // Steps frames (with a little real time for the parse thread) until `done`, for at most a few
-  // seconds of real time.
-  void StepUntil(const std::function<bool()>& done) {
-    for (int i = 0; i < 3000 && !done(); ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      Step();
-    }
-    ASSERT_TRUE(done());
-  }
+  // Steps frames until `done`; the parse thread runs in real time, so the limit is wall time.
+  void StepUntil(const std::function<bool()>& done) { ASSERT_TRUE(SceneTest::StepUntil(done)); }
   void StepUntilLoaded() {
     StepUntil([this] { return manager->GetLevelFileData("level_7") != nullptr; });
   }

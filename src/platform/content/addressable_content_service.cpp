@@ -167,7 +167,7 @@ ContentOperationPtr AddressableContentService::LoadImage(const std::string& addr
 
 ContentOperationPtr AddressableContentService::Load(const std::string& address, Kind kind) {
   auto op = std::make_shared<ContentOperation>(address);
-  Request request{op, kind};
+  Request request{op, kind, {}};
   if (initState_ != InitState::Done) {
     waitingForCatalog_.push_back(std::move(request));
     if (initState_ == InitState::NotStarted) StartInitialize();
