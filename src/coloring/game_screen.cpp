@@ -59,14 +59,13 @@ void FadeTo(FadeGroup* group, float alpha, float seconds, const UIAnimation::Sty
 void GameScreen::Initialize() {
   Screen::Initialize();
   if (GameEventManager* events = GameEventManager::Instance()) {
-    loadingHandler_ = events->RegisterEventHandler(
-        GameEventManager::LevelLoadingEvent,
+    eventSubscriptions_.Add(
+        *events, GameEventManager::LevelLoadingEvent,
         [this](const std::string& eventId, const Payload& data) { OnLevelLoading(eventId, data); });
-    loadFinishedHandler_ =
-        events->RegisterEventHandler(GameEventManager::LevelLoadFinishedEvent,
-                                     [this](const std::string& eventId, const Payload& data) {
-                                       OnLevelLoadFinished(eventId, data);
-                                     });
+    eventSubscriptions_.Add(*events, GameEventManager::LevelLoadFinishedEvent,
+                            [this](const std::string& eventId, const Payload& data) {
+                              OnLevelLoadFinished(eventId, data);
+                            });
   }
   if (pictureArea) pictureArea->Initialize();
   if (colorList) colorList->Initialize();
@@ -80,11 +79,7 @@ void GameScreen::Initialize() {
 
 void GameScreen::OnDestroy() {
   // The bus may outlive the screen (another scene's screen takes over).
-  if (GameEventManager::Exists()) {
-    GameEventManager* events = GameEventManager::Instance();
-    events->UnRegisterEventHandler(GameEventManager::LevelLoadingEvent, loadingHandler_);
-    events->UnRegisterEventHandler(GameEventManager::LevelLoadFinishedEvent, loadFinishedHandler_);
-  }
+  eventSubscriptions_.Clear();
   Screen::OnDestroy();
 }
 

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "foundation/game_event_manager.h"
 #include "foundation/screen.h"
 #include "platform/payload.h"
 #include "platform/routine.h"
@@ -81,7 +82,7 @@ class GameScreen : public Screen {
   Routine WaitThenHideNotification();
 
   // The event bus registrations, given back when the screen goes.
-  std::uint64_t loadingHandler_ = 0, loadFinishedHandler_ = 0;
+  GameEventSubscriptions eventSubscriptions_;
 };
 
 }  // namespace tintaro

@@ -52,11 +52,9 @@ void LibraryScreen::Initialize() {
   SetRetryButtonActive(false);
   if (GameEventManager* events = GameEventManager::Instance()) {
     for (const char* eventId : kLevelEvents)
-      eventHandles_.emplace_back(
-          eventId,
-          events->RegisterEventHandler(eventId, [this](const std::string& id, const Payload& data) {
-            OnLevelGameEvent(id, data);
-          }));
+      eventSubscriptions_.Add(*events, eventId, [this](const std::string& id, const Payload& data) {
+        OnLevelGameEvent(id, data);
+      });
   }
   categoryLevelDataCache.emplace();
   SetupCategoryList();
@@ -82,10 +80,7 @@ void LibraryScreen::Update() {
 }
 
 void LibraryScreen::OnDestroy() {
-  if (GameEventManager::Exists())
-    for (const auto& [eventId, handle] : eventHandles_)
-      GameEventManager::Instance()->UnRegisterEventHandler(eventId, handle);
-  eventHandles_.clear();
+  eventSubscriptions_.Clear();
   // Items of the grid give back their load references in their own destruction step.
   levelListHandler.reset();
   Screen::OnDestroy();

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/event_manager.h"
+#include "foundation/game_event_manager.h"
 #include "foundation/object_pool.h"
 #include "foundation/recyclable_list_handler.h"
 #include "foundation/screen.h"
@@ -75,7 +75,7 @@ class LibraryScreen : public Screen {
   void SelectCategory(int index);
   void SetRetryButtonActive(bool active);
 
-  std::vector<std::pair<std::string, EventDispatcher::HandlerHandle>> eventHandles_;
+  GameEventSubscriptions eventSubscriptions_;
 };
 
 // Authored look of the library screen and its templates, for building it in code.

@@ -29,11 +29,10 @@ void MyWorksScreen::Initialize() {
   if (!events) return;
   auto add = [&](const char* eventId,
                  void (MyWorksScreen::*handler)(const std::string&, const Payload&)) {
-    eventHandles_.emplace_back(
-        eventId, events->RegisterEventHandler(
-                     eventId, [this, handler](const std::string& id, const Payload& data) {
-                       (this->*handler)(id, data);
-                     }));
+    eventSubscriptions_.Add(*events, eventId,
+                            [this, handler](const std::string& id, const Payload& data) {
+                              (this->*handler)(id, data);
+                            });
   };
   add(GameEventManager::LevelPlayedEvent, &MyWorksScreen::OnLevelPlayed);
   add(GameEventManager::LevelCompletedEvent, &MyWorksScreen::OnLevelCompleted);
@@ -56,10 +55,7 @@ void MyWorksScreen::Update() {
 }
 
 void MyWorksScreen::OnDestroy() {
-  if (GameEventManager::Exists())
-    for (const auto& [eventId, handle] : eventHandles_)
-      GameEventManager::Instance()->UnRegisterEventHandler(eventId, handle);
-  eventHandles_.clear();
+  eventSubscriptions_.Clear();
   listHandler.reset();
   Screen::OnDestroy();
 }

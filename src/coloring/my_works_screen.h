@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "foundation/event_manager.h"
+#include "foundation/game_event_manager.h"
 #include "foundation/recyclable_list_handler.h"
 #include "foundation/screen.h"
 
@@ -47,7 +47,7 @@ class MyWorksScreen : public Screen {
   void SetupList();
   void UpdateList();
 
-  std::vector<std::pair<std::string, EventDispatcher::HandlerHandle>> eventHandles_;
+  GameEventSubscriptions eventSubscriptions_;
 };
 
 // Authored look of My Works, for building it in code; the cells are the library's thumbnails.

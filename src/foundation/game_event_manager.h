@@ -21,4 +21,21 @@ class GameEventManager : public EventManager<GameEventManager> {
   EventDataTypes GetEventDataTypes() const override;
 };
 
+// The handlers one owner registered on the bus, given back together by Clear() (or when the
+// object goes) while the bus still exists: a screen may outlive the bus or the other way round.
+class GameEventSubscriptions {
+ public:
+  GameEventSubscriptions() = default;
+  ~GameEventSubscriptions() { Clear(); }
+  GameEventSubscriptions(const GameEventSubscriptions&) = delete;
+  GameEventSubscriptions& operator=(const GameEventSubscriptions&) = delete;
+
+  void Add(GameEventManager& events, const std::string& eventId,
+           GameEventManager::EventHandler handler);
+  void Clear();
+
+ private:
+  std::vector<std::pair<std::string, GameEventManager::HandlerHandle>> handles_;
+};
+
 }  // namespace tintaro
