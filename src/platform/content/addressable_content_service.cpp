@@ -167,13 +167,7 @@ ContentOperationPtr AddressableContentService::LoadImage(const std::string& addr
 
 ContentOperationPtr AddressableContentService::Load(const std::string& address, Kind kind) {
   auto op = std::make_shared<ContentOperation>(address);
-  Request request{op, kind, {}};
-  if (initState_ != InitState::Done) {
-    waitingForCatalog_.push_back(std::move(request));
-    if (initState_ == InitState::NotStarted) StartInitialize();
-  } else {
-    Resolve(std::move(request));
-  }
+  Submit({op, kind, {}});
   return op;
 }
 
@@ -370,27 +364,25 @@ void AddressableContentService::Complete(Request& request,
 ContentOperationPtr AddressableContentService::GetDownloadSize(
     const std::vector<std::string>& keys) {
   auto op = std::make_shared<ContentOperation>("download size");
-  Request request{op, Kind::Size, keys};
-  if (initState_ != InitState::Done) {
-    waitingForCatalog_.push_back(std::move(request));
-    if (initState_ == InitState::NotStarted) StartInitialize();
-  } else {
-    Resolve(std::move(request));
-  }
+  Submit({op, Kind::Size, keys});
   return op;
 }
 
 ContentOperationPtr AddressableContentService::DownloadDependencies(
     const std::vector<std::string>& keys) {
   auto op = std::make_shared<ContentOperation>("download");
-  Request request{op, Kind::Download, keys};
+  Submit({op, Kind::Download, keys});
+  return op;
+}
+
+void AddressableContentService::Submit(Request request) {
+  // Requests made before the catalogue is read wait for it.
   if (initState_ != InitState::Done) {
     waitingForCatalog_.push_back(std::move(request));
     if (initState_ == InitState::NotStarted) StartInitialize();
   } else {
     Resolve(std::move(request));
   }
-  return op;
 }
 
 bool AddressableContentService::EntriesFor(const std::vector<std::string>& keys,

@@ -99,6 +99,7 @@ class AddressableContentService final : public ContentService {
   ContentOperationPtr Load(const std::string& address, Kind kind);
   void StartInitialize();
   void CatalogArrived(std::optional<std::string> text, const std::string& fetchError);
+  void Submit(Request request);
   void Resolve(Request request);
   // The entries that keys name (addresses or labels), each once; false and `unknown` for a key
   // that is neither.
