@@ -21,8 +21,9 @@ namespace {
 
 constexpr int kSize = 96;
 
+// The folder comes from the build, not __FILE__, which a compiler cache may make relative.
 std::filesystem::path GoldenFolder(RenderBackend backend) {
-  return std::filesystem::path(__FILE__).parent_path() / "golden" / RenderBackendName(backend);
+  return std::filesystem::path(TINTARO_PLATFORM_TEST_DIR) / "golden" / RenderBackendName(backend);
 }
 
 // A texture of 4 × 4 cells: white and grey, one cell transparent.
