@@ -1,5 +1,6 @@
 #include "economy/currency_text.h"
 
+#include <algorithm>
 #include <charconv>
 #include <string_view>
 
@@ -39,7 +40,34 @@ void CurrencyText::Start() {
 }
 
 void CurrencyText::OnCurrencyChanged(const std::string& id) {
-  if (id == currencyId) UpdateAmountText();
+  if (id != currencyId) return;
+  if (unitsInFlight_ > 0)
+    ShowFlightValue();
+  else
+    UpdateAmountText();
+}
+
+// Flights.
+void CurrencyText::BeginFlight(std::int64_t units) {
+  if (units <= 0) return;
+  if (!uiText) uiText = GetComponent<Text>();
+  unitsInFlight_ += units;
+  ShowFlightValue();
+}
+
+void CurrencyText::LandCoin(std::int64_t units) {
+  if (unitsInFlight_ <= 0) return;
+  unitsInFlight_ -= std::min(std::max<std::int64_t>(units, 0), unitsInFlight_);
+  ShowFlightValue();
+}
+
+void CurrencyText::ShowFlightValue() {
+  // A count towards an older balance would fight the coins.
+  StopAllRoutines();
+  CurrencyManager* currencies = CurrencyManager::Instance();
+  if (!currencies) return;
+  const std::int64_t balance = currencies->GetAmount(currencyId);
+  ShowNumber(balance - unitsInFlight_);
 }
 
 void CurrencyText::UpdateAmountText() {

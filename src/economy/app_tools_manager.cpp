@@ -1,0 +1,16 @@
+#include "economy/app_tools_manager.h"
+
+#include "platform/log.h"
+#include "platform/url_opener.h"
+
+namespace tintaro {
+
+bool AppToolsManager::OpenPrivacyPolicy() {
+  if (privacyPolicyUrl.empty()) {
+    Log::Warning("[AppToolsManager] No privacy policy address is set.");
+    return false;
+  }
+  return url::Open(privacyPolicyUrl);
+}
+
+}  // namespace tintaro
