@@ -1,4 +1,5 @@
-// The background job that parses one level file's bytes into a LevelFileData. A damaged file makes
+// The background job that parses one level file's bytes into a LevelFileData and checks it against
+// its picture (LevelCheck). A damaged file or a failed check makes
 // DoWork throw, which the worker keeps as its Error() and still reports Stopped().
 // Threads: constructed and read on the main thread; Begin/DoWork on the worker's thread; the
 // result is read only after Stopped() was seen true.

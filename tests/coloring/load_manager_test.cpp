@@ -198,6 +198,26 @@ TEST_F(LoadManagerTest, DamagedLevelFileFailsTheLoadWithTheParseError) {
   EXPECT_EQ(content.Outstanding(), 0u);
 }
 
+TEST_F(LoadManagerTest, LevelThatDoesNotFitItsPictureFailsTheLoadWithTheCheckReason) {
+  // Parses, but its one region lies outside the 4 x 4 picture.
+  LevelBytes file;
+  file.Ints({4, 4, 1, 10, 20, 30, 1});
+  file.RegionHead(0, 3, 0, 2, 1).Ints({2, 3, 4}).RegionTail(0);
+  content.ServeBytes("levels/outside/bytes.bytes", file.Bytes());
+  LevelData outside(TextAsset{"outside", "outside\nlevels/outside"});
+  ASSERT_TRUE(manager->LoadLevel(outside, Recorder()));
+  StepUntil([this] { return !calls.empty(); });
+  EXPECT_EQ(calls, (std::vector<std::pair<std::string, bool>>{{"outside", false}}));
+  EXPECT_EQ(log.CountContaining(LogLevel::Error,
+                                "[LoadManager] Error loading level: Id outside, AssetPath "
+                                "levels/outside, Error: Failed to parse bytes.bytes file: level "
+                                "check failed: region 0 box x 3..4, y 0..0 is not inside the "
+                                "picture 4 x 4"),
+            1);
+  EXPECT_EQ(manager->FindHandler("outside"), nullptr);
+  EXPECT_EQ(content.Outstanding(), 0u);
+}
+
 TEST_F(LoadManagerTest, ErrorInsideTheLoadRoutineStillFinishesTheLoad) {
   content.ThrowOnImageLoad();
   manager->LoadLevel(level, Recorder());

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "coloring/level_check.h"
 #include "coloring/level_file_parser.h"
 #include "coloring/level_file_writer.h"
 #include "level_maker.h"
@@ -55,6 +56,9 @@ inline void ExpectSoundLevel(const MadeLevel& level) {
   ASSERT_TRUE(parsed.data.has_value()) << parsed.error << " at " << parsed.errorOffset;
   EXPECT_TRUE(*parsed.data == data) << "the parser reads back something else than was written";
   EXPECT_EQ(parsed.data->atlases, static_cast<int>(level.atlases.size()));
+  // The game loads only levels that pass its check.
+  std::string problem;
+  EXPECT_TRUE(LevelCheck::Check(*parsed.data, &problem)) << problem;
 
   const std::vector<int> map = RegionMapFromRuns(data);
   const int w = data.imageWidth;
