@@ -52,25 +52,6 @@ std::string SectionText(const JsonValue& data) {
   return Utilities::ConvertToJsonString(ToWriterValue(data), false);
 }
 
-// A free name beside `path` for a file that cannot be read: ".damaged", then ".damaged-2", ...
-fs::path DamagedPath(const fs::path& path) {
-  std::error_code ec;
-  fs::path candidate = path.string() + ".damaged";
-  for (int i = 2; fs::exists(candidate, ec); ++i)
-    candidate = path.string() + ".damaged-" + std::to_string(i);
-  return candidate;
-}
-
-// Temporary files of a write that never reached its rename (the app was killed meanwhile).
-void RemoveStaleTemporaries(const fs::path& path) {
-  std::error_code ec;
-  const std::string prefix = path.filename().string() + ".tmp-";
-  for (const auto& entry : fs::directory_iterator(path.parent_path(), ec)) {
-    std::string name = entry.path().filename().string();
-    if (name.rfind(prefix, 0) == 0) fs::remove(entry.path(), ec);
-  }
-}
-
 }  // namespace
 
 // Folders.
@@ -148,7 +129,7 @@ std::optional<JsonValue> SaveManager::LoadSave(ISaveable& saveable) {
 
 std::optional<JsonValue> SaveManager::LoadSave(const std::string& saveId) {
   const fs::path path = GetSaveFilePath(saveId);
-  RemoveStaleTemporaries(path);
+  files::RemoveStaleTemporaries(path);
   std::error_code ec;
   if (!fs::exists(path, ec)) return std::nullopt;
 
@@ -168,15 +149,14 @@ std::optional<JsonValue> SaveManager::LoadSave(const std::string& saveId) {
   if (problem.empty()) return root;
 
   // Keep the damaged file for inspection; the section starts with its defaults.
-  fs::path aside = DamagedPath(path);
-  fs::rename(path, aside, ec);
-  if (ec)
+  std::string moveError;
+  if (std::optional<fs::path> aside = files::MoveAside(path, &moveError); !aside)
     Log::Error(std::string(kTag) + "Save file " + path.string() + " is damaged: " + problem +
-               "; it could not be moved aside (" + ec.message() +
+               "; it could not be moved aside (" + moveError +
                "), the section starts with its defaults");
   else
     Log::Error(std::string(kTag) + "Save file " + path.string() + " is damaged: " + problem +
-               "; moved it to " + aside.string() + ", the section starts with its defaults");
+               "; moved it to " + aside->string() + ", the section starts with its defaults");
   return std::nullopt;
 }
 

@@ -64,8 +64,10 @@ std::filesystem::path CacheFolder() {
   return Ensure(XdgFolder("XDG_CACHE_HOME", ".cache") / kAppFolder);
 }
 
-bool WriteFileAtomic(const std::filesystem::path& path, std::string_view bytes,
-                     std::string* error) {
+namespace {
+
+bool WriteAtomic(const std::filesystem::path& path, std::string_view bytes, mode_t mode,
+                 std::string* error) {
   auto fail = [&](const std::string& message) {
     if (error) *error = message;
     return false;
@@ -92,7 +94,7 @@ bool WriteFileAtomic(const std::filesystem::path& path, std::string_view bytes,
     left -= static_cast<std::size_t>(written);
   }
   // mkstemp makes the file private (0600); saves and exports are the user's own files.
-  ::fchmod(fd, 0644);
+  if (mode != 0600) ::fchmod(fd, mode);
   int synced = ::fsync(fd);
   int closed = ::close(fd);
   if (synced != 0 || closed != 0) {
@@ -114,6 +116,41 @@ bool WriteFileAtomic(const std::filesystem::path& path, std::string_view bytes,
     }
   }
   return true;
+}
+
+}  // namespace
+
+bool WriteFileAtomic(const std::filesystem::path& path, std::string_view bytes,
+                     std::string* error) {
+  return WriteAtomic(path, bytes, 0644, error);
+}
+
+bool WritePrivateFileAtomic(const std::filesystem::path& path, std::string_view bytes,
+                            std::string* error) {
+  return WriteAtomic(path, bytes, 0600, error);
+}
+
+void RemoveStaleTemporaries(const std::filesystem::path& path) {
+  std::error_code ec;
+  const std::string prefix = path.filename().string() + ".tmp-";
+  for (const auto& entry : std::filesystem::directory_iterator(path.parent_path(), ec)) {
+    std::string name = entry.path().filename().string();
+    if (name.rfind(prefix, 0) == 0) std::filesystem::remove(entry.path(), ec);
+  }
+}
+
+std::optional<std::filesystem::path> MoveAside(const std::filesystem::path& path,
+                                               std::string* error) {
+  std::error_code ec;
+  std::filesystem::path candidate = path.string() + ".damaged";
+  for (int i = 2; std::filesystem::exists(candidate, ec); ++i)
+    candidate = path.string() + ".damaged-" + std::to_string(i);
+  std::filesystem::rename(path, candidate, ec);
+  if (ec) {
+    if (error) *error = ec.message();
+    return std::nullopt;
+  }
+  return candidate;
 }
 
 std::optional<std::string> ReadFile(const std::filesystem::path& path) {

@@ -23,6 +23,18 @@ std::filesystem::path CacheFolder();
 // parent folders. On failure returns false and, when given, a description in `error`.
 bool WriteFileAtomic(const std::filesystem::path& path, std::string_view bytes,
                      std::string* error = nullptr);
+// The same, but the file is readable by its owner only (mode 0600) from its first byte on.
+bool WritePrivateFileAtomic(const std::filesystem::path& path, std::string_view bytes,
+                            std::string* error = nullptr);
+
+// Removes temporary files of atomic writes of `path` that never reached their rename (the program
+// was killed meanwhile).
+void RemoveStaleTemporaries(const std::filesystem::path& path);
+
+// Moves a file that cannot be read out of the way, keeping it for inspection: to ".damaged",
+// then ".damaged-2", ... beside it. Returns the new name, or nothing (with the reason in `error`).
+std::optional<std::filesystem::path> MoveAside(const std::filesystem::path& path,
+                                               std::string* error = nullptr);
 
 // The whole file, or nothing when it cannot be read.
 std::optional<std::string> ReadFile(const std::filesystem::path& path);
