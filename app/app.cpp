@@ -14,6 +14,7 @@
 #include "platform/scene.h"
 #include "platform/ttf/ttf_font.h"
 #include "platform/ui.h"
+#include "screens/splash.h"
 #include "ui_kit.h"
 
 namespace tintaro::app {
@@ -93,7 +94,7 @@ App::App(Engine& engine, UISystem& ui, AppPaths paths, bool headless)
     : engine_(engine), ui_(ui), paths_(std::move(paths)), headless_(headless) {
   engine_.RegisterScene("splash", [this](Engine&) {
     automation_->SetScene(nullptr);
-    BuildSplashScene(engine_, *look_, *settings_, kSplashSeconds);
+    BuildSplashScene(Kit{engine_, look_, settings_.get()}, kSplashSeconds);
   });
   engine_.RegisterScene("main", [this](Engine&) { BuildMainScene(); });
   automation_ = std::make_unique<AppAutomation>(engine_);

@@ -1,7 +1,5 @@
-// The main scene, built in code: the managers (save, events, currencies, sound, loading, game,
-// screenshots, sharing, screens, popups), the home and game screens, the popups "level_selected",
-// "permissions" and "settings", the exit question, the top bar with the balances and the back
-// button. Main thread only.
+// The main scene: the managers, then the layers every screen, panel and popup is built into, each
+// by its builder in app/screens/. Main thread only.
 #pragma once
 
 #include <filesystem>
@@ -9,17 +7,8 @@
 #include <vector>
 
 #include "coloring/level_data.h"
-
-namespace tintaro {
-class ColorList;
-class Engine;
-class FadeGroup;
-class GameScreen;
-class PictureArea;
-class PopupManager;
-class SceneObject;
-class Text;
-}  // namespace tintaro
+#include "screens/game.h"
+#include "screens/top_bar.h"
 
 namespace tintaro::app {
 
@@ -33,8 +22,18 @@ struct MainSceneInputs {
   std::vector<CategoryData> categories;  // the catalogue; copied into the game manager
 };
 
-// What the headless driver reads from the scene; every pointer lives as long as the scene.
+// What later features and the headless driver reach in the scene; every pointer lives as long as
+// the scene.
 struct MainSceneParts {
+  // Layers, bottom to top: the screens under the top bar; panels above the screens (a builder adds
+  // its panel here); the top bar; effects such as coin flights, above the bar; the popup overlay
+  // (its own canvas, above everything).
+  SceneObject* screens = nullptr;
+  SceneObject* panels = nullptr;
+  TopBar topBar;
+  SceneObject* effects = nullptr;
+  SceneObject* popupOverlay = nullptr;
+
   GameScreen* gameScreen = nullptr;
   PictureArea* pictureArea = nullptr;
   ColorList* colorList = nullptr;
@@ -45,9 +44,5 @@ struct MainSceneParts {
 };
 
 MainSceneParts BuildMainScene(Engine& engine, const MainSceneInputs& inputs);
-
-// The splash scene: the title on the accent colour, then the main scene after `seconds`.
-void BuildSplashScene(Engine& engine, const Look& look, const AppSettings& settings,
-                      double seconds);
 
 }  // namespace tintaro::app

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app_settings.h"
+#include "foundation/button_sound.h"
+#include "foundation/popup.h"
 #include "platform/render.h"
 #include "platform/scene.h"
 #include "platform/ttf/ttf_font.h"
@@ -210,6 +213,11 @@ std::shared_ptr<const Look> Look::Make(std::shared_ptr<Font> regular) {
                                       return Circle(p, {0.5f, 0.5f}, 0.5f);
                                     }),
                           "circle");
+  PixelBuffer fade(64, 4);
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 64; ++x)
+      fade.Set(x, y, {255, 255, 255, static_cast<std::uint8_t>(std::lround(x * 255 / 63.0))});
+  look->fadeRight = SpriteOf(fade, "fade_right");
   for (int i = 0; i <= static_cast<int>(Icon::Close); ++i)
     look->icons[i] =
         SpriteOf(DrawIcon(static_cast<app::Icon>(i), kIconSize), "icon_" + std::to_string(i));
@@ -222,9 +230,56 @@ SceneObject& AddRect(Engine& engine, SceneObject& parent, const std::string& nam
   return object;
 }
 
-SceneObject& AddStretched(Engine& engine, SceneObject& parent, const std::string& name) {
+std::string Kit::Text(const std::string& key) const {
+  return texts ? texts->Text(key) : key;
+}
+
+Canvas& MakeCanvas(SceneObject& object, int sortingOrder) {
+  Canvas& canvas = object.AddComponent<Canvas>();
+  canvas.referenceResolution = kReferenceResolution;
+  canvas.matchWidthOrHeight = 0.5f;
+  canvas.sortingOrder = sortingOrder;
+  return canvas;
+}
+
+SceneObject& AddStretched(Engine& engine, SceneObject& parent, const std::string& name,
+                          float inset) {
   SceneObject& object = AddRect(engine, parent, name);
-  object.GetComponent<RectTransform>()->StretchToParent();
+  RectTransform& rect = *object.GetComponent<RectTransform>();
+  rect.StretchToParent();
+  if (inset != 0) {
+    rect.SetOffsetMin({inset, inset});
+    rect.SetOffsetMax({-inset, -inset});
+  }
+  return object;
+}
+
+SceneObject& AddBand(Engine& engine, SceneObject& parent, const std::string& name, Edge edge,
+                     float thickness) {
+  SceneObject& object = AddRect(engine, parent, name);
+  RectTransform& rect = *object.GetComponent<RectTransform>();
+  switch (edge) {
+    case Edge::Top:
+      rect.SetAnchors({0, 1}, {1, 1});
+      rect.SetPivot({0.5f, 1});
+      rect.SetSizeDelta({0, thickness});
+      break;
+    case Edge::Bottom:
+      rect.SetAnchors({0, 0}, {1, 0});
+      rect.SetPivot({0.5f, 0});
+      rect.SetSizeDelta({0, thickness});
+      break;
+    case Edge::Left:
+      rect.SetAnchors({0, 0}, {0, 1});
+      rect.SetPivot({0, 0.5f});
+      rect.SetSizeDelta({thickness, 0});
+      break;
+    case Edge::Right:
+      rect.SetAnchors({1, 0}, {1, 1});
+      rect.SetPivot({1, 0.5f});
+      rect.SetSizeDelta({thickness, 0});
+      break;
+  }
   return object;
 }
 
@@ -288,6 +343,92 @@ Button& AddButton(Engine& engine, const Look& look, SceneObject& parent, const s
     AddText(text, label, look.bold, theme::kButton, ink);
   }
   return button;
+}
+
+Button& WithSound(Button& button) {
+  button.Object().AddComponent<ButtonSound>().soundId = kClickSound;
+  return button;
+}
+
+SceneObject& AddCard(const Kit& kit, SceneObject& parent, const std::string& name, Vec2 anchor,
+                     Vec2 position, Vec2 size) {
+  SceneObject& card = AddAt(kit.engine, parent, name, anchor, position, size);
+  AddImage(card, kit.look->rounded, theme::kCard);
+  return card;
+}
+
+Image& AddIcon(const Kit& kit, SceneObject& parent, const std::string& name, Icon icon, Vec2 anchor,
+               Vec2 position, float size, Color color) {
+  Image& image = AddImage(AddAt(kit.engine, parent, name, anchor, position, {size, size}),
+                          kit.look->Icon(icon), color);
+  image.raycastTarget = false;
+  return image;
+}
+
+Counter AddCounter(const Kit& kit, SceneObject& parent, const std::string& name, Icon icon,
+                   Color iconColor, Vec2 anchor, Vec2 position, Vec2 size) {
+  Counter counter;
+  SceneObject& pill = AddAt(kit.engine, parent, name, anchor, position, size);
+  AddImage(pill, kit.look->pill, theme::kAccentSoft).raycastTarget = false;
+  const float iconSize = size.y * 0.76f;
+  counter.object = &pill;
+  counter.icon =
+      &AddIcon(kit, pill, "icon", icon, {0, 0.5f}, {size.y * 0.11f, 0}, iconSize, iconColor)
+           .RectT();
+  SceneObject& amount = AddStretched(kit.engine, pill, "amount");
+  amount.GetComponent<RectTransform>()->SetOffsetMin({size.y * 0.11f + iconSize, 0});
+  counter.amount = &AddText(amount, "0", kit.look->bold, theme::kButton, theme::kInk);
+  return counter;
+}
+
+void ScrollFade::LateUpdate() {
+  Image* image = Object().GetComponent<Image>();
+  if (!scroll || !scroll->content || !image) return;
+  const Rect view = scroll->ViewRect().WorldRect();
+  const Rect content = scroll->content->WorldRect();
+  const bool more = content.x + content.width > view.x + view.width + 1;
+  Color colour = image->GetColor();
+  if ((colour.a > 0) != more) {
+    colour.a = more ? 1.f : 0.f;
+    image->SetColor(colour);
+  }
+}
+
+PopupCard AddPopupCard(const Kit& kit, Popup& popup, Vec2 size, const std::string& title) {
+  constexpr float kMargin = 24, kClose = 100, kTitleHeight = 100, kTitleTop = 40;
+  PopupCard out;
+  SceneObject& object = popup.Object();
+  object.GetOrAddComponent<RectTransform>().StretchToParent();
+  AddImage(object, nullptr, theme::kShade);
+  // A tap on the shade closes the popup like the close button; the card keeps its own taps.
+  Button& shade = object.AddComponent<Button>();
+  shade.normalColor = shade.pressedColor = theme::kShade;
+  Ref<Popup> self(&popup);
+  shade.onClick += [self] {
+    if (Popup* p = self.Get()) p->Hide(true);
+  };
+  SceneObject& card = AddCard(kit, object, "card", {0.5f, 0.5f}, {0, 0}, size);
+  card.AddComponent<Button>();
+  popup.animType = Popup::AnimType::Zoom;
+  popup.animContainer = card.GetComponent<RectTransform>();
+  popup.canAndroidBackClosePopup = true;
+  out.card = &card;
+  out.close = &WithSound(AddButton(
+      kit.engine, *kit.look, card, "close_button", {1, 1}, {-kMargin, -kMargin}, {kClose, kClose},
+      "", theme::kAccentSoft, theme::kAccent,
+      [self] {
+        if (Popup* p = self.Get()) p->Hide(true);
+      },
+      kit.look->Icon(Icon::Close)));
+  // The title keeps clear of the close button on both sides, so it stays centred.
+  SceneObject& titleObject = AddAt(kit.engine, card, "title", {0.5f, 1}, {0, -kTitleTop},
+                                   {size.x - 2 * (kMargin + kClose + 10), kTitleHeight});
+  out.title = &AddText(titleObject, title, kit.look->bold, theme::kTitle, theme::kInk);
+  // Cards that lay out their content leave the title and the close button where they are.
+  titleObject.AddComponent<LayoutElement>().ignoreLayout = true;
+  out.close->Object().AddComponent<LayoutElement>().ignoreLayout = true;
+  out.contentTop = kTitleTop + kTitleHeight + 20;
+  return out;
 }
 
 }  // namespace tintaro::app

@@ -1,6 +1,7 @@
-// The app's look and the small helpers its scenes are built with: colours, the type scale, fonts,
-// drawn icons and shapes, and functions that add a rect, an image, a text or a button to an object.
-// Main thread only.
+// The one builder kit every screen, panel and popup of the app is built with: the look (colours,
+// type scale, fonts, drawn icons and shapes), anchored rects, texts, buttons, cards, icons,
+// counters and the popup card. Builder files in app/screens/ take a `Kit` and build in the app's
+// look from the start. Main thread only.
 #pragma once
 
 #include <functional>
@@ -12,7 +13,9 @@
 #include "platform/ui.h"
 
 namespace tintaro {
+class Canvas;
 class Engine;
+class Popup;
 class SceneObject;
 }  // namespace tintaro
 
@@ -48,6 +51,8 @@ struct Look {
   std::shared_ptr<Sprite> rounded;
   std::shared_ptr<Sprite> pill;  // fully rounded ends
   std::shared_ptr<Sprite> circle;
+  // Clear on the left to opaque on the right: the fade at the edge a row scrolls past.
+  std::shared_ptr<Sprite> fadeRight;
   std::shared_ptr<Sprite> Icon(app::Icon icon) const;
 
   // Draws every shape once; the fonts come from the system font look-up.
@@ -59,9 +64,33 @@ struct Look {
 // Drawing of one icon at `size` pixels (also used by tests and the icon sheet).
 PixelBuffer DrawIcon(Icon icon, int size);
 
+struct AppSettings;
+
+// What a builder works with: the engine it builds in, the look, and the texts (none: a text shows
+// its key, as in tests that do not load the assets).
+struct Kit {
+  Engine& engine;
+  std::shared_ptr<const Look> look;
+  const AppSettings* texts = nullptr;
+
+  // The text of `key`.
+  std::string Text(const std::string& key) const;
+};
+
+// The canvas every layer of the app uses: the 1080 x 1920 reference, matched half by width and
+// half by height.
+inline constexpr Vec2 kReferenceResolution{1080, 1920};
+Canvas& MakeCanvas(SceneObject& object, int sortingOrder);
+
 // Building blocks. Positions and sizes are canvas units; anchors and pivots as in RectTransform.
 SceneObject& AddRect(Engine& engine, SceneObject& parent, const std::string& name);
-SceneObject& AddStretched(Engine& engine, SceneObject& parent, const std::string& name);
+// An object filling its parent, `inset` units in from every edge.
+SceneObject& AddStretched(Engine& engine, SceneObject& parent, const std::string& name,
+                          float inset = 0);
+enum class Edge { Top, Bottom, Left, Right };
+// A strip along one edge of the parent, `thickness` units deep, spanning the other direction.
+SceneObject& AddBand(Engine& engine, SceneObject& parent, const std::string& name, Edge edge,
+                     float thickness);
 // An object anchored at `anchor` of its parent with `size`, its pivot at the same point.
 SceneObject& AddAt(Engine& engine, SceneObject& parent, const std::string& name, Vec2 anchor,
                    Vec2 position, Vec2 size);
@@ -73,5 +102,45 @@ Button& AddButton(Engine& engine, const Look& look, SceneObject& parent, const s
                   Vec2 anchor, Vec2 position, Vec2 size, const std::string& label, Color fill,
                   Color ink, std::function<void()> onClick,
                   const std::shared_ptr<Sprite>& icon = {});
+// A button that plays the click sound.
+Button& WithSound(Button& button);
+inline constexpr const char* kClickSound = "button-click";
+
+// A white rounded card.
+SceneObject& AddCard(const Kit& kit, SceneObject& parent, const std::string& name, Vec2 anchor,
+                     Vec2 position, Vec2 size);
+// One of the drawn icons in its own object; it takes no pointer input.
+Image& AddIcon(const Kit& kit, SceneObject& parent, const std::string& name, Icon icon, Vec2 anchor,
+               Vec2 position, float size, Color color = Color::White());
+
+// A balance pill: an icon and a number. The icon's rect is where coin flights land.
+struct Counter {
+  SceneObject* object = nullptr;
+  RectTransform* icon = nullptr;
+  Text* amount = nullptr;
+};
+Counter AddCounter(const Kit& kit, SceneObject& parent, const std::string& name, Icon icon,
+                   Color iconColor, Vec2 anchor, Vec2 position, Vec2 size);
+
+// Shows its object's image only while the content of `scroll` runs past the view's right edge,
+// so a row that scrolls says so.
+class ScrollFade : public Component {
+ public:
+  ScrollRect* scroll = nullptr;
+
+ protected:
+  void LateUpdate() override;
+};
+
+// The body of a popup: a full-screen shade and a card of `size` in the middle that zooms in, with
+// a title along its top and a close button in its corner (every popup has a visible way out).
+struct PopupCard {
+  SceneObject* card = nullptr;
+  Text* title = nullptr;
+  Button* close = nullptr;
+  // Canvas units below the card's top edge where the content starts.
+  float contentTop = 0;
+};
+PopupCard AddPopupCard(const Kit& kit, Popup& popup, Vec2 size, const std::string& title);
 
 }  // namespace tintaro::app

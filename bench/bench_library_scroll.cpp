@@ -19,6 +19,8 @@
 #include "platform/content_service.h"
 #include "platform/log.h"
 #include "platform/ui.h"
+#include "screens/library.h"
+#include "ui_kit.h"
 
 using namespace tintaro;
 
@@ -157,7 +159,9 @@ int main() {
   SceneObject& canvasObject = engine.CreateObject("canvas");
   canvasObject.AddComponent<RectTransform>();
   canvasObject.AddComponent<Canvas>();
-  LibraryScreen& screen = BuildLibraryScreen(canvasObject);
+  // The app's cells, as the player sees them.
+  const app::Kit kit{engine, app::Look::Make(nullptr)};
+  LibraryScreen& screen = app::BuildLibraryScreen(kit, canvasObject);
   screen.Initialize();
   engine.StepFrames(2);
   screen.OnCategoryClicked(0);  // "All"

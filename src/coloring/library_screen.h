@@ -78,27 +78,4 @@ class LibraryScreen : public Screen {
   GameEventSubscriptions eventSubscriptions_;
 };
 
-// Authored look of the library screen and its templates, for building it in code.
-struct LibraryScreenSettings {
-  std::string screenId = "library";
-  std::string categoryListItemTemplate = "category_list_item";
-  std::string levelListItemTemplate = "level_list_item";
-  float tabHeight = 120;
-  float tabWidth = 260;
-  int tabFontSize = 40;
-  int columns = 3;
-  Vec2 spacing{24, 24};
-  int padding = 24;
-  float coinCostFontSize = 36;
-  Color background{0.97f, 0.97f, 0.97f, 1};
-  Color cellBackground = Color::White();
-  Color tabBackground{0.2f, 0.2f, 0.2f, 1};
-};
-
-// Registers the tab and thumbnail templates named in `settings` (when not registered yet).
-void RegisterLibraryTemplates(Engine& engine, const LibraryScreenSettings& settings);
-// A library screen filling `parent`: tabs along the top, the grid below, the retry button (named
-// "NetretryButton", which reloads the scene) in the middle. Registers the templates.
-LibraryScreen& BuildLibraryScreen(SceneObject& parent, const LibraryScreenSettings& settings = {});
-
 }  // namespace tintaro

@@ -59,26 +59,4 @@ class MainScreen : public Screen {
   int current_ = -1;  // index of the current sub-screen in subScreens
 };
 
-// Authored look of the main screen, for building it in code.
-struct MainScreenSettings {
-  float navBarHeight = 160;
-  int navFontSize = 36;
-  Color navBarColor{0.15f, 0.15f, 0.15f, 1};
-  Color navNormalColor = Color::White();
-  Color navSelectedColor{183 / 255.0f, 59 / 255.0f, 173 / 255.0f, 1};
-};
-
-// One sub-screen to put into a main screen built in code: the screen (null for one loaded later)
-// and the label of its navigation button.
-struct MainSubScreenEntry {
-  Screen* screen = nullptr;
-  std::string label;
-  std::string screenId;  // for a screen found later (discover); else the screen's own id
-};
-
-// A main screen filling `parent` with a navigation bar along the bottom; the sub-screens are moved
-// into its content area above the bar, in order. Each button shows its sub-screen.
-MainScreen& BuildMainScreen(SceneObject& parent, const std::vector<MainSubScreenEntry>& entries,
-                            const MainScreenSettings& settings = {});
-
 }  // namespace tintaro

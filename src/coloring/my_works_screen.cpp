@@ -109,46 +109,4 @@ void MyWorksScreen::OnLevelProgressDeleted(const std::string&, const Payload& da
   UpdateList();
 }
 
-// Building in code.
-MyWorksScreen& BuildMyWorksScreen(SceneObject& parent, const MyWorksScreenSettings& settings) {
-  Engine& engine = parent.GetEngine();
-  if (!engine.HasTemplate(settings.listItemTemplate)) {
-    LibraryScreenSettings cells;
-    cells.levelListItemTemplate = settings.listItemTemplate;
-    RegisterLibraryTemplates(engine, cells);
-  }
-  Engine::BuildScope build(engine);
-  SceneObject& root = engine.CreateObject("MyWorksScreen", &parent);
-  root.AddComponent<RectTransform>().StretchToParent();
-  root.AddComponent<Image>().SetColor(settings.background);
-
-  SceneObject& view = engine.CreateObject("list_scroll", &root);
-  view.AddComponent<RectTransform>().StretchToParent();
-  view.AddComponent<Image>().SetColor(settings.background);
-  view.AddComponent<Mask>();
-  ScrollRect& scroll = view.AddComponent<ScrollRect>();
-  scroll.horizontal = false;
-  SceneObject& content = engine.CreateObject("list", &view);
-  RectTransform& contentRect = content.AddComponent<RectTransform>();
-  contentRect.SetAnchors({0, 1}, {1, 1});
-  contentRect.SetPivot({0.5f, 1});
-  contentRect.SetSizeDelta({0, 0});
-  GridLayoutGroup& grid = content.AddComponent<GridLayoutGroup>();
-  grid.constraint = GridLayoutGroup::Constraint::FixedColumnCount;
-  grid.constraintCount = settings.columns;
-  grid.spacing = settings.spacing;
-  const float pad = static_cast<float>(settings.padding);
-  grid.padding = {pad, pad, pad, pad};
-  grid.childAlignment = TextAnchor::UpperCenter;
-  content.AddComponent<ContentSizeFitter>().verticalFit = ContentSizeFitter::FitMode::PreferredSize;
-  scroll.content = &contentRect;
-
-  MyWorksScreen& screen = root.AddComponent<MyWorksScreen>();
-  screen.id = settings.screenId;
-  screen.listItemTemplate = settings.listItemTemplate;
-  screen.listContainer = &grid;
-  screen.listScrollView = &scroll;
-  return screen;
-}
-
 }  // namespace tintaro

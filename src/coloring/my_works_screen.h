@@ -50,18 +50,4 @@ class MyWorksScreen : public Screen {
   GameEventSubscriptions eventSubscriptions_;
 };
 
-// Authored look of My Works, for building it in code; the cells are the library's thumbnails.
-struct MyWorksScreenSettings {
-  std::string screenId = "my_works";
-  std::string listItemTemplate = "level_list_item";
-  int columns = 3;
-  Vec2 spacing{24, 24};
-  int padding = 24;
-  Color background{0.97f, 0.97f, 0.97f, 1};
-};
-
-// A My Works screen filling `parent`; registers the library's thumbnail template under
-// `listItemTemplate` when no template has that name yet.
-MyWorksScreen& BuildMyWorksScreen(SceneObject& parent, const MyWorksScreenSettings& settings = {});
-
 }  // namespace tintaro

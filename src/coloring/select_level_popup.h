@@ -22,6 +22,7 @@ class SelectLevelPopup : public Popup {
   static constexpr const char* kContentTypeParameter = "content_type";
 
   // Authored.
+  Text* titleText = nullptr;  // shows the picture's category
   RectTransform* pictureContainer = nullptr;
   PictureCreator* pictureCreator = nullptr;
   SceneObject* loadingIndicator = nullptr;
@@ -47,25 +48,8 @@ class SelectLevelPopup : public Popup {
   void LoadPreview();
   void SetPictureImage();
   void ReleaseLevel();
+  void ShowTitle();
   static void SetActive(SceneObject* object, bool active);
 };
-
-// Authored look of the popup, for building it in code.
-struct SelectLevelPopupSettings {
-  float containerSize = 600;
-  float panelWidth = 840;
-  float panelHeight = 1180;
-  float buttonHeight = 120;
-  int fontSize = 44;
-  Color panelColor = Color::White();
-  Color dimColor{0, 0, 0, 0.6f};
-  Color buttonColor{183 / 255.0f, 59 / 255.0f, 173 / 255.0f, 1};
-};
-
-// The popup over the whole of `parent` (a dimmed backdrop that cancels it, a panel with the
-// preview and the four choice buttons, each closing with its action). The caller registers it with
-// the popup manager under kPopupId.
-SelectLevelPopup& BuildSelectLevelPopup(SceneObject& parent,
-                                        const SelectLevelPopupSettings& settings = {});
 
 }  // namespace tintaro

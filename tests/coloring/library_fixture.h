@@ -17,6 +17,11 @@
 #include "foundation/popup_manager.h"
 #include "picture_fixture.h"
 #include "platform/analytics.h"
+#include "screens/home.h"
+#include "screens/library.h"
+#include "screens/my_works.h"
+#include "screens/popups.h"
+#include "ui_kit.h"
 
 namespace tintaro::testing {
 
@@ -97,7 +102,7 @@ class LibrarySceneTest : public PictureSceneTest {
   }
 
   LibraryScreen& MakeLibrary() {
-    LibraryScreen& screen = BuildLibraryScreen(canvas->Object());
+    LibraryScreen& screen = app::BuildLibraryScreen(kit, canvas->Object());
     screen.Initialize();
     Step(2);
     return screen;
@@ -123,6 +128,8 @@ class LibrarySceneTest : public PictureSceneTest {
   }
 
   SwitchableContentService network{*content};
+  // The app's builder kit, without its texts: labels show their keys.
+  app::Kit kit{engine, app::Look::Make(nullptr)};
   GameEventManager* events = nullptr;
   PopupManager* popups = nullptr;
   Canvas* canvas = nullptr;

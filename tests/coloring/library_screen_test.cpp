@@ -282,7 +282,7 @@ TEST(LibraryScreenReload, WithoutANamedSceneTheScreenStays) {
   SceneObject& canvas = engine.CreateObject("canvas");
   canvas.AddComponent<RectTransform>();
   canvas.AddComponent<Canvas>();
-  LibraryScreen& screen = BuildLibraryScreen(canvas);
+  LibraryScreen& screen = app::BuildLibraryScreen({engine, app::Look::Make(nullptr)}, canvas);
   screen.Initialize();
   screen.DestroyAndReloadLibraryScreen();
   engine.StepFrames(1);
@@ -303,7 +303,7 @@ TEST(LibraryScreenReload, TheRetryActionReloadsTheActiveScene) {
     SceneObject& canvas = e.CreateObject("canvas");
     canvas.AddComponent<RectTransform>();
     canvas.AddComponent<Canvas>();
-    BuildLibraryScreen(canvas).Initialize();
+    app::BuildLibraryScreen({e, app::Look::Make(nullptr)}, canvas).Initialize();
   });
   ASSERT_TRUE(engine.LoadScene("main"));
   engine.StepFrames(1);

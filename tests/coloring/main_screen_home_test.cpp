@@ -15,12 +15,12 @@ namespace {
 class HomeScreenTest : public LibrarySceneTest {
  protected:
   void Build() {
-    library = &BuildLibraryScreen(canvas->Object());
-    works = &BuildMyWorksScreen(canvas->Object());
-    main = &BuildMainScreen(
-        canvas->Object(),
+    library = &app::BuildLibraryScreen(kit, canvas->Object());
+    works = &app::BuildMyWorksScreen(kit, canvas->Object());
+    main = &app::BuildMainScreen(
+        kit, canvas->Object(),
         {{library, "Library", ""}, {works, "My Works", ""}, {nullptr, "Discover", "discover"}});
-    popup = &BuildSelectLevelPopup(canvas->Object());
+    popup = &app::BuildLevelSelectedPopup(kit, canvas->Object());
     popups->popupInfos.push_back({SelectLevelPopup::kPopupId, popup});
     popup->Initialize();
     main->Initialize();

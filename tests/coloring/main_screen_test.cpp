@@ -54,8 +54,8 @@ class MainScreenTest : public LibrarySceneTest {
     return screen;
   }
   MainScreen& MakeMain(Screen* first, Screen* second) {
-    MainScreen& main = BuildMainScreen(
-        canvas->Object(),
+    MainScreen& main = app::BuildMainScreen(
+        kit, canvas->Object(),
         {{first, "Library", ""}, {second, "My Works", ""}, {nullptr, "Discover", "discover"}});
     main.remoteScreenLoader = &loader;
     main.Initialize();

@@ -10,8 +10,8 @@ namespace {
 class MyWorksScreenTest : public LibrarySceneTest {
  protected:
   MyWorksScreen& MakeMyWorks() {
-    RegisterLibraryTemplates(engine, {});
-    MyWorksScreen& screen = BuildMyWorksScreen(canvas->Object());
+    app::RegisterLibraryCells(kit);
+    MyWorksScreen& screen = app::BuildMyWorksScreen(kit, canvas->Object());
     screen.Initialize();
     Step(2);
     return screen;
@@ -48,7 +48,7 @@ TEST_F(MyWorksScreenTest, ListsCompletedThenStartedAndFollowsTheLevelEvents) {
   EXPECT_EQ(screen.listContainer->RectT().AnchoredPosition().y, 0);
 
   // Deleting progress through the popup's choice removes the picture.
-  SelectLevelPopup& popup = BuildSelectLevelPopup(canvas->Object());
+  SelectLevelPopup& popup = app::BuildLevelSelectedPopup(kit, canvas->Object());
   popups->popupInfos.push_back({SelectLevelPopup::kPopupId, &popup});
   popup.Initialize();
   gameManager->LevelSelected(levels[0]);

@@ -10,7 +10,7 @@ namespace {
 
 class SelectLevelPopupTest : public LibrarySceneTest {
  protected:
-  SelectLevelPopupTest() : popup(BuildSelectLevelPopup(canvas->Object())) {
+  SelectLevelPopupTest() : popup(app::BuildLevelSelectedPopup(kit, canvas->Object())) {
     popups->popupInfos.push_back({SelectLevelPopup::kPopupId, &popup});
     popup.Initialize();
   }
@@ -83,7 +83,7 @@ TEST_F(SelectLevelPopupTest, ThePreviewHoldsItsLevelUntilTheClose) {
   ASSERT_TRUE(StepUntil([&] { return !popup.loadingIndicator->ActiveSelf(); }));
   EXPECT_EQ(Preview(), "w0");
   // A 32 x 32 picture: a square frame of containerSize, the picture at its own size.
-  EXPECT_EQ(popup.pictureContainer->SizeDelta(), (Vec2{600, 600}));
+  EXPECT_EQ(popup.pictureContainer->SizeDelta(), (Vec2{popup.containerSize, popup.containerSize}));
   EXPECT_EQ(popup.pictureCreator->RectT().SizeDelta(), (Vec2{32, 32}));
   ASSERT_NE(loadManager->FindHandler("w0"), nullptr);
   EXPECT_EQ(loadManager->FindHandler("w0")->refCount, 1);
@@ -106,13 +106,22 @@ TEST_F(SelectLevelPopupTest, ThePreviewHoldsItsLevelUntilTheClose) {
   loadManager->ReleaseLevel("w0");
 }
 
+TEST_F(SelectLevelPopupTest, TheTitleNamesThePicturesCategory) {
+  std::vector<LevelData*> levels = AddLevels(2, "t", 1);
+  levels[0]->locked = true;
+  gameManager->LevelSelected(levels[0]);
+  EXPECT_EQ(popup.titleText->GetText(), "Category 2");
+  popup.Hide(true);
+}
+
 TEST_F(SelectLevelPopupTest, AWidePictureGetsAWideFrame) {
   LevelData& level = AddLevel("wide", MakeGridLevel({.columns = 4, .rows = 1, .cell = 20}));
   level.locked = true;
   gameManager->LevelSelected(&level);
   ASSERT_TRUE(StepUntil([&] { return !popup.loadingIndicator->ActiveSelf(); }));
-  EXPECT_EQ(popup.pictureContainer->SizeDelta(), (Vec2{600, 150}));
-  // 80 x 20 fits the 600 x 150 frame without shrinking.
+  const float size = popup.containerSize;
+  EXPECT_EQ(popup.pictureContainer->SizeDelta(), (Vec2{size, size / 4}));
+  // 80 x 20 fits the frame without shrinking.
   EXPECT_EQ(popup.pictureCreator->RectT().LocalScale().x, 1);
   popup.Hide(true);
 }

@@ -1,0 +1,31 @@
+#include "foundation/confirmation_window.h"
+#include "platform/scene.h"
+#include "platform/ui.h"
+#include "screens/popups.h"
+#include "ui_kit.h"
+
+namespace tintaro::app {
+
+ConfirmationWindow& BuildExitQuestion(const Kit& kit, SceneObject& overlay) {
+  Engine& engine = kit.engine;
+  const Look& look = *kit.look;
+  SceneObject& object = AddStretched(engine, overlay, "exit_question");
+  ConfirmationWindow& window = object.AddComponent<ConfirmationWindow>();
+  SceneObject& panel = AddStretched(engine, object, "panel");
+  AddImage(panel, nullptr, theme::kShade);
+  SceneObject& card = AddCard(kit, panel, "card", {0.5f, 0.5f}, {0, 0}, {900, 470});
+  SceneObject& message = AddAt(engine, card, "message", {0.5f, 1}, {0, -60}, {780, 200});
+  window.messageText =
+      &AddText(message, "", look.regular, theme::kBody, theme::kInk, TextAnchor::UpperCenter);
+  window.confirmButton =
+      &WithSound(AddButton(engine, look, card, "confirm_button", {1, 0}, {-50, 50}, {370, 130},
+                           kit.Text("exitYes"), theme::kAccentSoft, theme::kAccent, nullptr));
+  window.cancelButton =
+      &WithSound(AddButton(engine, look, card, "cancel_button", {0, 0}, {50, 50}, {370, 130},
+                           kit.Text("exitNo"), theme::kAccent, Color::White(), nullptr));
+  window.confirmationPanel = &panel;
+  panel.SetActive(false);
+  return window;
+}
+
+}  // namespace tintaro::app

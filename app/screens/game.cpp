@@ -1,0 +1,165 @@
+#include "screens/game.h"
+
+#include "coloring/color_list.h"
+#include "coloring/color_list_item.h"
+#include "coloring/game_screen.h"
+#include "coloring/picture_area.h"
+#include "coloring/picture_scroll_area.h"
+#include "economy/hint_button.h"
+#include "foundation/button_sound.h"
+#include "platform/render.h"
+#include "platform/scene.h"
+#include "platform/ui.h"
+#include "screens/completion_panel.h"
+#include "ui_kit.h"
+
+namespace tintaro::app {
+namespace {
+
+constexpr float kPalette = 250;
+constexpr float kToolRow = 150;  // between the picture and the palette: the hint button
+constexpr const char* kSwatchTemplate = "color_list_item";
+
+void BuildSwatch(const Look& look, SceneObject& root) {
+  Engine& engine = root.GetEngine();
+  root.GetOrAddComponent<RectTransform>().SetSizeDelta({170, 200});
+  Image& hit = root.AddComponent<Image>();
+  hit.SetColor(Color::Clear());
+  Button& button = root.AddComponent<Button>();
+  ColorListItem& item = root.AddComponent<ColorListItem>();
+  root.AddComponent<ButtonSound>().soundId = kClickSound;
+  SceneObject& selected = AddAt(engine, root, "selected", {0.5f, 0.5f}, {0, 12}, {172, 172});
+  AddImage(selected, look.circle, theme::kAccent).raycastTarget = false;
+  SceneObject& ring = AddAt(engine, root, "ring", {0.5f, 0.5f}, {0, 12}, {148, 148});
+  AddImage(ring, look.circle, theme::kLine).raycastTarget = false;
+  SceneObject& swatch = AddAt(engine, root, "color", {0.5f, 0.5f}, {0, 12}, {136, 136});
+  Image& colour = AddImage(swatch, look.circle, Color::White());
+  colour.raycastTarget = false;
+  button.targetGraphic = &hit;
+  SceneObject& number = AddStretched(engine, swatch, "number");
+  Text& numberText = AddText(number, "", look.bold, theme::kBody, theme::kInk);
+  Outline& outline = number.AddComponent<Outline>();
+  outline.effectColor = {1, 1, 1, 0.9f};
+  outline.effectDistance = {2, 2};
+  SceneObject& completed = AddAt(engine, root, "completed", {1, 1}, {-2, -6}, {64, 64});
+  AddImage(completed, look.Icon(Icon::Done), Color::White()).raycastTarget = false;
+  item.colorImage = &colour;
+  item.numberText = &numberText;
+  item.completedObj = &completed;
+  item.selectedObj = &selected;
+}
+
+// The palette: numbered swatches in a row that scrolls sideways.
+ColorList& BuildPalette(const Kit& kit, SceneObject& parent) {
+  Engine& engine = kit.engine;
+  std::shared_ptr<const Look> look = kit.look;
+  if (!engine.HasTemplate(kSwatchTemplate))
+    engine.RegisterTemplate(kSwatchTemplate,
+                            [look](SceneObject& root) { BuildSwatch(*look, root); });
+  SceneObject& palette = AddBand(engine, parent, "palette", Edge::Bottom, kPalette);
+  AddImage(palette, nullptr, Color::White());
+  palette.AddComponent<Mask>();
+  SceneObject& content = AddBand(engine, palette, "content", Edge::Left, 0);
+  auto& row = content.AddComponent<HorizontalLayoutGroup>();
+  row.spacing = 8;
+  row.padding = {24, 24, 10, 10};
+  row.childAlignment = TextAnchor::MiddleLeft;
+  row.childForceExpandWidth = false;
+  row.childForceExpandHeight = false;
+  content.AddComponent<ContentSizeFitter>().horizontalFit =
+      ContentSizeFitter::FitMode::PreferredSize;
+  ScrollRect& scroll = palette.AddComponent<ScrollRect>();
+  scroll.content = content.GetComponent<RectTransform>();
+  scroll.vertical = false;
+  SceneObject& fade = AddBand(engine, palette, "scroll_fade", Edge::Right, 120);
+  AddImage(fade, look->fadeRight, Color::White()).raycastTarget = false;
+  fade.AddComponent<ScrollFade>().scroll = &scroll;
+  ColorList& list = palette.AddComponent<ColorList>();
+  list.colorListItemTemplate = kSwatchTemplate;
+  list.colorListContainer = &content;
+  return list;
+}
+
+}  // namespace
+
+GameScreenParts BuildGameScreen(const Kit& kit, SceneObject& parent) {
+  Engine& engine = kit.engine;
+  const Look& look = *kit.look;
+  GameScreenParts parts;
+  SceneObject& object = AddStretched(engine, parent, "game_screen");
+  GameScreen& screen = object.AddComponent<GameScreen>();
+  for (Screen::TransitionInfo* info : {&screen.showTransition, &screen.hideTransition}) {
+    info->animate = true;
+    info->animationType = Screen::TransitionInfo::Type::Fade;
+    info->animationDuration = 0.25f;
+  }
+  parts.screen = &screen;
+
+  // The picture view: a clipped viewport whose content the gestures move and scale.
+  SceneObject& area = AddStretched(engine, object, "picture_area");
+  area.GetComponent<RectTransform>()->SetOffsetMin({0, kPalette + kToolRow});
+  AddImage(area, nullptr, theme::kBackground);
+  area.AddComponent<Mask>();
+  SceneObject& content = AddStretched(engine, area, "content");
+  PictureScrollArea& scroll = area.AddComponent<PictureScrollArea>();
+  scroll.content = content.GetComponent<RectTransform>();
+  PictureArea& picture = area.AddComponent<PictureArea>();
+  picture.pictureScrollArea = &scroll;
+  picture.regionMaterial = MakeRegionMaterial();
+  picture.edgePadding = 40;
+  picture.maxScale = 2;
+  picture.borderSize = 3;
+  picture.borderColor = theme::kLine;
+  picture.numberTextFont = look.regular;
+  picture.numberTextColor = {0.45f, 0.43f, 0.50f, 1};
+  // Numbers of big regions show at once; smaller ones join as the player zooms in, all of them
+  // from 60 % of the zoom range on.
+  picture.maxNumberSize = 60;
+  picture.minNumberSize = 8;
+  picture.numberStartAppearing = 1;
+  picture.numberEndAppearing = 0.4f;
+  parts.pictureArea = &picture;
+
+  SceneObject& loading =
+      AddAt(engine, object, "loading", {0.5f, 0.5f}, {0, kPalette / 2}, {600, 120});
+  AddText(loading, kit.Text("loading"), look.regular, theme::kTitle, theme::kInkSoft);
+  loading.SetActive(false);
+  parts.loadingIndicator = &loading;
+
+  // The playing UI: the palette and the hint button between it and the picture; it fades out when
+  // the picture is finished.
+  SceneObject& gameplay = AddStretched(engine, object, "gameplay_ui");
+  FadeGroup& gameplayGroup = gameplay.AddComponent<FadeGroup>();
+  parts.colorList = &BuildPalette(kit, gameplay);
+  Button& hint = WithSound(AddButton(
+      engine, look, gameplay, "hint_button", {1, 0}, {-36, kPalette + 15}, {230, 120}, "",
+      theme::kAccent, Color::White(), [&screen] { screen.OnHintButtonClicked(); },
+      look.Icon(Icon::Hint)));
+  hint.Object().Find("icon")->GetComponent<RectTransform>()->SetAnchoredPosition({-40, 0});
+  SceneObject& hintCount = AddAt(engine, hint.Object(), "count", {1, 0.5f}, {-30, 0}, {90, 90});
+  HintButton& hintLabel = hint.Object().AddComponent<HintButton>();
+  hintLabel.hintAmountText = &AddText(hintCount, "0", look.bold, theme::kButton, Color::White());
+
+  parts.completionPanel = &BuildCompletionPanel(kit, object, screen);
+
+  // The banner for short messages, under the top bar.
+  SceneObject& banner = AddAt(engine, object, "notification", {0.5f, 1}, {0, -30}, {940, 130});
+  AddImage(banner, look.pill, theme::kInk).raycastTarget = false;
+  FadeGroup& bannerGroup = banner.AddComponent<FadeGroup>();
+  bannerGroup.SetAlpha(0);
+  bannerGroup.SetBlocksRaycasts(false);
+  SceneObject& bannerText = AddStretched(engine, banner, "text");
+  Text& notificationText = AddText(bannerText, "", look.regular, theme::kBody, Color::White());
+  parts.notification = &bannerGroup;
+  parts.notificationText = &notificationText;
+
+  screen.pictureArea = &picture;
+  screen.colorList = parts.colorList;
+  screen.levelLoadingIndicator = &loading;
+  screen.gameplayUI = &gameplayGroup;
+  screen.notificationContainer = &bannerGroup;
+  screen.notificationText = &notificationText;
+  return parts;
+}
+
+}  // namespace tintaro::app

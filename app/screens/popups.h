@@ -1,0 +1,29 @@
+// Builders of the app's popups and the exit question. Each popup is a card in the app's look with
+// a title and a visible way out (its close button, a tap on the shade, the back key). The caller
+// registers the popups with the popup manager. Main thread only.
+#pragma once
+
+namespace tintaro {
+class ConfirmationWindow;
+class PermissionsPopup;
+class SceneObject;
+class SelectLevelPopup;
+class SettingsPopup;
+}  // namespace tintaro
+
+namespace tintaro::app {
+
+struct Kit;
+
+// "level_selected": the picture's category as its title, the preview framed whole, and the
+// choices that fit the picture (continue, unlock with its price in coins, restart, delete); the
+// card grows to the choices shown.
+SelectLevelPopup& BuildLevelSelectedPopup(const Kit& kit, SceneObject& overlay);
+// "settings": the music and sound switches, each reading on or off.
+SettingsPopup& BuildSettingsPopup(const Kit& kit, SceneObject& overlay);
+// "permissions": why a picture could not be saved.
+PermissionsPopup& BuildPermissionsPopup(const Kit& kit, SceneObject& overlay);
+// The exit question on the home screen's back key.
+ConfirmationWindow& BuildExitQuestion(const Kit& kit, SceneObject& overlay);
+
+}  // namespace tintaro::app

@@ -1,0 +1,60 @@
+#include "foundation/settings_popup.h"
+
+#include "platform/scene.h"
+#include "platform/ui.h"
+#include "screens/popups.h"
+#include "ui_kit.h"
+
+namespace tintaro::app {
+namespace {
+
+// A labelled switch that reads on or off three ways: the track's colour, the knob's side and the
+// word on the track ("On" beside the knob on the left, "Off" on the right).
+ToggleSwitch& SwitchRow(const Kit& kit, SceneObject& card, const std::string& name,
+                        const std::string& label, float y) {
+  Engine& engine = kit.engine;
+  const Look& look = *kit.look;
+  SceneObject& row = AddAt(engine, card, name, {0.5f, 1}, {0, y}, {780, 130});
+  AddText(AddStretched(engine, row, "label"), label, look.regular, theme::kButton, theme::kInk,
+          TextAnchor::MiddleLeft);
+  SceneObject& toggleObject = AddAt(engine, row, "switch", {1, 0.5f}, {0, 0}, {210, 100});
+  Image& track = AddImage(toggleObject, look.pill, theme::kLine);
+  ToggleSwitch& toggle = toggleObject.AddComponent<ToggleSwitch>();
+  toggle.targetGraphic = &track;
+  SceneObject& state = AddStretched(engine, toggleObject, "state");
+  Text& stateText = AddText(state, kit.Text("off"), look.bold, theme::kCaption, theme::kInkSoft);
+  SceneObject& area = AddStretched(engine, toggleObject, "area", 8);
+  SceneObject& handle = AddAt(engine, area, "handle", {0, 0.5f}, {0, 0}, {84, 84});
+  Image& knob = AddImage(handle, look.circle, Color::White());
+  knob.raycastTarget = false;
+  toggle.slideArea = area.GetComponent<RectTransform>();
+  toggle.handle = handle.GetComponent<RectTransform>();
+  Ref<Image> trackRef(&track);
+  Ref<Text> stateRef(&stateText);
+  RectTransform* stateRect = state.GetComponent<RectTransform>();
+  const std::string on = kit.Text("on"), off = kit.Text("off");
+  toggle.OnValueChanged += [trackRef, stateRef, stateRect, on, off](bool isOn) {
+    if (Image* t = trackRef.Get()) t->SetColor(isOn ? theme::kAccent : theme::kLine);
+    if (Text* s = stateRef.Get()) {
+      s->SetText(isOn ? on : off);
+      s->SetColor(isOn ? Color::White() : theme::kInkSoft);
+      // The word sits on the half the knob leaves free.
+      stateRect->SetAnchors(isOn ? Vec2{0, 0} : Vec2{0.45f, 0}, isOn ? Vec2{0.55f, 1} : Vec2{1, 1});
+    }
+  };
+  return toggle;
+}
+
+}  // namespace
+
+SettingsPopup& BuildSettingsPopup(const Kit& kit, SceneObject& overlay) {
+  SceneObject& object = AddRect(kit.engine, overlay, "settings_popup");
+  SettingsPopup& popup = object.AddComponent<SettingsPopup>();
+  PopupCard body = AddPopupCard(kit, popup, {900, 560}, kit.Text("settings"));
+  popup.musicToggle = &SwitchRow(kit, *body.card, "music", kit.Text("music"), -body.contentTop);
+  popup.soundToggle =
+      &SwitchRow(kit, *body.card, "sound", kit.Text("sound"), -body.contentTop - 160);
+  return popup;
+}
+
+}  // namespace tintaro::app

@@ -1,0 +1,12 @@
+// The splash scene's builder: the title on the accent colour, then the main scene.
+// Main thread only.
+#pragma once
+
+namespace tintaro::app {
+
+struct Kit;
+
+// Loads the scene "main" after `seconds`.
+void BuildSplashScene(const Kit& kit, double seconds);
+
+}  // namespace tintaro::app
