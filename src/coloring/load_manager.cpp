@@ -155,6 +155,8 @@ Routine LoadManager::LoadSteps(HandlerPtr handler, std::string& errorMessage, bo
   // co_await expression twice.
   co_await WaitUntil([&file] { return file->IsDone(); });
   if (!file->Succeeded() || !file->Bytes()) {
+    // The content service's reason (status, "got N bytes of M", hash, time-out) goes with it.
+    handler->failureCause = file->Error();
     content->Release(file);
     errorMessage = "Failed to load bytes.bytes file";
     co_return;
@@ -218,9 +220,17 @@ void LoadManager::LoadFinished(const HandlerPtr& handler, const std::string& err
   bool success = errorMessage.empty();
   if (success) {
     handler->state = LevelLoadHandler::State::Loaded;
+    loadErrors_.erase(handler->levelId);
   } else {
     Log::Error("[LoadManager] Error loading level: Id " + handler->levelId + ", AssetPath " +
                handler->assetPath + ", Error: " + errorMessage);
+    std::string& error = loadErrors_[handler->levelId];
+    error = errorMessage;
+    if (!handler->failureCause.empty()) {
+      Log::Error("[LoadManager] Cause: " + handler->failureCause);
+      error += ": " + handler->failureCause;
+      handler->failureCause.clear();
+    }
     // Only this handler: after a release a new handler of the same id may be in the map.
     auto found = levelLoadHandlers.find(handler->levelId);
     if (found != levelLoadHandlers.end() && found->second == handler)

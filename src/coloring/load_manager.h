@@ -33,6 +33,8 @@ struct LevelLoadHandler {
   // Index = atlas number; an entry is null when that atlas did not arrive. Empty until the atlases
   // were requested.
   std::vector<ContentOperationPtr> atlasSprites;
+  // The content service's reason for the failure being reported, if it gave one.
+  std::string failureCause;
   std::vector<LoadComplete> loadCompleteCallbacks;
 };
 
@@ -57,6 +59,12 @@ class LoadManager : public SingletonComponent<LoadManager> {
   const ContentImage* GetRegionSprite(const std::string& levelId, int atlasIndex) const;
   // Loads every held level again (after a content update).
   void ReloadAllLevels();
+  // Why the level's most recent load failed (the content service's reason included), or empty
+  // when it has not failed since its last success. For the failed-load message on screen.
+  std::string GetLoadError(const std::string& levelId) const {
+    auto found = loadErrors_.find(levelId);
+    return found == loadErrors_.end() ? std::string() : found->second;
+  }
   // All handlers, those still loading first, then by refCount descending (diagnostics).
   std::vector<const LevelLoadHandler*> GetSortedLevelLoadHandlers() const;
   // The handler of a level id, or null (diagnostics, tests).
@@ -80,6 +88,7 @@ class LoadManager : public SingletonComponent<LoadManager> {
 
   std::map<std::string, HandlerPtr> levelLoadHandlers;
   ContentService* contentService_ = nullptr;
+  std::map<std::string, std::string> loadErrors_;  // level id -> reason
 };
 
 }  // namespace tintaro

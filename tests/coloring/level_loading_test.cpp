@@ -111,6 +111,20 @@ TEST_F(LevelLoadingTest, LevelFileCutOffInTransitFailsTheLoadWithItsName) {
                       "[LoadManager] Error loading level: Id farm, AssetPath "
                       "levels/farm, Error: Failed to load bytes.bytes file"),
             1);
+  // The content service's reason reaches the log and the load manager's error.
+  const std::string size =
+      std::to_string(std::filesystem::file_size(root / "levels/farm/bytes.bytes"));
+  EXPECT_EQ(log.CountContaining(LogLevel::Error, "cut off: got 40 bytes of " + size), 1);
+  EXPECT_NE(manager->GetLoadError("farm").find("got 40 bytes of " + size), std::string::npos)
+      << manager->GetLoadError("farm");
+
+  // A later success clears it.
+  server.CutOff("levels/farm/bytes.bytes", -1);
+  results.clear();
+  manager->LoadLevel(level, [&](const std::string&, bool ok) { results.push_back(ok); });
+  StepUntil([&] { return !results.empty(); });
+  EXPECT_EQ(results, std::vector<bool>{true});
+  EXPECT_EQ(manager->GetLoadError("farm"), "");
 }
 
 }  // namespace

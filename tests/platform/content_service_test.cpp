@@ -54,6 +54,14 @@ class ContentServiceTest : public testing::SceneTest {
     return std::make_unique<AddressableContentService>(&engine,
                                                        ContentSettings{base, cacheFolder.Path()});
   }
+  // Limits short enough for a test to see a stalling or trickling host fail.
+  std::unique_ptr<AddressableContentService> ImpatientService(const std::string& base) {
+    ContentSettings settings{base, cacheFolder.Path()};
+    settings.stallTimeout = std::chrono::milliseconds(300);
+    settings.minBytesPerSecond = 1000;
+    settings.speedWindow = std::chrono::milliseconds(400);
+    return std::make_unique<AddressableContentService>(&engine, settings);
+  }
 
   // Steps frames until the operation is done (at most about twenty seconds).
   void Await(const ContentOperationPtr& op) {
@@ -361,6 +369,56 @@ TEST_F(ContentServiceTest, LabelledDownloadCutOffFailsAndKeepsOnlyWhatArrivedWho
   ContentOperationPtr size = service->GetDownloadSize({"1"});
   Await(size);
   EXPECT_EQ(size->DownloadSize(), 5000);
+}
+
+// A hostile host costs at most the catalogue's size on disk, nothing in memory, and ends in a
+// failure that says what happened; the cache never keeps what it sent.
+TEST_F(ContentServiceTest, HostileHostFailsTheDownloadWithItsReasonAndLeavesNoFile) {
+  using How = ContentTestServer::Misbehaviour;
+  struct Case {
+    const char* name;
+    How how;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"endless body", How::Endless, "got more than the expected 5000 bytes"},
+      {"lying length", How::Oversized, "the server announces 1053576 bytes, expected 5000"},
+      {"trickle", How::Trickle, "too slow: "},
+      {"stall", How::Stall, "stalled: nothing arrived for 0.3 s"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ContentTestServer server(root);
+    server.Misbehave("levels/a/bytes.bytes", c.how);
+    auto service = ImpatientService(server.BaseUrl());
+    ContentOperationPtr load = service->LoadBytes("levels/a/bytes.bytes");
+    ContentOperationPtr download = service->DownloadDependencies({"levels/a/bytes.bytes"});
+    Await(load);
+    Await(download);
+    EXPECT_EQ(load->Status(), ContentStatus::Failed);
+    EXPECT_NE(load->Error().find(c.reason), std::string::npos) << load->Error();
+    EXPECT_NE(load->Error().find("Download of 'levels/a/bytes.bytes'"), std::string::npos);
+    EXPECT_EQ(download->Error(), load->Error());
+    EXPECT_EQ(CachedFiles(), std::vector<std::string>{});
+  }
+}
+
+TEST_F(ContentServiceTest, EndlessCatalogueIsRefusedAtItsLimit) {
+  ContentTestServer server(root);
+  server.Misbehave("catalog.json", ContentTestServer::Misbehaviour::Endless);
+  auto service = Service(server.BaseUrl());
+  ContentOperationPtr init = service->Initialize();
+  Await(init);
+  EXPECT_EQ(init->Status(), ContentStatus::Failed);
+  EXPECT_NE(init->Error().find("the body passes the limit of 16777216 bytes"), std::string::npos)
+      << init->Error();
+}
+
+TEST_F(ContentServiceTest, PartialFilesOfAKilledRunAreRemovedAtStart) {
+  ContentTestServer server(root);
+  ASSERT_TRUE(files::WriteFileAtomic(cacheFolder.Path() / "0123.part7", "half"));
+  auto service = Service(server.BaseUrl());
+  EXPECT_EQ(CachedFiles(), std::vector<std::string>{});
 }
 
 TEST_F(ContentServiceTest, UnknownKeysFailAndLocalContentNeedsNoDownload) {

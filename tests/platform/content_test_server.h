@@ -1,13 +1,18 @@
 // A real HTTP server on 127.0.0.1 for content tests: serves the files of a folder, counts the
-// requests per path, and can cut a response off half way or answer with an error status.
+// requests per path, and can misbehave on a path as a hostile or broken host would: cut a response
+// off half way, answer with an error status, send an endless body, trickle, or announce a length
+// other than the file's.
 #pragma once
 
 #include <httplib.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -23,12 +28,24 @@ class ContentTestServer {
     });
     port_ = server_.bind_to_any_port("127.0.0.1");
     thread_ = std::thread([this] { server_.listen_after_bind(); });
+    // A stop before the listener runs would be lost and the join would hang; 0.11 has no
+    // wait_until_ready.
+    for (int i = 0; i < 500 && !server_.is_running(); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   ~ContentTestServer() { Stop(); }
+
+  enum class Misbehaviour {
+    Endless,    // the file, then its bytes again and again, chunked, never ending
+    Trickle,    // one byte every 50 ms
+    Stall,      // the first byte, then nothing for 10 s
+    Oversized,  // announces the file's length plus a megabyte and keeps sending
+  };
   ContentTestServer(const ContentTestServer&) = delete;
   ContentTestServer& operator=(const ContentTestServer&) = delete;
 
   void Stop() {
+    stopping_ = true;
     server_.stop();
     if (thread_.joinable()) thread_.join();
   }
@@ -47,6 +64,10 @@ class ContentTestServer {
     else
       cutOff_[path] = static_cast<std::size_t>(bytes);
   }
+  void Misbehave(const std::string& path, Misbehaviour how) {
+    std::lock_guard lock(mutex_);
+    misbehave_[path] = how;
+  }
   void FailWith(const std::string& path, int status) {
     std::lock_guard lock(mutex_);
     status_[path] = status;
@@ -61,6 +82,7 @@ class ContentTestServer {
   void Serve(const httplib::Request& request, httplib::Response& response) {
     std::string path = request.matches[1];
     std::size_t cut = std::string::npos;
+    std::optional<Misbehaviour> misbehave;
     {
       std::lock_guard lock(mutex_);
       ++requests_[path];
@@ -69,6 +91,7 @@ class ContentTestServer {
         return;
       }
       if (auto c = cutOff_.find(path); c != cutOff_.end()) cut = c->second;
+      if (auto m = misbehave_.find(path); m != misbehave_.end()) misbehave = m->second;
     }
     if (path.find("..") != std::string::npos) {
       response.status = 404;
@@ -79,11 +102,15 @@ class ContentTestServer {
       response.status = 404;
       return;
     }
-    if (cut == std::string::npos) {
-      response.set_content(*body, "application/octet-stream");
+    auto data = std::make_shared<std::string>(std::move(*body));
+    if (misbehave) {
+      MisbehaveWith(*misbehave, data, response);
       return;
     }
-    auto data = std::make_shared<std::string>(std::move(*body));
+    if (cut == std::string::npos) {
+      response.set_content(*data, "application/octet-stream");
+      return;
+    }
     response.set_content_provider(
         data->size(), "application/octet-stream",
         [data, cut](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
@@ -94,6 +121,39 @@ class ContentTestServer {
         });
   }
 
+  void MisbehaveWith(Misbehaviour how, std::shared_ptr<std::string> data,
+                     httplib::Response& response) {
+    if (data->empty()) data->assign(1, 'x');
+    auto endless = [this, data, how](std::size_t offset, httplib::DataSink& sink) {
+      if (stopping_) return false;
+      if (how == Misbehaviour::Trickle) {
+        Sleep(50);
+        sink.write(data->data() + offset % data->size(), 1);
+      } else if (how == Misbehaviour::Stall && offset > 0) {
+        Sleep(10000);
+        return false;
+      } else {
+        std::size_t from = offset % data->size();
+        sink.write(data->data() + from, how == Misbehaviour::Stall ? 1 : data->size() - from);
+      }
+      return true;
+    };
+    if (how == Misbehaviour::Oversized) {
+      response.set_content_provider(
+          data->size() + (1 << 20), "application/octet-stream",
+          [endless](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+            return endless(offset, sink);
+          });
+      return;
+    }
+    response.set_chunked_content_provider("application/octet-stream", endless);
+  }
+  // Sleeps in small steps so that stopping the server never waits for a whole stall.
+  void Sleep(int milliseconds) {
+    for (int slept = 0; slept < milliseconds && !stopping_; slept += 10)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+
   std::filesystem::path root_;
   httplib::Server server_;
   int port_ = 0;
@@ -102,6 +162,8 @@ class ContentTestServer {
   std::map<std::string, int> requests_;
   std::map<std::string, std::size_t> cutOff_;
   std::map<std::string, int> status_;
+  std::map<std::string, Misbehaviour> misbehave_;
+  std::atomic<bool> stopping_{false};
 };
 
 }  // namespace tintaro::testing

@@ -50,7 +50,7 @@ std::shared_ptr<const ContentImage> DecodeContentImage(std::string_view bytes, s
 AddressableContentService::AddressableContentService(Engine* engine, ContentSettings settings,
                                                      std::unique_ptr<HttpClient> http,
                                                      ImageDecoder decoder)
-    : engine_(engine), http_(std::move(http)), decoder_(std::move(decoder)) {
+    : engine_(engine), settings_(settings), http_(std::move(http)), decoder_(std::move(decoder)) {
   std::string base = settings.baseAddress;
   while (base.size() > 1 && base.back() == '/')
     base.pop_back();
@@ -60,6 +60,7 @@ AddressableContentService::AddressableContentService(Engine* engine, ContentSett
   cacheFolder_ =
       settings.cacheFolder.empty() ? files::CacheFolder() / "content" : settings.cacheFolder;
   if (remote_ && !http_) http_ = CreateCurlHttpClient();
+  if (remote_) RemoveStalePartFiles();
   if (!decoder_) decoder_ = &DecodeContentImage;
   if (engine_) hook_ = engine_->AddHook(FrameStage::Input, [this] { Poll(); });
 }
@@ -83,6 +84,26 @@ std::string AddressableContentService::RemoteUrl(std::string_view path) const {
   return base_ + "/" + PercentEncodePath(path);
 }
 
+HttpRequest AddressableContentService::RemoteRequest(std::string_view path) const {
+  HttpRequest request;
+  request.url = RemoteUrl(path);
+  request.stallTimeout = settings_.stallTimeout;
+  request.minBytesPerSecond = settings_.minBytesPerSecond;
+  request.speedWindow = settings_.speedWindow;
+  request.totalTimeout = settings_.totalTimeout;
+  return request;
+}
+
+void AddressableContentService::RemoveStalePartFiles() {
+  // Part files are named "<hash>.part<n>"; only this service writes them, and a new service
+  // starts with no transfer of its own.
+  std::error_code ec;
+  for (fs::directory_iterator it(cacheFolder_, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.find(".part") != std::string::npos) fs::remove(it->path(), ec);
+  }
+}
+
 // Catalogue.
 
 ContentOperationPtr AddressableContentService::Initialize() {
@@ -98,16 +119,13 @@ void AddressableContentService::StartInitialize() {
     catalogReadPending_ = true;
     return;
   }
-  HttpRequest request;
-  request.url = RemoteUrl(content::kCatalogFileName);
+  HttpRequest request = RemoteRequest(content::kCatalogFileName);
+  request.maxBodyBytes = kMaxCatalogBytes;
   http_->Send(std::move(request), [this](HttpResponse& response) {
-    if (response.Ok()) {
+    if (response.Ok())
       CatalogArrived(std::move(response.body), {});
-    } else {
-      std::string error = response.error.empty() ? "HTTP status " + std::to_string(response.status)
-                                                 : response.error;
-      CatalogArrived(std::nullopt, error);
-    }
+    else
+      CatalogArrived(std::nullopt, response.Reason());
   });
 }
 
@@ -188,6 +206,10 @@ void AddressableContentService::Resolve(Request request) {
     diskReads_.push_back(DiskRead{std::move(request), {}, -1, {}, false});
     return;
   }
+  if (request.kind != Kind::Fetch && entry->size > kMaxLoadedResourceBytes) {
+    tooLarge_.push_back(std::move(request));
+    return;
+  }
   if (!remote_) {
     if (request.kind == Kind::Fetch) {
       // Local content needs no download.
@@ -220,9 +242,12 @@ void AddressableContentService::StartDownload(Request request, const CatalogEntr
   download.partPath = cacheFolder_ / (entry.hash + ".part" + std::to_string(++partCounter_));
   download.waiting.push_back(std::move(request));
 
-  HttpRequest http;
-  http.url = RemoteUrl(entry.path);
+  // The catalogue's size bounds the transfer exactly: a host that sends more, less or forever
+  // costs at most that much disk.
+  HttpRequest http = RemoteRequest(entry.path);
   http.toFile = download.partPath;
+  http.expectedBytes = entry.size;
+  http.maxBodyBytes = entry.size;
   std::string hash = entry.hash;
   std::int64_t size = entry.size;
   download.id = http_->Send(
@@ -244,8 +269,7 @@ void AddressableContentService::DownloadFinished(const std::string& hash, HttpRe
   std::error_code ec;
   std::string error;
   if (!response.Ok()) {
-    error =
-        response.error.empty() ? "HTTP status " + std::to_string(response.status) : response.error;
+    error = response.Reason();
   } else {
     std::uintmax_t size = fs::file_size(download.partPath, ec);
     std::optional<std::string> got = ec ? std::nullopt : content::HashFile(download.partPath);
@@ -311,18 +335,20 @@ void AddressableContentService::RunDiskReads() {
       continue;
     }
 
-    std::optional<std::string> bytes = files::ReadFile(read.path);
     std::string key = read.path.string();
     std::string problem;
-    if (!bytes)
+    std::optional<std::string> bytes;
+    // The size is checked before a byte is read, so a file that grew in the cache cannot make a
+    // load allocate more than the catalogue says.
+    std::error_code sizeError;
+    const std::uintmax_t onDisk = fs::file_size(read.path, sizeError);
+    if (!sizeError && static_cast<std::int64_t>(onDisk) != read.size)
+      problem = key + " has " + std::to_string(onDisk) + " bytes, the catalogue says " +
+                std::to_string(read.size);
+    else if (!(bytes = files::ReadFile(read.path)))
       problem = "cannot read " + key;
-    else if (!verified_.contains(key)) {
-      if (static_cast<std::int64_t>(bytes->size()) != read.size)
-        problem = key + " has " + std::to_string(bytes->size()) + " bytes, the catalogue says " +
-                  std::to_string(read.size);
-      else if (content::ContentHash(*bytes) != read.hash)
-        problem = key + " does not match the catalogue's hash";
-    }
+    else if (!verified_.contains(key) && content::ContentHash(*bytes) != read.hash)
+      problem = key + " does not match the catalogue's hash";
     if (!problem.empty()) {
       if (read.downloadWhenBad) {
         std::error_code ec;
@@ -532,6 +558,12 @@ void AddressableContentService::Poll() {
       op->Succeed();
   }
   if (http_) http_->Poll();
+  std::vector<Request> tooLarge = std::move(tooLarge_);
+  tooLarge_.clear();
+  for (Request& request : tooLarge)
+    request.op->Fail(
+        "Cannot load '" + request.op->Address() + "': the catalogue gives it more than " +
+        std::to_string(kMaxLoadedResourceBytes) + " bytes, the limit of a loaded resource");
   RunDiskReads();
 
   std::vector<Request> sizes = std::move(sizeQueries_);

@@ -6,6 +6,7 @@
 // calls at the start of every frame.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -29,7 +30,19 @@ struct ContentSettings {
   std::string baseAddress;
   // Where downloaded files are kept; empty: files::CacheFolder() / "content".
   std::filesystem::path cacheFolder;
+  // Limits of every transfer from a remote host: a host that stalls or trickles fails the
+  // download with that reason instead of keeping "Loading..." up.
+  std::chrono::milliseconds stallTimeout{15'000};
+  std::int64_t minBytesPerSecond = 2048;
+  std::chrono::milliseconds speedWindow{15'000};
+  std::chrono::milliseconds totalTimeout{600'000};
 };
+
+// The largest catalogue accepted; a longer one fails the initialisation.
+inline constexpr std::int64_t kMaxCatalogBytes = 16 * 1024 * 1024;
+// The largest resource loaded into memory (a level file, an atlas, a template); larger entries
+// fail their load with the reason, so a catalogue cannot make the app allocate without bound.
+inline constexpr std::int64_t kMaxLoadedResourceBytes = 32 * 1024 * 1024;
 
 // Turns encoded picture bytes into RGBA pixels; null (and a reason in `error`) when it cannot.
 using ImageDecoder =
@@ -115,9 +128,14 @@ class AddressableContentService final : public ContentService {
   // Completes a request from the file's verified bytes.
   void Complete(Request& request, std::shared_ptr<const std::string> bytes);
   std::string RemoteUrl(std::string_view path) const;
+  // A request to the host with the settings' time and speed limits.
+  HttpRequest RemoteRequest(std::string_view path) const;
+  // Removes partial downloads a killed run left in the cache folder.
+  void RemoveStalePartFiles();
 
   Engine* engine_;
   Engine::HookHandle hook_ = 0;
+  ContentSettings settings_;
   std::string base_;  // folder path or URL prefix, without a trailing '/'
   bool remote_ = false;
   std::filesystem::path cacheFolder_;
@@ -132,6 +150,7 @@ class AddressableContentService final : public ContentService {
   bool catalogReadPending_ = false;  // local catalogue: read in the next Poll
 
   std::vector<DiskRead> diskReads_;
+  std::vector<Request> tooLarge_;  // loads of entries over kMaxLoadedResourceBytes
   std::vector<Request> sizeQueries_;
   std::vector<Batch> batches_;
   std::map<std::string, Download> downloads_;  // by hash

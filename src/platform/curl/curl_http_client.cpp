@@ -82,15 +82,16 @@ struct Transfer {
 void CheckAnnouncedLength(Transfer& t) {
   const std::int64_t announced = t.response.ContentLength();
   if (announced < 0 || t.HeadOnly()) return;
-  if (announced > t.request.maxBodyBytes) {
-    t.Stop(HttpFailure::TooLarge, "the server announces " + std::to_string(announced) +
-                                      " bytes, over the limit of " +
-                                      std::to_string(t.request.maxBodyBytes));
-  } else if (t.request.expectedBytes >= 0 && t.response.status >= 200 && t.response.status < 300 &&
-             announced != t.request.expectedBytes) {
+  const bool sized =
+      t.request.expectedBytes >= 0 && t.response.status >= 200 && t.response.status < 300;
+  if (sized && announced != t.request.expectedBytes) {
     t.Stop(HttpFailure::SizeMismatch, "the server announces " + std::to_string(announced) +
                                           " bytes, expected " +
                                           std::to_string(t.request.expectedBytes));
+  } else if (announced > t.request.maxBodyBytes) {
+    t.Stop(HttpFailure::TooLarge, "the server announces " + std::to_string(announced) +
+                                      " bytes, over the limit of " +
+                                      std::to_string(t.request.maxBodyBytes));
   }
 }
 
