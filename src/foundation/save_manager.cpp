@@ -6,6 +6,7 @@
 #include <system_error>
 #include <utility>
 
+#include "foundation/save_transaction.h"
 #include "foundation/utilities.h"
 #include "platform/files.h"
 #include "platform/log.h"
@@ -76,7 +77,12 @@ void SaveManager::Register(ISaveable& saveable) {
 }
 
 void SaveManager::Unregister(ISaveable& saveable) {
-  Save(saveable);
+  // The leaving section is written together with every other registered one, so that a crash
+  // between two managers' last saves cannot leave their files disagreeing.
+  std::vector<ISaveable*> sections = saveables_;
+  if (std::find(sections.begin(), sections.end(), &saveable) == sections.end())
+    sections.push_back(&saveable);
+  SaveSections(sections);
   std::erase(saveables_, &saveable);
 }
 
@@ -86,33 +92,50 @@ void SaveManager::Save() {
   // A section's Save() may not change the list, but copy it so that one that does cannot break
   // the walk.
   std::vector<ISaveable*> sections = saveables_;
-  for (ISaveable* saveable : sections)
-    Save(*saveable);
+  SaveSections(sections);
   RestartInterval();
 }
 
 bool SaveManager::Save(ISaveable& saveable) {
-  if (!saveable.ShouldSave()) return true;
-  const std::string id = saveable.SaveId();
-  const std::string path = GetSaveFilePath(id);
-  std::string text = SectionText(saveable.Save());
-  // The writer does not escape strings; text that would not read back must not replace a good
-  // file.
-  if (!JsonValue::Parse(text)) {
-    Log::Error(std::string(kTag) + "Section " + id +
-               " does not make valid JSON (a key or text holds a quote, backslash or control "
-               "character); kept the previous file " +
-               path);
-    return false;
+  return SaveSections({&saveable});
+}
+
+bool SaveManager::SaveSections(const std::vector<ISaveable*>& sections) {
+  std::vector<SaveTransaction::Section> texts;
+  bool allValid = true;
+  for (ISaveable* saveable : sections) {
+    if (!saveable->ShouldSave()) continue;
+    const std::string id = saveable->SaveId();
+    std::string text = SectionText(saveable->Save());
+    // The writer does not escape strings; text that would not read back must not replace a good
+    // file. The other sections are still written.
+    if (!JsonValue::Parse(text)) {
+      Log::Error(std::string(kTag) + "Section " + id +
+                 " does not make valid JSON (a key or text holds a quote, backslash or control "
+                 "character); kept the previous file " +
+                 GetSaveFilePath(id));
+      allValid = false;
+      continue;
+    }
+    if (enableEncryption) text = Scramble(text, key);
+    texts.push_back({id + ".json", std::move(text)});
   }
-  if (enableEncryption) text = Scramble(text, key);
+  if (texts.empty()) return allValid;
+
   std::string error;
-  if (!files::WriteFileAtomic(path, text, &error)) {
-    Log::Error(std::string(kTag) + "Could not write save file " + path + ": " + error +
-               "; the previous file is kept");
-    return false;
+  const bool written = SaveTransaction::Commit(SaveFolderPath(), texts, &error, stepHook_);
+  if (written) {
+    failing_ = false;
+    return allValid;
   }
-  return true;
+  // Logged every time; the player is told once per run of failures (the next success ends it).
+  Log::Error(std::string(kTag) + "Could not write save file " + error +
+             (texts.size() == 1 ? "; the previous file is kept" : "; the previous files are kept"));
+  if (!failing_) {
+    failing_ = true;
+    OnSaveFailed(error);
+  }
+  return false;
 }
 
 void SaveManager::RestartInterval() {
@@ -128,6 +151,13 @@ std::optional<JsonValue> SaveManager::LoadSave(ISaveable& saveable) {
 }
 
 std::optional<JsonValue> SaveManager::LoadSave(const std::string& saveId) {
+  // A save that a crash interrupted is finished (or undone) before the first file is read.
+  if (!recovered_) {
+    recovered_ = true;
+    std::string error;
+    if (!SaveTransaction::Recover(SaveFolderPath(), &error, stepHook_))
+      Log::Error(std::string(kTag) + "Could not finish an interrupted save: " + error);
+  }
   const fs::path path = GetSaveFilePath(saveId);
   files::RemoveStaleTemporaries(path);
   std::error_code ec;

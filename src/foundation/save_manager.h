@@ -2,9 +2,10 @@
 // the private data folder and read back once when its manager starts. The save manager writes all
 // sections on an interval, when the app is paused and when it shuts down. Main thread only.
 //
-// Writes are atomic (temporary file, flush, rename): a crash or a full disk while saving leaves the
-// previous file whole. A file that exists but cannot be read is moved aside (".damaged") and the
-// section starts with its first-run defaults.
+// A save of several sections is one transaction (SaveTransaction): a crash or a full disk while
+// saving leaves every file with its previous content or every file with its new one. A file that
+// exists but cannot be read is moved aside (".damaged") and the section starts with its first-run
+// defaults.
 #pragma once
 
 #include <chrono>
@@ -12,7 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "foundation/save_transaction.h"
 #include "foundation/singleton_component.h"
+#include "platform/callback.h"
 #include "platform/json.h"
 
 namespace tintaro {
@@ -51,13 +54,22 @@ class SaveManager : public SingletonComponent<SaveManager> {
   // Sections.
   const std::vector<ISaveable*>& Saveables() const { return saveables_; }
   void Register(ISaveable& saveable);
-  // Saves the section, then forgets it.
+  // Saves the section (in one transaction with the other registered ones), then forgets it.
   void Unregister(ISaveable& saveable);
 
-  // Saving. Save() writes every section and restarts the interval; Save(s) writes one section and
-  // answers whether its file now holds the new content (a failure is logged, the old file stays).
+  // Saving. Save() writes every section as one transaction and restarts the interval, so a failed
+  // save is tried again on the next interval; Save(s) writes one section and answers whether its
+  // file now holds the new content (a failure is logged, the old file stays).
   void Save();
   bool Save(ISaveable& saveable);
+
+  // Called with the reason when a save fails after the last one succeeded (or first of all):
+  // once per run of failures, so the player is told once and not on every interval.
+  CallbackList<void(const std::string& reason)> OnSaveFailed;
+  // Whether the last save failed.
+  bool Failing() const { return failing_; }
+  // Called before every file operation of a save (tests: crash injection).
+  void SetStepHook(SaveTransaction::StepHook hook) { stepHook_ = std::move(hook); }
 
   // Loading: the section's root object, or nothing when there is no readable file.
   std::optional<JsonValue> LoadSave(ISaveable& saveable);
@@ -84,8 +96,12 @@ class SaveManager : public SingletonComponent<SaveManager> {
 
  private:
   void RestartInterval();
+  bool SaveSections(const std::vector<ISaveable*>& sections);
 
   std::vector<ISaveable*> saveables_;
+  SaveTransaction::StepHook stepHook_;
+  bool failing_ = false;
+  bool recovered_ = false;
   std::chrono::system_clock::time_point nextSaveTime_{};
   bool firstFrameDone_ = false;
 };
