@@ -5,6 +5,10 @@ target_compile_options(tintaro_options INTERFACE -Wall -Wextra)
 if(TINTARO_SANITIZE)
   target_compile_options(tintaro_options INTERFACE -fsanitize=${TINTARO_SANITIZE} -fno-omit-frame-pointer)
   target_link_options(tintaro_options INTERFACE -fsanitize=${TINTARO_SANITIZE})
+  # Undefined behaviour fails the program (and so the test) instead of printing and going on.
+  if(TINTARO_SANITIZE MATCHES "undefined")
+    target_compile_options(tintaro_options INTERFACE -fno-sanitize-recover=undefined)
+  endif()
 endif()
 
 # The suppressions for third-party findings, as the one environment variable that programs of a
