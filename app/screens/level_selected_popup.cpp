@@ -67,6 +67,7 @@ SelectLevelPopup& BuildLevelSelectedPopup(const Kit& kit, SceneObject& overlay) 
   Button& unlock =
       choice("unlock", kit.Text("unlock"), theme::kAccent, Color::White(), look.Icon(Icon::Lock));
   SceneObject& price = AddAt(engine, unlock.Object(), "price", {1, 0.5f}, {-20, 0}, {230, 96});
+  unlock.Object().Find("label")->GetComponent<RectTransform>()->SetOffsetMax({-250, 0});
   AddImage(price, look.pill, Color::White()).raycastTarget = false;
   AddIcon(kit, price, "coin", Icon::Coin, {0, 0.5f}, {8, 0}, 78);
   SceneObject& amount = AddStretched(engine, price, "amount");
