@@ -74,7 +74,8 @@ HeadlessDriver::~HeadlessDriver() {
 
 bool HeadlessDriver::Run(const Script& script, std::string& error) {
   for (const ScriptCommand& command : script.commands) {
-    if (stopped_) break;
+    // A quit asked by the game or by a stop signal ends the script in order.
+    if (stopped_ || engine_.QuitRequested()) break;
     std::string reason;
     if (!Execute(command, reason)) {
       error = "line " + std::to_string(command.line) + ": " + reason;
@@ -185,7 +186,7 @@ bool HeadlessDriver::WaitLoaded(double seconds, std::string& error) {
   // Frames pass far faster than real time here, while the level parse runs on a worker thread
   // at its own pace: wait in real time, one frame at a time.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  while (game_->LevelLoading()) {
+  while (game_->LevelLoading() && !engine_.QuitRequested()) {
     if (std::chrono::steady_clock::now() > deadline) {
       error = "the level did not finish loading within " + FormatSeconds(seconds);
       return false;
@@ -198,7 +199,8 @@ bool HeadlessDriver::WaitLoaded(double seconds, std::string& error) {
 }
 
 void HeadlessDriver::Frames(int count) {
-  if (count > 0) runner_.Step(count);
+  for (int i = 0; i < count && !engine_.QuitRequested(); ++i)
+    runner_.Step(1);
 }
 
 Vec2 HeadlessDriver::Screen(double x, double y) const {

@@ -12,6 +12,7 @@
 #include "options.h"
 #include "platform/files.h"
 #include "platform/scene.h"
+#include "platform/stop_signals.h"
 #include "platform/ui.h"
 #include "platform/window.h"
 #include "script.h"
@@ -33,7 +34,7 @@ std::optional<std::string> ReadScript(const std::string& path) {
   return files::ReadFile(path);
 }
 
-int RunHeadless(const app::Options& options) {
+int RunHeadless(const app::Options& options, StopSignals* signals) {
   std::optional<std::string> text = ReadScript(options.script);
   if (!text) {
     std::fprintf(stderr, "tintaro: cannot read the script %s\n", options.script.c_str());
@@ -61,6 +62,7 @@ int RunHeadless(const app::Options& options) {
     std::fprintf(stderr, "tintaro: cannot render headless: %s\n", error.c_str());
     return 1;
   }
+  if (signals) signals->Watch(engine);
   app::App game(engine, ui, app::FindAppPaths(options), /*headless=*/true);
   game.Start();
   app::HeadlessDriver driver(engine, *runner, ui, game.Automation());
@@ -71,7 +73,7 @@ int RunHeadless(const app::Options& options) {
   return 0;
 }
 
-int RunWindow(const app::Options& options) {
+int RunWindow(const app::Options& options, StopSignals* signals) {
   if (!HasDisplay()) {
     std::fprintf(stderr,
                  "tintaro: no display found; play without a window with "
@@ -89,9 +91,14 @@ int RunWindow(const app::Options& options) {
     std::fprintf(stderr, "tintaro: cannot open the window: %s\n", error.c_str());
     return 1;
   }
+  if (signals) signals->Watch(engine);
   app::App game(engine, ui, app::FindAppPaths(options));
   game.Start();
-  return desktop->Run();
+  // The frame hook sees a signal while frames run; a paused (minimised) window steps no frames,
+  // so the loop looks too.
+  while (desktop->RunOnce())
+    if (signals && signals->Take()) engine.Quit();
+  return 0;
 }
 
 }  // namespace
@@ -109,5 +116,11 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (!options->dataDir.empty()) files::SetDataFolder(options->dataDir);
-  return options->headless ? RunHeadless(*options) : RunWindow(*options);
+  // Before SDL or any worker starts a thread, so that every thread leaves the signals to us.
+  std::unique_ptr<StopSignals> signals = StopSignals::Install(&error);
+  if (!signals)
+    std::fprintf(stderr, "tintaro: %s; a stop signal ends the game without saving\n",
+                 error.c_str());
+  return options->headless ? RunHeadless(*options, signals.get())
+                           : RunWindow(*options, signals.get());
 }

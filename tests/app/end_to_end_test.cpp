@@ -3,15 +3,19 @@
 // dumps, save files and gallery folder.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "platform/content_test_server.h"
 #include "platform/files.h"
@@ -95,6 +99,51 @@ class EndToEndTest : public ::testing::Test {
     result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
     result.errors = files::ReadFile(errorFile).value_or("");
     return result;
+  }
+
+  // Starts the program headless on the test content in the background; its process id.
+  pid_t Start(const std::string& script) {
+    const fs::path scriptFile = folder_.Path() / ("script" + std::to_string(++runs_) + ".txt");
+    std::ofstream(scriptFile) << script;
+    const std::string data = Data().string(), content = (root_->Path() / "content").string(),
+                      pictures = Pictures().string(), scriptPath = scriptFile.string(),
+                      errors = (folder_.Path() / "stderr.txt").string();
+    const pid_t pid = fork();
+    if (pid == 0) {
+      std::freopen("/dev/null", "w", stdout);
+      std::freopen(errors.c_str(), "w", stderr);
+      execl(TINTARO_PROGRAM, TINTARO_PROGRAM, "--headless", "--size", "270x480", "--script",
+            scriptPath.c_str(), "--data-dir", data.c_str(), "--content", content.c_str(),
+            "--pictures-dir", pictures.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    return pid;
+  }
+
+  // Waits up to `seconds` for `pid` to end: its exit status, or -1 (killed when still running,
+  // or ended by a signal).
+  static int WaitFor(pid_t pid, double seconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    int raw = 0;
+    while (waitpid(pid, &raw, WNOHANG) == 0) {
+      if (std::chrono::steady_clock::now() > deadline) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &raw, 0);
+        return -1;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  }
+
+  static bool WaitForFile(const fs::path& path, double seconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    std::error_code ec;
+    while (!fs::exists(path, ec)) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
   }
 
   // A dump file of this test, parsed.
@@ -295,6 +344,25 @@ TEST_F(EndToEndTest, ColoursBeyondTheVisiblePaletteAreSelectedAndFill) {
   EXPECT_EQ(lastDump["selectedColor"].AsInt(), last);
   EXPECT_GT(lastDump["levels"]["d_glass"]["colored"].Size(), 0u);
   EXPECT_EQ(Dump("first.json")["selectedColor"].AsInt(), 0);
+}
+
+TEST_F(EndToEndTest, AStopSignalSavesTheProgressAndEndsWithinTwoSeconds) {
+  const std::string colouring = ColourEverything(1, 0);
+  for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(sigabbrev_np(signal));
+    fs::remove_all(Data());
+    const fs::path ready = folder_.Path() / "ready.json";
+    fs::remove(ready);
+    // Nothing is saved at tap time: only the orderly stop can write the finished picture.
+    const pid_t pid = Start(Open(1, 0) + colouring + DumpCommand("ready.json") + "wait 600\n");
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(WaitForFile(ready, 60));
+    ASSERT_EQ(kill(pid, signal), 0);
+    EXPECT_EQ(WaitFor(pid, 2), 0) << files::ReadFile(folder_.Path() / "stderr.txt").value_or("");
+    RunResult again = Play("wait 1.2\n" + DumpCommand("again.json"));
+    ASSERT_EQ(again.status, 0) << again.errors;
+    EXPECT_TRUE(Dump("again.json")["levels"]["c_glass"]["completed"].AsBool());
+  }
 }
 
 TEST_F(EndToEndTest, AScriptErrorStopsWithItsLineNumber) {
