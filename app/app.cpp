@@ -3,12 +3,14 @@
 #include <unistd.h>
 
 #include <array>
+#include <fstream>
 
 #include "app_settings.h"
 #include "coloring/game_catalogue.h"
 #include "game_automation.h"
 #include "main_scene.h"
 #include "platform/content/addressable_content_service.h"
+#include "platform/files.h"
 #include "platform/log.h"
 #include "platform/native_share.h"
 #include "platform/scene.h"
@@ -55,7 +57,57 @@ bool IsUrl(const std::string& text) {
          text.rfind("file://", 0) == 0;
 }
 
+bool IsHttpUrl(const std::string& text) {
+  return text.rfind("http://", 0) == 0 || text.rfind("https://", 0) == 0;
+}
+
+// Creates the folder when missing and writes and removes a file in it.
+bool CanWriteFolder(const std::filesystem::path& folder, std::string& reason) {
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  if (ec || !std::filesystem::is_directory(folder, ec)) {
+    reason = ec ? ec.message() : "it is not a folder";
+    return false;
+  }
+  const std::filesystem::path probe = folder / ".write-check";
+  {
+    std::ofstream out(probe, std::ios::binary | std::ios::trunc);
+    out << "ok";
+    out.flush();
+    if (!out) {
+      reason = "nothing can be written there";
+      return false;
+    }
+  }
+  std::filesystem::remove(probe, ec);
+  return true;
+}
+
 }  // namespace
+
+bool CheckStartupInputs(const Options& options, std::string* error) {
+  auto fail = [error](const std::string& reason) {
+    if (error) *error = reason;
+    return false;
+  };
+  if (!options.content.empty() && !IsHttpUrl(options.content)) {
+    std::string folder = options.content;
+    if (folder.rfind("file://", 0) == 0) folder = folder.substr(7);
+    std::error_code ec;
+    const std::filesystem::path catalogue = std::filesystem::path(folder) / "catalog.json";
+    if (!std::filesystem::is_directory(folder, ec) ||
+        !std::filesystem::is_regular_file(catalogue, ec) || !std::ifstream(catalogue).good())
+      return fail("--content " + options.content +
+                  " is neither a folder with its content catalogue (catalog.json) nor an "
+                  "http(s) address");
+  }
+  const std::filesystem::path data = files::DataFolder();
+  std::string reason;
+  if (!CanWriteFolder(data, reason))
+    return fail("the data folder " + data.string() + " cannot be used (" + reason +
+                "); progress could not be saved. Choose another with --data-dir");
+  return true;
+}
 
 AppPaths FindAppPaths(const Options& options) {
   std::filesystem::path program = ProgramFolder();

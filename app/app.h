@@ -29,6 +29,11 @@ struct AppPaths {
   std::filesystem::path pictures;   // the gallery's parent folder; empty: the user's pictures
 };
 
+// Checks what the command line points at before anything starts: the content (a folder holding its
+// catalogue "catalog.json", or an http(s) address) and the data folder (created when missing, and
+// writable). False with a one-line reason.
+bool CheckStartupInputs(const Options& options, std::string* error);
+
 // Finds the assets and the sample content relative to the program (build folder or install
 // prefix), unless the options name the content.
 AppPaths FindAppPaths(const Options& options);

@@ -147,6 +147,20 @@ bool AppAutomation::LevelLoading() {
   return parts_->levelLoadingIndicator && parts_->levelLoadingIndicator->ActiveSelf();
 }
 
+bool AppAutomation::LevelShown(std::string& error) {
+  if (!SceneReady(error)) return false;
+  if (LoadedLevel(*parts_)) return true;
+  if (PopupManager* popups = PopupManager::Instance(); popups && !popups->activePopups.empty()) {
+    for (const auto& info : popups->popupInfos)
+      if (info.popup == popups->activePopups.back()) {
+        error = "no level opened: the popup \"" + info.popupId + "\" is open instead";
+        return false;
+      }
+  }
+  error = "no level opened on the game screen (none was picked, or its load failed)";
+  return false;
+}
+
 void AppAutomation::DescribeState(JsonValue& dump) {
   // Once the app has shut down, the scene's parts are gone with its managers.
   const MainSceneParts* parts = GameManager::Instance() ? parts_ : nullptr;

@@ -22,6 +22,7 @@ class AppAutomation : public GameAutomation {
   std::optional<Vec2> ScreenPointOfPicturePixel(int px, int py, std::string& error) override;
   bool SelectColor(int index, std::string& error) override;
   bool LevelLoading() override;
+  bool LevelShown(std::string& error) override;
   void DescribeState(JsonValue& dump) override;
 
  private:

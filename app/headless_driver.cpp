@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <map>
 #include <sstream>
 #include <thread>
 
@@ -176,6 +178,10 @@ bool HeadlessDriver::Execute(const ScriptCommand& c, std::string& error) {
     engine_.SetPaused(true);
   } else if (name == "resume") {
     engine_.SetPaused(false);
+  } else if (name == "list-names") {
+    for (const std::string& clickName : ClickNames())
+      std::printf("click %s\n", clickName.c_str());
+    std::fflush(stdout);
   } else if (name == "quit") {
     Stop();
   }
@@ -195,7 +201,7 @@ bool HeadlessDriver::WaitLoaded(double seconds, std::string& error) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   Frames(1);
-  return true;
+  return engine_.QuitRequested() || game_->LevelShown(error);
 }
 
 void HeadlessDriver::Frames(int count) {
@@ -221,6 +227,21 @@ bool HeadlessDriver::Click(const std::string& name, std::string& error) {
   button->Press();
   Frames(1);
   return true;
+}
+
+std::vector<std::string> HeadlessDriver::ClickNames() const {
+  // Buttons that share a name (the cells of a list) are one entry: `click` takes the first.
+  std::vector<std::string> names;
+  std::map<std::string, int> alike;
+  for (Button* button : engine_.FindAll<Button>()) {
+    if (!button->IsActiveAndEnabled() || !button->IsInteractable()) continue;
+    const std::string& name = button->Object().Name();
+    if (alike[name]++ == 0) names.push_back(name);
+  }
+  for (std::string& name : names)
+    if (const int count = alike[name]; count > 1)
+      name += "  # " + std::to_string(count) + " alike; the first is clicked";
+  return names;
 }
 
 JsonValue HeadlessDriver::State() const {

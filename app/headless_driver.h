@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/json.h"
 #include "platform/log.h"
@@ -33,6 +34,8 @@ class GameAutomation {
   virtual bool SelectColor(int index, std::string& error) = 0;
   // A level is being loaded for the game screen (its content has not been shown yet).
   virtual bool LevelLoading() = 0;
+  // A level is open on the game screen; else false with what is shown instead.
+  virtual bool LevelShown(std::string& error) = 0;
   // Adds the game's members of the state dump.
   virtual void DescribeState(JsonValue& dump) = 0;
 };
@@ -59,6 +62,8 @@ class HeadlessDriver {
   // Script positions are window pixels (origin top-left, as in the screenshots).
   Vec2 Screen(double x, double y) const;
   bool Click(const std::string& name, std::string& error);
+  // The names `click` accepts now: those of every active, interactable button.
+  std::vector<std::string> ClickNames() const;
   // Steps frames until the game has no level load pending, for at most `seconds` of real time.
   bool WaitLoaded(double seconds, std::string& error);
   void Stop();

@@ -46,6 +46,12 @@ int RunHeadless(const app::Options& options, StopSignals* signals) {
     std::fprintf(stderr, "tintaro: %s: %s\n", options.script.c_str(), error.c_str());
     return 1;
   }
+  if (options.listNames) {
+    app::ScriptCommand list;
+    list.name = "list-names";
+    list.line = script->commands.empty() ? 1 : script->commands.back().line + 1;
+    script->commands.push_back(std::move(list));
+  }
   // Headless needs no display and no sound card (setenv keeps what the environment chose).
   // The GL renderer needs the offscreen driver; the exact software one runs on any.
   setenv("SDL_VIDEODRIVER", options.accelerated ? "offscreen" : "dummy", 0);
@@ -116,6 +122,10 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (!options->dataDir.empty()) files::SetDataFolder(options->dataDir);
+  if (!app::CheckStartupInputs(*options, &error)) {
+    std::fprintf(stderr, "tintaro: %s\n", error.c_str());
+    return 2;
+  }
   // Before SDL or any worker starts a thread, so that every thread leaves the signals to us.
   std::unique_ptr<StopSignals> signals = StopSignals::Install(&error);
   if (!signals)

@@ -45,6 +45,8 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
     } else if (arg == "--catalogue") {
       if (!value(options.catalogue) || options.catalogue.empty())
         return fail("--catalogue needs FILE");
+    } else if (arg == "--list-names") {
+      options.listNames = true;
     } else if (arg == "--accelerated") {
       options.accelerated = true;
     } else if (arg == "--pictures-dir") {
@@ -63,6 +65,7 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
   }
   if (!options.script.empty() && !options.headless)
     return fail("--script runs only with --headless");
+  if (options.listNames && !options.headless) return fail("--list-names runs only with --headless");
   if (options.accelerated && !options.headless)
     return fail("--accelerated runs only with --headless");
   if (options.headless && options.script.empty() && !options.help)
@@ -84,6 +87,8 @@ std::string Usage() {
          "  --headless          run without a window at 60 frames per second\n"
          "  --accelerated       with --headless: draw with the GL renderer (offscreen driver)\n"
          "  --script FILE       with --headless: play the commands of FILE (- for standard input)\n"
+         "  --list-names        with --headless: print the names `click` accepts when the "
+         "script ends\n"
          "  --help              show this text\n\n"
          "Script commands (one per line, # starts a comment; X Y are pixels from the top-left):\n" +
          ScriptHelp();

@@ -15,6 +15,7 @@ struct Options {
   bool headless = false;
   std::string script;  // with --headless: a file, or "-" for standard input
   bool help = false;
+  bool listNames = false;  // with --headless: print the names `click` accepts when the script ends
   bool accelerated =
       false;              // headless on the offscreen driver's GL renderer instead of the exact one
   std::string catalogue;  // the game catalogue file; empty: found beside the content

@@ -36,6 +36,7 @@ const std::vector<Syntax>& Commands() {
       {"select-color", {A::Integer}, "select-color INDEX"},
       {"screenshot", {A::Word}, "screenshot FILE"},
       {"dump", {A::Word}, "dump FILE"},
+      {"list-names", {}, "list-names (prints the names click accepts now)"},
       {"pause", {}, "pause"},
       {"resume", {}, "resume"},
       {"quit", {}, "quit"},

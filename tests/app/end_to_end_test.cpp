@@ -159,10 +159,16 @@ class EndToEndTest : public ::testing::Test {
     return "dump " + (folder_.Path() / name).string() + "\n";
   }
 
-  // The splash ends and the level is picked and loaded (a popup, when it asks, is open).
+  // The splash ends and the level is picked and loaded.
   static std::string Open(int category, int level) {
     return "wait 1.2\nlevel " + std::to_string(category) + " " + std::to_string(level) +
            "\nwait-loaded 30\nwait 0.5\n";
+  }
+
+  // The splash ends and a level that asks first (locked or with progress) is picked.
+  static std::string Ask(int category, int level) {
+    return "wait 1.2\nlevel " + std::to_string(category) + " " + std::to_string(level) +
+           "\nwait 0.5\n";
   }
 
   // Opens a level, reads its regions from a dump and returns the commands that colour every one
@@ -235,7 +241,7 @@ TEST_F(EndToEndTest, AColouredPictureCompletesPaysOnceAndIsKeptAfterARestart) {
 
   // A finished picture picked again asks first; playing it again pays nothing more.
   RunResult replay =
-      Play(Open(0, 0) + DumpCommand("asked.json") + "click restart\nwait-loaded 30\nwait 0.5\n" +
+      Play(Ask(0, 0) + DumpCommand("asked.json") + "click restart\nwait-loaded 30\nwait 0.5\n" +
            colouring + "wait 1\n" + DumpCommand("replayed.json"));
   ASSERT_EQ(replay.status, 0) << replay.errors;
   EXPECT_EQ(Dump("asked.json")["popups"][0].AsString(), "level_selected");
@@ -246,7 +252,7 @@ TEST_F(EndToEndTest, AColouredPictureCompletesPaysOnceAndIsKeptAfterARestart) {
 
 TEST_F(EndToEndTest, ALockedPictureOpensForItsPriceInCoins) {
   RunResult run =
-      Play(Open(0, 1) + DumpCommand("asked.json") + "click unlock\nwait-loaded 30\nwait 0.5\n" +
+      Play(Ask(0, 1) + DumpCommand("asked.json") + "click unlock\nwait-loaded 30\nwait 0.5\n" +
            DumpCommand("unlocked.json") + "quit\n");
   ASSERT_EQ(run.status, 0) << run.errors;
   JsonValue asked = Dump("asked.json");
@@ -366,9 +372,63 @@ TEST_F(EndToEndTest, AStopSignalSavesTheProgressAndEndsWithinTwoSeconds) {
 }
 
 TEST_F(EndToEndTest, AScriptErrorStopsWithItsLineNumber) {
-  RunResult run = Play("wait 1.2\n# no such category\nlevel 7 0\nquit\n");
-  EXPECT_EQ(run.status, 1);
-  EXPECT_NE(run.errors.find("line 3: no category 7"), std::string::npos) << run.errors;
+  const std::string file = (folder_.Path() / "a_file").string();
+  std::ofstream(file) << "not a folder";
+  struct Case {
+    std::string script, message;
+  } cases[] = {
+      {"wait 1.2\n# no such category\nlevel 7 0\nquit\n", "line 3: no category 7"},
+      {"wait 0.1\nscreenshot " + file + "/shot.png\n", "line 2: "},
+      {"wait 0.1\ndump " + file + "/dump.json\n", "line 2: "},
+      // A locked picture asks before it opens: waiting for it to load fails.
+      {Open(0, 1), "line 3: no level opened: the popup \"level_selected\" is open instead"},
+  };
+  for (const Case& c : cases) {
+    RunResult run = Play(c.script);
+    EXPECT_EQ(run.status, 1) << c.script;
+    EXPECT_NE(run.errors.find(c.message), std::string::npos) << c.script << run.errors;
+  }
+}
+
+TEST_F(EndToEndTest, TheClickNamesOfTheScreenAreListed) {
+  const fs::path script = folder_.Path() / "names_script.txt", out = folder_.Path() / "names.txt";
+  std::ofstream(script) << "wait 1.2\n";
+  const std::string command =
+      std::string(TINTARO_PROGRAM) + " --headless --list-names --size 270x480 --script " +
+      script.string() + " --data-dir " + Data().string() + " --content " +
+      (root_->Path() / "content").string() + " > " + out.string() + " 2> /dev/null";
+  const int raw = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0);
+  // The home screen as it first shows.
+  const std::string names = files::ReadFile(out).value_or("");
+  for (const char* name : {"click settings_button", "click nav_my_works", "click back_button"})
+    EXPECT_NE(names.find(std::string(name) + "\n"), std::string::npos) << names;
+}
+
+TEST_F(EndToEndTest, BadStartUpInputIsAOneLineErrorAndExitTwo) {
+  const std::string file = (folder_.Path() / "a_file").string();
+  std::ofstream(file) << "not a folder";
+  fs::create_directories(folder_.Path() / "empty");
+  struct Case {
+    std::string options, message;
+  } cases[] = {
+      {" --content " + (folder_.Path() / "missing").string(), "is neither a folder"},
+      {" --content " + (folder_.Path() / "empty").string(), "content catalogue (catalog.json)"},
+      {" --data-dir " + file + " --content " + (root_->Path() / "content").string(),
+       "the data folder " + file + " cannot be used"},
+      {" --data-dir " + file + "/below --content " + (root_->Path() / "content").string(),
+       "cannot be used"},
+  };
+  for (const Case& c : cases) {
+    const fs::path errors = folder_.Path() / "startup.txt";
+    const std::string command = std::string(TINTARO_PROGRAM) + " --headless --script /dev/null" +
+                                c.options + " > /dev/null 2> " + errors.string();
+    const int raw = std::system(command.c_str());
+    EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 2) << c.options;
+    const std::string text = files::ReadFile(errors).value_or("");
+    EXPECT_NE(text.find(c.message), std::string::npos) << c.options << ": " << text;
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+  }
 }
 
 TEST_F(EndToEndTest, WithoutADisplayThePlainProgramNamesTheHeadlessMode) {

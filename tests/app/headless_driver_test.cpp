@@ -61,10 +61,30 @@ TEST_F(HeadlessDriverTest, FailingCommandsNameTheirLine) {
       {"wait-loaded 5", "line 1: \"wait-loaded\" needs the game, which this build does not have"},
   };
   for (const Case& c : cases) {
+    // A fresh engine each: a script ends with the app stopped, and a stopped app runs no more.
+    Engine fresh;
+    UISystem freshUi(fresh);
     std::string error;
-    EXPECT_FALSE(Play(c.script, error)) << c.script;
+    std::unique_ptr<HeadlessRunner> freshRunner =
+        HeadlessRunner::Create(fresh, {RenderBackend::HeadlessExact, 108, 192}, &error);
+    ASSERT_TRUE(freshRunner) << error;
+    std::optional<Script> script = ParseScript(c.script, &error);
+    ASSERT_TRUE(script) << error;
+    HeadlessDriver driver(fresh, *freshRunner, freshUi, nullptr);
+    EXPECT_FALSE(driver.Run(*script, error)) << c.script;
     EXPECT_EQ(error, c.error);
   }
+}
+
+TEST_F(HeadlessDriverTest, AQuitDuringAWaitEndsTheScriptAtOnce) {
+  std::string error;
+  engine.AddHook(FrameStage::Input, [this] {
+    if (engine.Time().frameCount == 10) engine.Quit();
+  });
+  // An hour of frames would take minutes; the quit after ten ends it.
+  ASSERT_TRUE(Play("wait 3600\nclick play\n", error)) << error;
+  EXPECT_EQ(clicks, 0);
+  EXPECT_LT(engine.Time().frameCount, 20);
 }
 
 TEST_F(HeadlessDriverTest, DumpAndScreenshotWriteFiles) {
