@@ -1,0 +1,115 @@
+// The operations of the game backend (accounts, sessions, statistics, leaderboard) over the
+// storage interface. Stateless apart from the database, so any number of processes can serve one
+// database. Thread-safe.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "database.h"
+#include "secrets.h"
+
+namespace tintaro::backend {
+
+// Error codes the client tells apart.
+enum ErrorCode : int {
+  kOk = 0,
+  kInvalidParameters = 1000,
+  kAccountNotFound = 1001,
+  kEmailAddressNotAvailable = 1006,
+  kInvalidPassword = 1008,
+  // The bearer token is missing, malformed, revoked or expired.
+  kNotSignedIn = 1010,
+  kTooManyRequests = 1199,
+  kServerFault = 1500,
+};
+
+struct ServiceSettings {
+  HashCost hashCost = HashCost::Production;
+  std::int64_t sessionIdleSeconds = 14 * 24 * 3600;
+  std::int64_t sessionMaxSeconds = 90 * 24 * 3600;
+  // Fixed windows per client address.
+  int signInsPerAddress = 60;
+  std::int64_t signInWindowSeconds = 60;
+  int registrationsPerAddress = 20;
+  std::int64_t registrationWindowSeconds = 3600;
+  // Per account: this many failures are free, each further one doubles the wait (1 s, 2 s, ...,
+  // at most maxFailureDelaySeconds); at lockFailures the account refuses sign-ins until its
+  // window ends.
+  int freeFailures = 5;
+  int lockFailures = 20;
+  std::int64_t failureWindowSeconds = 3600;
+  std::int64_t maxFailureDelaySeconds = 300;
+  int maxStatisticsPerAccount = 100;
+  // Seconds since the epoch; tests set their own clock.
+  std::function<std::int64_t()> clock;
+};
+
+// The answer of one operation: code 0 with `data`, or an error code with its report.
+struct Outcome {
+  int code = kOk;
+  std::string message;
+  std::int64_t retryAfterSeconds = 0;
+  nlohmann::json data = nlohmann::json::object();
+
+  bool Ok() const { return code == kOk; }
+  static Outcome Fail(int code, std::string message, std::int64_t retryAfter = 0);
+};
+
+// The name of a code ("InvalidParameters", "AccountNotFound", ...).
+const char* ErrorName(int code);
+
+class AccountService {
+ public:
+  AccountService(Database& db, ServiceSettings settings);
+
+  // Sign-in and registration. `address` is the client's address for the per-address windows.
+  Outcome LoginWithEmail(const nlohmann::json& body, const std::string& address);
+  Outcome LoginWithDevice(const nlohmann::json& body, const std::string& address);
+  Outcome Register(const nlohmann::json& body, const std::string& address);
+
+  // Operations of a signed-in player; `authorization` is the request's Authorization header.
+  Outcome AddEmailLogin(const std::string& authorization, const nlohmann::json& body,
+                        const std::string& address);
+  Outcome AccountInfo(const std::string& authorization);
+  Outcome UpdateStatistics(const std::string& authorization, const nlohmann::json& body);
+  Outcome Statistics(const std::string& authorization);
+  Outcome Leaderboard(const std::string& authorization, const std::string& statistic,
+                      const std::string& top);
+  Outcome Logout(const std::string& authorization);
+
+  const PasswordHasher& Hasher() const { return hasher_; }
+
+ private:
+  struct Session {
+    std::string playerId;
+    std::string tokenHash;
+  };
+
+  struct NewEmailLogin {
+    std::string email, password, userName, hash;
+  };
+
+  std::int64_t Now() const;
+  // Checks a new email login (registration or added login): members, the address window, a free
+  // email; hashes the password.
+  std::optional<Outcome> PrepareEmailLogin(const nlohmann::json& body, const std::string& address,
+                                           NewEmailLogin* login);
+  // The session of a bearer header, or none (expired sessions are deleted on the way).
+  std::optional<Session> Authenticate(const std::string& authorization, Outcome* failure);
+  // Counts one hit in a fixed window; a failure outcome when the window is full.
+  std::optional<Outcome> HitWindow(const std::string& bucket, int limit, std::int64_t window);
+  std::optional<Outcome> AccountThrottled(const std::string& playerId);
+  void RecordFailure(const std::string& playerId);
+  Outcome NewSession(const std::string& playerId, nlohmann::json data);
+  Outcome Fault(const SqlResult& result);
+
+  Database& db_;
+  ServiceSettings settings_;
+  PasswordHasher hasher_;
+};
+
+}  // namespace tintaro::backend
