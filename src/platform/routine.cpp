@@ -127,9 +127,13 @@ void RoutineScheduler::Stop(RoutineHandle handle) {
 }
 
 void RoutineScheduler::StopOwner(const void* owner) {
+  bool stopped = false;
   for (auto& state : states_)
-    if (state->owner == owner) RequestStop(*state);
-  Purge();
+    if (state->owner == owner) {
+      RequestStop(*state);
+      stopped = true;
+    }
+  if (stopped) Purge();
 }
 
 void RoutineScheduler::StopAll() {

@@ -39,6 +39,7 @@ RoutineHandle Component::StartRoutine(Routine routine) {
                  "\": the object is inactive or being destroyed.");
     return {};
   }
+  startedRoutines_ = true;
   return GetEngine().routines_.Start(this, std::move(routine));
 }
 
@@ -276,6 +277,7 @@ Engine::BuildScope::~BuildScope() {
 }
 
 void Engine::Register(Component& component) {
+  component.engineSlot_ = components_.size();
   components_.push_back(&component);
   if (buildDepth_ > 0) {
     component.awakePending_ = true;
@@ -498,7 +500,9 @@ void Engine::FlushDestroys() {
     for (SceneObject* o : objects)
       DestroyNow(*o);
   }
-  std::erase(components_, nullptr);
+  if (std::erase(components_, nullptr) > 0)
+    for (std::size_t i = 0; i < components_.size(); ++i)
+      components_[i]->engineSlot_ = i;
 }
 
 void Engine::DestroyNow(SceneObject& object) {
@@ -522,12 +526,14 @@ void Engine::DestroyNow(SceneObject& object) {
 }
 
 void Engine::TearDownComponent(Component& component) {
-  routines_.StopOwner(&component);
+  if (component.startedRoutines_) routines_.StopOwner(&component);
   if (component.onEnableRan_) RunDisable(component);
   if (component.awoken_) component.OnDestroy();
   component.awoken_ = false;
-  std::replace(components_.begin(), components_.end(), &component,
-               static_cast<Component*>(nullptr));
+  // The slot, not a search: a flight of a thousand coins tears down thousands of tweens a frame.
+  if (component.engineSlot_ < components_.size() &&
+      components_[component.engineSlot_] == &component)
+    components_[component.engineSlot_] = nullptr;
   std::erase(startPending_, &component);
   std::erase(awakePending_, &component);
 }

@@ -126,6 +126,8 @@ class Component {
 
   SceneObject* object_ = nullptr;
   std::shared_ptr<char> life_ = std::make_shared<char>();
+  std::size_t engineSlot_ = 0;    // index in the engine's creation-order list
+  bool startedRoutines_ = false;  // whether teardown has routines to stop
   bool enabled_ = true;
   bool awoken_ = false;
   bool awakePending_ = false;  // created inside a build that has not finished yet
