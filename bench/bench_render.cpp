@@ -96,7 +96,11 @@ Result Measure(const char* label, Engine& engine, Renderer& renderer, int frames
   // The baseline: the triangles the walk produced, already in screen pixels, in one call.
   DrawList raw;
   const DrawList& built = renderer.LastList();
-  std::vector<std::uint32_t> indices(built.Indices().begin(), built.Indices().end());
+  std::vector<std::uint32_t> indices;
+  for (const DrawCommand& command : built.Commands())
+    for (std::uint32_t i = 0; i < command.indexCount; ++i)
+      indices.push_back(command.firstVertex +
+                        static_cast<std::uint32_t>(built.Indices()[command.firstIndex + i]));
   raw.Add(built.Vertices(), indices, built.Commands().front().texture);
   auto ours = [&] { renderer.RenderFrame(engine); };
   auto baseline = [&] {

@@ -84,24 +84,37 @@ struct RenderVertex {
   float u2 = 0, v2 = 0;  // second set (uv1): the region highlight's picture coordinates
 };
 
-// One backend call: consecutive indices of the list's vertices with one texture and clip.
+// One backend call: consecutive indices with one texture and clip, over a range of the list's
+// vertices of its own. Its indices count from `firstVertex`, so a backend hands over only
+// `vertexCount` vertices, not the whole frame's.
 struct DrawCommand {
   TexturePtr texture;  // null: untextured (vertex colour only)
   std::optional<PixelRect> clip;
   std::uint32_t firstIndex = 0;
   std::uint32_t indexCount = 0;
+  std::uint32_t firstVertex = 0;
+  std::uint32_t vertexCount = 0;
+  // The pixels its triangles may touch (inside its clip and the viewport); empty when unknown.
+  PixelRect bounds;
+  // Pixels that a later opaque cover paints over: a backend may leave them out (scissors).
+  std::optional<PixelRect> hidden;
 };
 
 // Triangles collected for one frame or one capture, batched: an item that shares the previous
-// command's texture and clip extends it instead of starting a new call.
+// command's texture and clip extends it instead of starting a new call. Triangles wholly outside
+// the visible area (the viewport, cut by the item's clip) are dropped as they are added, and so
+// are the vertices only they use. An opaque rectangle that covers its whole visible area (a
+// picture's background at high zoom) drops what it hides: earlier triangles that lie inside it.
 class DrawList {
  public:
   // Adds a triangle list. Vertex alpha is multiplied by `alpha` (fade groups); the triangles are
   // dropped when `alpha` is 0 or the clip rectangle is empty. A Region material adds the highlight
-  // geometry right after the item.
+  // geometry right after the item, generated only inside the visible area.
   void Add(std::span<const RenderVertex> vertices, std::span<const std::uint32_t> indices,
            const TexturePtr& texture, const Material* material = nullptr,
            std::optional<PixelRect> clip = std::nullopt, float alpha = 1);
+  // The target's area: geometry outside it is culled. None (the default): only clips cull.
+  void SetViewport(std::optional<PixelRect> viewport) { viewport_ = viewport; }
   void Clear();
 
   const std::vector<RenderVertex>& Vertices() const { return vertices_; }
@@ -110,8 +123,11 @@ class DrawList {
   std::size_t TriangleCount() const { return indices_.size() / 3; }
 
  private:
-  void AppendCommand(const TexturePtr& texture, const std::optional<PixelRect>& clip,
-                     std::uint32_t firstIndex, std::uint32_t count);
+  // The command that the next triangles of this texture and clip extend, opened when needed.
+  DrawCommand& OpenCommand(const TexturePtr& texture, const std::optional<PixelRect>& clip);
+  void CloseCommand(float x0, float y0, float x1, float y1);
+  // Drops the triangles added so far that only touch pixels of `covered`.
+  void Occlude(const PixelRect& covered);
   void AddHighlight(std::span<const RenderVertex> vertices, std::span<const std::uint32_t> indices,
                     const TexturePtr& texture, const Material& material,
                     const std::optional<PixelRect>& clip, float alpha);
@@ -119,6 +135,9 @@ class DrawList {
   std::vector<RenderVertex> vertices_;
   std::vector<int> indices_;
   std::vector<DrawCommand> commands_;
+  std::optional<PixelRect> viewport_;
+  // Where each vertex of the item being added went (-1: not yet used); reused across items.
+  std::vector<int> remap_;
 };
 
 // Backends.

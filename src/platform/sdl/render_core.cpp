@@ -104,43 +104,226 @@ bool HasHighlight(const RenderVertex& v) {
   return v.u2 != 0 || v.v2 != 0;
 }
 
-// A polygon vertex of the highlight clip: position, texture coordinates and the stripe value.
-struct StripePoint {
-  float x, y, u, v, s;
+// The area where geometry can show, in target pixels, widened by a pixel so that culling never
+// touches a pixel that a triangle reaches.
+struct VisibleArea {
+  double x0, y0, x1, y1;
 };
 
-StripePoint Lerp(const StripePoint& a, const StripePoint& b, float t) {
-  return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.u + (b.u - a.u) * t,
-          a.v + (b.v - a.v) * t, a.s + (b.s - a.s) * t};
+std::optional<VisibleArea> AreaOf(const std::optional<PixelRect>& viewport,
+                                  const std::optional<PixelRect>& clip) {
+  std::optional<PixelRect> r = viewport ? viewport : clip;
+  if (!r) return std::nullopt;
+  if (viewport && clip) {
+    const int x0 = std::max(viewport->x, clip->x), y0 = std::max(viewport->y, clip->y);
+    const int x1 = std::min(viewport->x + viewport->width, clip->x + clip->width);
+    const int y1 = std::min(viewport->y + viewport->height, clip->y + clip->height);
+    r = PixelRect{x0, y0, x1 - x0, y1 - y0};
+  }
+  if (r->width <= 0 || r->height <= 0) return VisibleArea{0, 0, -1, -1};
+  return VisibleArea{r->x - 1.0, r->y - 1.0, r->x + r->width + 1.0, r->y + r->height + 1.0};
 }
 
-// Keeps the part of a convex polygon where sign * (s - limit) >= 0.
-int ClipPolygon(const StripePoint* in, int count, float limit, float sign, StripePoint* out) {
+bool Empty(const VisibleArea& area) {
+  return !(area.x0 < area.x1 && area.y0 < area.y1);
+}
+
+// Whether a triangle lies wholly outside the area (or has a corner that is not a number).
+bool Outside(const VisibleArea& area, const RenderVertex& a, const RenderVertex& b,
+             const RenderVertex& c) {
+  const float x0 = std::min({a.x, b.x, c.x}), x1 = std::max({a.x, b.x, c.x});
+  const float y0 = std::min({a.y, b.y, c.y}), y1 = std::max({a.y, b.y, c.y});
+  if (!(x0 <= x1 && y0 <= y1)) return true;  // NaN
+  return x1 < area.x0 || x0 > area.x1 || y1 < area.y0 || y0 > area.y1;
+}
+
+// Pixel rectangles of the occlusion test.
+PixelRect PixelBox(float x0, float y0, float x1, float y1) {
+  auto clampInt = [](float f) { return static_cast<int>(std::clamp(f, -1e9f, 1e9f)); };
+  const int left = clampInt(std::floor(x0)), top = clampInt(std::floor(y0));
+  return {left, top, clampInt(std::ceil(x1)) - left, clampInt(std::ceil(y1)) - top};
+}
+
+PixelRect Cut(const PixelRect& a, const PixelRect& b) {
+  const int x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
+  const int x1 = std::min(a.x + a.width, b.x + b.width),
+            y1 = std::min(a.y + a.height, b.y + b.height);
+  return {x0, y0, std::max(x1 - x0, 0), std::max(y1 - y0, 0)};
+}
+
+PixelRect Union(const PixelRect& a, const PixelRect& b) {
+  const int x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
+  const int x1 = std::max(a.x + a.width, b.x + b.width),
+            y1 = std::max(a.y + a.height, b.y + b.height);
+  return {x0, y0, x1 - x0, y1 - y0};
+}
+
+std::optional<PixelRect> Intersect(const std::optional<PixelRect>& a,
+                                   const std::optional<PixelRect>& b) {
+  if (a && b) return Cut(*a, *b);
+  return a ? a : b;
+}
+
+// Whether every pixel of `a` is in `b` (an empty or unknown `a` is not).
+bool Inside(const PixelRect& a, const PixelRect& b) {
+  return a.width > 0 && a.height > 0 && a.x >= b.x && a.y >= b.y &&
+         a.x + a.width <= b.x + b.width && a.y + a.height <= b.y + b.height;
+}
+
+std::int64_t Area(const PixelRect& r) {
+  return static_cast<std::int64_t>(std::max(r.width, 0)) * std::max(r.height, 0);
+}
+
+bool Overlaps(const PixelRect& a, const PixelRect& b) {
+  return a.width > 0 && a.height > 0 && Cut(a, b).width > 0 && Cut(a, b).height > 0;
+}
+
+// The pixels an item certainly paints over completely, when it is two triangles of one opaque
+// axis-aligned rectangle (opaque colour, no texture or a small one without transparent texels)
+// that covers all of `visible`: then `visible`; otherwise none.
+std::optional<PixelRect> OpaqueCover(std::span<const RenderVertex> vertices,
+                                     std::span<const std::uint32_t> indices, const Texture* texture,
+                                     float alpha, const PixelRect& visible) {
+  if (indices.size() != 6 || alpha < 1 || visible.width <= 0 || visible.height <= 0)
+    return std::nullopt;
+  float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
+  for (std::uint32_t i : indices) {
+    const RenderVertex& v = vertices[i];
+    if (v.color.a != 255) return std::nullopt;
+    x0 = std::min(x0, v.x);
+    y0 = std::min(y0, v.y);
+    x1 = std::max(x1, v.x);
+    y1 = std::max(y1, v.y);
+  }
+  // Both triangles must be the rectangle's halves: their areas add up to the rectangle's.
+  double area = 0;
+  for (int t = 0; t < 2; ++t) {
+    const RenderVertex &a = vertices[indices[3 * t]], &b = vertices[indices[3 * t + 1]],
+                       &c = vertices[indices[3 * t + 2]];
+    for (const RenderVertex* p : {&a, &b, &c})
+      if ((p->x != x0 && p->x != x1) || (p->y != y0 && p->y != y1)) return std::nullopt;
+    area += std::fabs(double(b.x - a.x) * (c.y - a.y) - double(c.x - a.x) * (b.y - a.y)) / 2;
+  }
+  if (!(std::fabs(area - double(x1 - x0) * (y1 - y0)) <= 1e-3 * area)) return std::nullopt;
+  if (x0 > visible.x || y0 > visible.y || x1 < visible.x + visible.width ||
+      y1 < visible.y + visible.height)
+    return std::nullopt;
+  if (texture) {
+    const std::uint8_t* pixels = texture->Pixels();
+    const int count = texture->Width() * texture->Height();
+    if (!pixels || count <= 0 || count > 64) return std::nullopt;
+    for (int i = 0; i < count; ++i)
+      if (pixels[4 * i + 3] != 255) return std::nullopt;
+  }
+  return visible;
+}
+
+// A polygon vertex of the highlight: position, texture coordinates and the stripe value, in double
+// so that far-off corners of a huge region still cut to well under a pixel.
+struct StripePoint {
+  double x, y, u, v, s;
+};
+
+// Keeps the part of a convex polygon where sign * (p.*field - limit) >= 0. At most count + 1
+// points come out.
+int ClipPolygon(const StripePoint* in, int count, double StripePoint::*field, double limit,
+                double sign, StripePoint* out) {
   int n = 0;
   for (int i = 0; i < count; ++i) {
     const StripePoint& a = in[i];
     const StripePoint& b = in[(i + 1) % count];
-    float da = sign * (a.s - limit), db = sign * (b.s - limit);
+    const double da = sign * (a.*field - limit), db = sign * (b.*field - limit);
     if (da >= 0) out[n++] = a;
-    if ((da >= 0) != (db >= 0)) out[n++] = Lerp(a, b, da / (da - db));
+    if ((da >= 0) != (db >= 0)) {
+      const double t = da / (da - db);
+      out[n++] = {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.u + (b.u - a.u) * t,
+                  a.v + (b.v - a.v) * t, a.s + (b.s - a.s) * t};
+    }
   }
   return n;
 }
 
+// Stripes one triangle may get at most. Cut to the visible area a triangle has a few hundred at
+// the finest period; the cap bounds the work when nothing limits the area.
+constexpr std::int64_t kMaxStripesPerTriangle = 4096;
+
 }  // namespace
 
-void DrawList::AppendCommand(const TexturePtr& texture, const std::optional<PixelRect>& clip,
-                             std::uint32_t firstIndex, std::uint32_t count) {
-  if (count == 0) return;
+DrawCommand& DrawList::OpenCommand(const TexturePtr& texture,
+                                   const std::optional<PixelRect>& clip) {
   if (!commands_.empty()) {
     DrawCommand& last = commands_.back();
-    if (last.texture == texture && last.clip == clip &&
-        last.firstIndex + last.indexCount == firstIndex) {
-      last.indexCount += count;
-      return;
+    if (last.texture == texture && last.clip == clip && !last.hidden &&
+        last.firstIndex + last.indexCount == indices_.size() &&
+        last.firstVertex + last.vertexCount == vertices_.size())
+      return last;
+  }
+  DrawCommand command;
+  command.texture = texture;
+  command.clip = clip;
+  command.firstIndex = static_cast<std::uint32_t>(indices_.size());
+  command.firstVertex = static_cast<std::uint32_t>(vertices_.size());
+  commands_.push_back(std::move(command));
+  return commands_.back();
+}
+
+// Ends adding to the last command, whose new triangles lie inside the box (x0, y0)-(x1, y1).
+void DrawList::CloseCommand(float x0, float y0, float x1, float y1) {
+  DrawCommand& last = commands_.back();
+  last.indexCount = static_cast<std::uint32_t>(indices_.size()) - last.firstIndex;
+  last.vertexCount = static_cast<std::uint32_t>(vertices_.size()) - last.firstVertex;
+  if (last.indexCount == 0) {
+    vertices_.resize(last.firstVertex);
+    commands_.pop_back();
+    return;
+  }
+  if (!(x0 <= x1 && y0 <= y1)) return;
+  PixelRect box = PixelBox(x0, y0, x1, y1);
+  if (std::optional<PixelRect> limit = Intersect(viewport_, last.clip)) box = Cut(box, *limit);
+  last.bounds = last.bounds.width > 0 && last.bounds.height > 0 ? Union(last.bounds, box) : box;
+}
+
+void DrawList::Occlude(const PixelRect& covered) {
+  std::size_t kept = 0;
+  for (std::size_t c = 0; c < commands_.size(); ++c) {
+    DrawCommand& command = commands_[c];
+    const bool last = c + 1 == commands_.size();
+    if (!Inside(command.bounds, covered)) {
+      // Only the open command is looked at triangle by triangle: that is where the hidden items
+      // sit when the cover shares their texture (a background drawn under the same white).
+      if (last && Overlaps(command.bounds, covered)) {
+        std::uint32_t out = command.firstIndex;
+        for (std::uint32_t t = command.firstIndex; t + 3 <= command.firstIndex + command.indexCount;
+             t += 3) {
+          const RenderVertex* v = &vertices_[command.firstVertex];
+          const RenderVertex &a = v[indices_[t]], &b = v[indices_[t + 1]], &d = v[indices_[t + 2]];
+          PixelRect box = PixelBox(std::min({a.x, b.x, d.x}), std::min({a.y, b.y, d.y}),
+                                   std::max({a.x, b.x, d.x}), std::max({a.y, b.y, d.y}));
+          if (std::optional<PixelRect> limit = Intersect(viewport_, command.clip))
+            box = Cut(box, *limit);
+          if (Inside(box, covered)) continue;
+          for (int k = 0; k < 3; ++k)
+            indices_[out++] = indices_[t + k];
+        }
+        command.indexCount = out - command.firstIndex;
+        indices_.resize(out);
+      }
+      // An earlier command that reaches past the cover keeps its triangles but not the covered
+      // pixels (a screen's background under a zoomed picture). Only small commands: a backend may
+      // draw such a command in several calls.
+      constexpr std::uint32_t kMaxHiddenIndices = 64 * 3;
+      if (!last && Overlaps(command.bounds, covered) && command.indexCount <= kMaxHiddenIndices &&
+          (!command.hidden || Area(*command.hidden) < Area(covered)))
+        command.hidden = covered;
+      if (command.indexCount > 0) commands_[kept++] = std::move(command);
+      continue;
+    }
+    if (last) {
+      indices_.resize(command.firstIndex);
+      vertices_.resize(command.firstVertex);
     }
   }
-  commands_.push_back({texture, clip, firstIndex, count});
+  commands_.resize(kept);
 }
 
 void DrawList::Add(std::span<const RenderVertex> vertices, std::span<const std::uint32_t> indices,
@@ -149,84 +332,130 @@ void DrawList::Add(std::span<const RenderVertex> vertices, std::span<const std::
   if (alpha <= 0 || vertices.empty() || indices.size() < 3) return;
   if (clip && (clip->width <= 0 || clip->height <= 0)) return;
   alpha = std::min(alpha, 1.0f);
-  const std::uint32_t base = static_cast<std::uint32_t>(vertices_.size());
-  const std::uint32_t first = static_cast<std::uint32_t>(indices_.size());
-  for (RenderVertex v : vertices) {
-    if (alpha < 1) v.color.a = ScaleAlpha(v.color.a, alpha);
-    // SDL refuses a whole call for one coordinate outside 0..1 (or NaN).
-    v.u = v.u >= 0 ? std::min(v.u, 1.0f) : 0;
-    v.v = v.v >= 0 ? std::min(v.v, 1.0f) : 0;
-    vertices_.push_back(v);
-  }
-  std::size_t whole = indices.size() - indices.size() % 3;
-  for (std::size_t i = 0; i < whole; ++i) {
-    if (indices[i] >= vertices.size()) {
-      // A bad index would read outside the mesh: drop the whole item rather than draw garbage.
-      vertices_.resize(base);
-      indices_.resize(first);
-      return;
+  const std::size_t whole = indices.size() - indices.size() % 3;
+  // A bad index would read outside the mesh: drop the whole item rather than draw garbage.
+  for (std::size_t i = 0; i < whole; ++i)
+    if (indices[i] >= vertices.size()) return;
+  const std::optional<VisibleArea> area = AreaOf(viewport_, clip);
+  if (area && Empty(*area)) return;
+
+  const bool plain = !material || material->GetKind() != Material::Kind::Region;
+  if (std::optional<PixelRect> visible = Intersect(viewport_, clip); visible && plain)
+    if (std::optional<PixelRect> cover =
+            OpaqueCover(vertices, indices.first(whole), texture.get(), alpha, *visible))
+      Occlude(*cover);
+
+  DrawCommand& command = OpenCommand(texture, clip);
+  remap_.assign(vertices.size(), -1);
+  float bx0 = 1e30f, by0 = 1e30f, bx1 = -1e30f, by1 = -1e30f;
+  for (std::size_t t = 0; t < whole; t += 3) {
+    const RenderVertex &a = vertices[indices[t]], &b = vertices[indices[t + 1]],
+                       &c = vertices[indices[t + 2]];
+    if (area && Outside(*area, a, b, c)) continue;
+    bx0 = std::min({bx0, a.x, b.x, c.x});
+    by0 = std::min({by0, a.y, b.y, c.y});
+    bx1 = std::max({bx1, a.x, b.x, c.x});
+    by1 = std::max({by1, a.y, b.y, c.y});
+    for (std::size_t k = t; k < t + 3; ++k) {
+      int& at = remap_[indices[k]];
+      if (at < 0) {
+        at = static_cast<int>(vertices_.size() - command.firstVertex);
+        RenderVertex v = vertices[indices[k]];
+        if (alpha < 1) v.color.a = ScaleAlpha(v.color.a, alpha);
+        // SDL refuses a whole call for one coordinate outside 0..1 (or NaN).
+        v.u = v.u >= 0 ? std::min(v.u, 1.0f) : 0;
+        v.v = v.v >= 0 ? std::min(v.v, 1.0f) : 0;
+        vertices_.push_back(v);
+      }
+      indices_.push_back(at);
     }
-    indices_.push_back(static_cast<int>(base + indices[i]));
   }
-  AppendCommand(texture, clip, first, static_cast<std::uint32_t>(whole));
+  CloseCommand(bx0, by0, bx1, by1);
   if (material && material->GetKind() == Material::Kind::Region)
     AddHighlight(vertices, indices.first(whole), texture, *material, clip, alpha);
 }
 
-// Cuts every highlighted triangle into the diagonal stripes of the pattern and adds the dark
-// stripes with the same texture, so the texture's alpha keeps them inside the region's shape.
-// The stripe value s is affine over a triangle, so clipping interpolates every attribute exactly.
+// Cuts every highlighted triangle, first to the visible area, then into the diagonal stripes of
+// the pattern, and adds the dark stripes with the same texture, so the texture's alpha keeps them
+// inside the region's shape. The stripe value s is affine over a triangle, so clipping
+// interpolates every attribute exactly. The stripes are counted with an integer, so a triangle
+// costs no more than the stripes that show of it (and never more than the cap).
 void DrawList::AddHighlight(std::span<const RenderVertex> vertices,
                             std::span<const std::uint32_t> indices, const TexturePtr& texture,
                             const Material& material, const std::optional<PixelRect>& clip,
                             float alpha) {
   // Half of each period is a dark stripe.
-  const float duty = 0.5f;
+  const double duty = 0.5;
   Rgba8 stripe = kDefaultHighlightColor;
   if (!(material.color == Color::White())) stripe = ToRgba8(material.color);
-  const float periodPixels = material.parameter > 0 ? material.parameter : kDefaultStripePeriod;
-  const std::uint32_t first = static_cast<std::uint32_t>(indices_.size());
+  const double periodPixels = material.parameter > 0 ? material.parameter : kDefaultStripePeriod;
+  const std::optional<VisibleArea> area = AreaOf(viewport_, clip);
+  DrawCommand& command = OpenCommand(texture, clip);
+  float bx0 = 1e30f, by0 = 1e30f, bx1 = -1e30f, by1 = -1e30f;
   for (std::size_t t = 0; t + 2 < indices.size(); t += 3) {
     const RenderVertex* tri[3] = {&vertices[indices[t]], &vertices[indices[t + 1]],
                                   &vertices[indices[t + 2]]};
     if (!HasHighlight(*tri[0]) && !HasHighlight(*tri[1]) && !HasHighlight(*tri[2])) continue;
+    if (area && Outside(*area, *tri[0], *tri[1], *tri[2])) continue;
     // Screen pixels per unit of the pattern coordinates, from the areas of the triangle in both.
-    float areaScreen = (tri[1]->x - tri[0]->x) * (tri[2]->y - tri[0]->y) -
-                       (tri[2]->x - tri[0]->x) * (tri[1]->y - tri[0]->y);
-    float areaPattern = (tri[1]->u2 - tri[0]->u2) * (tri[2]->v2 - tri[0]->v2) -
-                        (tri[2]->u2 - tri[0]->u2) * (tri[1]->v2 - tri[0]->v2);
-    if (std::fabs(areaPattern) < 1e-12f || std::fabs(areaScreen) < 1e-6f) continue;
-    float pixelsPerUnit = std::sqrt(std::fabs(areaScreen / areaPattern));
-    float wanted = std::max(periodPixels, 2.0f) / pixelsPerUnit;
-    float period = std::exp2(std::round(std::log2(wanted)));
+    const double areaScreen = double(tri[1]->x - tri[0]->x) * (tri[2]->y - tri[0]->y) -
+                              double(tri[2]->x - tri[0]->x) * (tri[1]->y - tri[0]->y);
+    const double areaPattern = double(tri[1]->u2 - tri[0]->u2) * (tri[2]->v2 - tri[0]->v2) -
+                               double(tri[2]->u2 - tri[0]->u2) * (tri[1]->v2 - tri[0]->v2);
+    if (!(std::fabs(areaPattern) >= 1e-12) || !(std::fabs(areaScreen) >= 1e-6)) continue;
+    const double pixelsPerUnit = std::sqrt(std::fabs(areaScreen / areaPattern));
+    const double wanted = std::max(periodPixels, 2.0) / pixelsPerUnit;
+    const double period = std::exp2(std::round(std::log2(wanted)));
+    if (!std::isfinite(period) || period <= 0) continue;
 
-    StripePoint points[3];
-    float sMin = 1e30f, sMax = -1e30f;
-    for (int i = 0; i < 3; ++i) {
-      float s = (tri[i]->u2 + tri[i]->v2) / period;
-      points[i] = {tri[i]->x, tri[i]->y, tri[i]->u, tri[i]->v, s};
-      sMin = std::min(sMin, s);
-      sMax = std::max(sMax, s);
+    StripePoint poly[16], scratch[16];
+    for (int i = 0; i < 3; ++i)
+      poly[i] = {tri[i]->x, tri[i]->y, tri[i]->u, tri[i]->v, (tri[i]->u2 + tri[i]->v2) / period};
+    int n = 3;
+    if (area) {
+      n = ClipPolygon(poly, n, &StripePoint::x, area->x0, 1, scratch);
+      n = ClipPolygon(scratch, n, &StripePoint::x, area->x1, -1, poly);
+      n = ClipPolygon(poly, n, &StripePoint::y, area->y0, 1, scratch);
+      n = ClipPolygon(scratch, n, &StripePoint::y, area->y1, -1, poly);
+      if (n < 3) continue;
+    }
+    double sMin = poly[0].s, sMax = poly[0].s;
+    for (int i = 1; i < n; ++i) {
+      sMin = std::min(sMin, poly[i].s);
+      sMax = std::max(sMax, poly[i].s);
+    }
+    if (!std::isfinite(sMin) || !std::isfinite(sMax) || sMax - sMin > 1e15) continue;
+    for (int i = 0; i < n; ++i) {
+      bx0 = std::min(bx0, static_cast<float>(poly[i].x));
+      by0 = std::min(by0, static_cast<float>(poly[i].y));
+      bx1 = std::max(bx1, static_cast<float>(poly[i].x));
+      by1 = std::max(by1, static_cast<float>(poly[i].y));
     }
     Rgba8 colour = stripe;
     colour.a = ScaleAlpha(colour.a, alpha * tri[0]->color.a / 255.0f);
-    for (float k = std::floor(sMin); k < sMax; k += 1) {
-      StripePoint a[8], b[8];
-      int n = ClipPolygon(points, 3, k, 1, a);
-      if (n < 3) continue;
-      n = ClipPolygon(a, n, k + duty, -1, b);
-      if (n < 3) continue;
-      const int base = static_cast<int>(vertices_.size());
-      for (int i = 0; i < n; ++i)
-        vertices_.push_back({b[i].x, b[i].y, colour, b[i].u, b[i].v, 0, 0});
-      for (int i = 1; i + 1 < n; ++i) {
+    const double first = std::floor(sMin);
+    const std::int64_t count = std::min<std::int64_t>(
+        static_cast<std::int64_t>(std::ceil(sMax - first)), kMaxStripesPerTriangle);
+    for (std::int64_t k = 0; k < count; ++k) {
+      const double lower = first + static_cast<double>(k);
+      StripePoint a[16], b[16];
+      int m = ClipPolygon(poly, n, &StripePoint::s, lower, 1, a);
+      if (m < 3) continue;
+      m = ClipPolygon(a, m, &StripePoint::s, lower + duty, -1, b);
+      if (m < 3) continue;
+      const int base = static_cast<int>(vertices_.size() - command.firstVertex);
+      for (int i = 0; i < m; ++i)
+        vertices_.push_back({static_cast<float>(b[i].x), static_cast<float>(b[i].y), colour,
+                             static_cast<float>(std::clamp(b[i].u, 0.0, 1.0)),
+                             static_cast<float>(std::clamp(b[i].v, 0.0, 1.0)), 0, 0});
+      for (int i = 1; i + 1 < m; ++i) {
         indices_.push_back(base);
         indices_.push_back(base + i);
         indices_.push_back(base + i + 1);
       }
     }
   }
-  AppendCommand(texture, clip, first, static_cast<std::uint32_t>(indices_.size() - first));
+  CloseCommand(bx0, by0, bx1, by1);
 }
 
 void DrawList::Clear() {

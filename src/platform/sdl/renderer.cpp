@@ -45,7 +45,8 @@ Renderer* Renderer::Current() {
 }
 
 void Renderer::CollectCanvas(Canvas& canvas, int width, int height, DrawList& list) {
-  (void)width;
+  // What lies outside the target costs nothing: the list culls it as it is added.
+  list.SetViewport(PixelRect{0, 0, width, height});
   std::vector<DrawItem> items;
   canvas.CollectDrawItems(items);
   std::vector<RenderVertex> vertices;

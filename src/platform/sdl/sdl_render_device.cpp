@@ -1,14 +1,15 @@
+// The SDL device: set-up of each backend, frames, targets and read-back. The software renderer's
+// drawing and the texture uploads live beside it (sdl_device.h).
 #include "platform/sdl/sdl_render_device.h"
 
 #include <SDL.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstddef>
 #include <tuple>
-#include <unordered_set>
 
 #include "platform/log.h"
+#include "platform/sdl/sdl_device.h"
 
 namespace tintaro::sdl {
 namespace {
@@ -20,723 +21,333 @@ void SetError(std::string* error, const std::string& message) {
   if (error) *error = message;
 }
 
-class SdlDevice;
+}  // namespace
 
-class SdlTarget : public RenderTarget {
- public:
-  SdlTarget(SdlDevice& device, SDL_Texture* texture, int width, int height)
-      : device_(&device), texture_(texture), width_(width), height_(height) {}
-  ~SdlTarget() override;
-  int Width() const override { return width_; }
-  int Height() const override { return height_; }
+SdlDevice::~SdlDevice() {
+  for (SdlTarget* t : targets_) {
+    t->device_ = nullptr;
+    t->texture_ = nullptr;
+  }
+  DestroyRenderer();
+  if (ownsWindow_ && window_) SDL_DestroyWindow(window_);
+  if (surface_) SDL_FreeSurface(surface_);
+  if (videoInit_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
 
-  SdlDevice* device_;
-  SDL_Texture* texture_;
-  int width_, height_;
-};
+// Set-up.
 
-class SdlDevice : public RenderDevice {
- public:
-  ~SdlDevice() override {
-    for (SdlTarget* t : targets_) {
-      t->device_ = nullptr;
-      t->texture_ = nullptr;
+// The software renderer on a surface of its own.
+bool SdlDevice::InitExact(int width, int height, std::string* error) {
+  backend_ = RenderBackend::HeadlessExact;
+  if (!MakeSurfaceRenderer(width, height, error)) return false;
+  return true;
+}
+
+// The offscreen video driver with an accelerated renderer. The screen is a target texture, so
+// read-back does not depend on how the driver presents.
+bool SdlDevice::InitAccelerated(int width, int height, std::string* error) {
+  backend_ = RenderBackend::HeadlessAccelerated;
+  if (SDL_WasInit(SDL_INIT_VIDEO)) {
+    const char* current = SDL_GetCurrentVideoDriver();
+    if (!current || std::string(current) != "offscreen") {
+      SetError(error, std::string("headless accelerated rendering needs the offscreen video "
+                                  "driver, but video runs on ") +
+                          (current ? current : "none"));
+      return false;
     }
+  }
+  SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", SDL_HINT_OVERRIDE);
+  bool ok = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+  SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, nullptr, SDL_HINT_OVERRIDE);
+  SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+  if (!ok) {
+    SetError(error, std::string("offscreen video driver: ") + SDL_GetError());
+    return false;
+  }
+  videoInit_ = true;
+  window_ = SDL_CreateWindow("tintaro", 0, 0, width, height, SDL_WINDOW_HIDDEN);
+  ownsWindow_ = true;
+  if (!window_) {
+    SetError(error, std::string("offscreen window: ") + SDL_GetError());
+    return false;
+  }
+  renderer_ =
+      SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
+  if (!renderer_) {
+    SetError(error, std::string("accelerated renderer: ") + SDL_GetError());
+    return false;
+  }
+  return MakeFrame(width, height, error);
+}
+
+bool SdlDevice::InitWindow(SDL_Window* window, bool vsync, std::string* error) {
+  backend_ = RenderBackend::Window;
+  window_ = window;
+  Uint32 flags = SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE;
+  if (vsync) flags |= SDL_RENDERER_PRESENTVSYNC;
+  renderer_ = SDL_CreateRenderer(window, -1, flags);
+  if (!renderer_) {
+    Log::Warning(std::string("[Renderer] No accelerated renderer (") + SDL_GetError() +
+                 "); drawing in software.");
+    renderer_ = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+  }
+  if (!renderer_) {
+    SetError(error, std::string("renderer: ") + SDL_GetError());
+    return false;
+  }
+  PrepareRenderer();
+  return true;
+}
+
+std::pair<int, int> SdlDevice::OutputSize() const {
+  if (backend_ == RenderBackend::Window) {
+    int w = 0, h = 0;
+    if (renderer_) SDL_GetRendererOutputSize(renderer_, &w, &h);
+    return {w, h};
+  }
+  return {frameWidth_, frameHeight_};
+}
+
+bool SdlDevice::MakeSurfaceRenderer(int width, int height, std::string* error) {
+  surface_ = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGBA32);
+  if (!surface_) {
+    SetError(error, std::string("surface: ") + SDL_GetError());
+    return false;
+  }
+  renderer_ = SDL_CreateSoftwareRenderer(surface_);
+  if (!renderer_) {
+    SetError(error, std::string("software renderer: ") + SDL_GetError());
+    return false;
+  }
+  frameWidth_ = width;
+  frameHeight_ = height;
+  PrepareRenderer();
+  return true;
+}
+
+bool SdlDevice::MakeFrame(int width, int height, std::string* error) {
+  frame_ = MakeTargetTexture(width, height);
+  if (!frame_) {
+    SetError(error, std::string("frame target: ") + SDL_GetError());
+    return false;
+  }
+  frameWidth_ = width;
+  frameHeight_ = height;
+  PrepareRenderer();
+  SDL_SetRenderTarget(renderer_, frame_);
+  return true;
+}
+
+void SdlDevice::PrepareRenderer() {
+  SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+  SDL_RendererInfo info;
+  software_ = SDL_GetRendererInfo(renderer_, &info) == 0 && std::string(info.name) == "software";
+}
+
+void SdlDevice::DestroyRenderer() {
+  // Uploads still held by textures now belong to a dead renderer.
+  alive_ = std::make_shared<char>();
+  if (frame_) SDL_DestroyTexture(frame_);
+  frame_ = nullptr;
+  if (renderer_) SDL_DestroyRenderer(renderer_);
+  renderer_ = nullptr;
+}
+
+// RenderDevice.
+
+std::string SdlDevice::DriverName() const {
+  SDL_RendererInfo info;
+  if (renderer_ && SDL_GetRendererInfo(renderer_, &info) == 0) return info.name;
+  return "none";
+}
+void SdlDevice::Resize(int width, int height) {
+  width = std::max(width, 1);
+  height = std::max(height, 1);
+  if (backend_ == RenderBackend::Window) return;
+  std::string error;
+  if (backend_ == RenderBackend::HeadlessExact) {
+    // A software renderer is bound to its surface: make both again, and the targets with them.
+    ReleaseTargetTextures();
     DestroyRenderer();
-    if (ownsWindow_ && window_) SDL_DestroyWindow(window_);
     if (surface_) SDL_FreeSurface(surface_);
-    if (videoInit_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
-  }
-
-  // The software renderer on a surface of its own.
-  bool InitExact(int width, int height, std::string* error) {
-    backend_ = RenderBackend::HeadlessExact;
-    if (!MakeSurfaceRenderer(width, height, error)) return false;
-    return true;
-  }
-
-  // The offscreen video driver with an accelerated renderer. The screen is a target texture, so
-  // read-back does not depend on how the driver presents.
-  bool InitAccelerated(int width, int height, std::string* error) {
-    backend_ = RenderBackend::HeadlessAccelerated;
-    if (SDL_WasInit(SDL_INIT_VIDEO)) {
-      const char* current = SDL_GetCurrentVideoDriver();
-      if (!current || std::string(current) != "offscreen") {
-        SetError(error, std::string("headless accelerated rendering needs the offscreen video "
-                                    "driver, but video runs on ") +
-                            (current ? current : "none"));
-        return false;
-      }
-    }
-    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", SDL_HINT_OVERRIDE);
-    bool ok = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
-    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, nullptr, SDL_HINT_OVERRIDE);
-    SDL_ResetHint(SDL_HINT_VIDEODRIVER);
-    if (!ok) {
-      SetError(error, std::string("offscreen video driver: ") + SDL_GetError());
-      return false;
-    }
-    videoInit_ = true;
-    window_ = SDL_CreateWindow("tintaro", 0, 0, width, height, SDL_WINDOW_HIDDEN);
-    ownsWindow_ = true;
-    if (!window_) {
-      SetError(error, std::string("offscreen window: ") + SDL_GetError());
-      return false;
-    }
-    renderer_ =
-        SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
-    if (!renderer_) {
-      SetError(error, std::string("accelerated renderer: ") + SDL_GetError());
-      return false;
-    }
-    return MakeFrame(width, height, error);
-  }
-
-  bool InitWindow(SDL_Window* window, bool vsync, std::string* error) {
-    backend_ = RenderBackend::Window;
-    window_ = window;
-    Uint32 flags = SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE;
-    if (vsync) flags |= SDL_RENDERER_PRESENTVSYNC;
-    renderer_ = SDL_CreateRenderer(window, -1, flags);
-    if (!renderer_) {
-      Log::Warning(std::string("[Renderer] No accelerated renderer (") + SDL_GetError() +
-                   "); drawing in software.");
-      renderer_ = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
-    }
-    if (!renderer_) {
-      SetError(error, std::string("renderer: ") + SDL_GetError());
-      return false;
-    }
-    PrepareRenderer();
-    return true;
-  }
-
-  // RenderDevice.
-
-  RenderBackend Backend() const override { return backend_; }
-  std::string DriverName() const override {
-    SDL_RendererInfo info;
-    if (renderer_ && SDL_GetRendererInfo(renderer_, &info) == 0) return info.name;
-    return "none";
-  }
-  int OutputWidth() const override { return OutputSize().first; }
-  int OutputHeight() const override { return OutputSize().second; }
-
-  void Resize(int width, int height) override {
-    width = std::max(width, 1);
-    height = std::max(height, 1);
-    if (backend_ == RenderBackend::Window) return;
-    std::string error;
-    if (backend_ == RenderBackend::HeadlessExact) {
-      // A software renderer is bound to its surface: make both again, and the targets with them.
-      ReleaseTargetTextures();
-      DestroyRenderer();
-      if (surface_) SDL_FreeSurface(surface_);
-      surface_ = nullptr;
-      if (!MakeSurfaceRenderer(width, height, &error)) Log::Error("[Renderer] " + error);
-      RestoreTargetTextures();
-    } else {
-      if (frame_) SDL_DestroyTexture(frame_);
-      frame_ = nullptr;
-      if (!MakeFrame(width, height, &error)) Log::Error("[Renderer] " + error);
-    }
-    target_ = nullptr;
-  }
-
-  void SetTarget(RenderTarget* target) override {
-    target_ = static_cast<SdlTarget*>(target);
-    if (!renderer_) return;
-    SDL_SetRenderTarget(renderer_, target_ ? target_->texture_ : frame_);
-  }
-  RenderTarget* Target() const override { return target_; }
-
-  void Clear(Rgba8 c) override {
-    if (!renderer_) return;
-    if (!target_) drawCalls_ = 0;
-    SDL_RenderSetClipRect(renderer_, nullptr);
-    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
-    SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
-    SDL_RenderClear(renderer_);
-    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
-  }
-
-  void Draw(const DrawList& list) override {
-    if (!renderer_ || list.Commands().empty()) return;
-    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
-    std::optional<PixelRect> clip;
-    bool clipSet = false;
-    for (const DrawCommand& command : list.Commands()) {
-      if (!clipSet || command.clip != clip) {
-        clip = command.clip;
-        clip_ = clip;
-        clipSet = true;
-        if (clip) {
-          SDL_Rect r{clip->x, clip->y, clip->width, clip->height};
-          SDL_RenderSetClipRect(renderer_, &r);
-        } else {
-          SDL_RenderSetClipRect(renderer_, nullptr);
-        }
-      }
-      SDL_Texture* texture = command.texture ? Upload(*command.texture) : nullptr;
-      if (software_)
-        DrawSoftware(list, command, texture);
-      else
-        Geometry(list, command.firstIndex, command.indexCount, texture);
-      ++drawCalls_;
-    }
-    SDL_RenderSetClipRect(renderer_, nullptr);
-  }
-
-  // Drawing.
-
-  void Geometry(const DrawList& list, std::uint32_t first, std::uint32_t count,
-                SDL_Texture* texture) {
-    if (count == 0) return;
-    const std::vector<RenderVertex>& v = list.Vertices();
-    if (SDL_RenderGeometryRaw(renderer_, texture, &v[0].x, sizeof(RenderVertex),
-                              reinterpret_cast<const SDL_Color*>(&v[0].color), sizeof(RenderVertex),
-                              &v[0].u, sizeof(RenderVertex), static_cast<int>(v.size()),
-                              list.Indices().data() + first, static_cast<int>(count),
-                              sizeof(int)) != 0) {
-      Log::Error(std::string("[Renderer] Geometry refused: ") + SDL_GetError());
-    }
-  }
-
-  // SDL's software triangle filler goes wrong on large textured triangles: its texel
-  // interpolation overflows 32 bits once a corner's texel coordinate times the triangle's area (in
-  // its half-pixel fixed point) passes 2^31, a few hundred pixels across over a big atlas (a
-  // picture zoomed in). It then draws rows of wrong texels or reads outside the texture. Its fixed
-  // point and its scaled blit also fail on coordinates far outside the target. So the software
-  // renderer is handed geometry cut to the target widened by a margin (kept well off the target, so
-  // cut edges never show) and into the cells of a square grid small enough to stay in range.
-  // Geometry that needs neither is drawn exactly as given.
-  struct Reach {
-    float x0, y0, x1, y1;
-    bool Holds(float x, float y) const { return x >= x0 && x <= x1 && y >= y0 && y <= y1; }
-  };
-  Reach SoftwareReach() const {
-    constexpr float kMargin = 256;
-    auto [w, h] = target_ ? std::pair<int, int>{target_->width_, target_->height_} : OutputSize();
-    return {-kMargin, -kMargin, w + kMargin, h + kMargin};
-  }
-
-  // The grid cell side for triangles over `texture`: a power of two whose cell halves keep SDL's
-  // product (four times the doubled area times the largest texel coordinate, or 255 for colours)
-  // under 2^30, half the 32-bit range.
-  static double CellSide(SDL_Texture* texture) {
-    int w = 0, h = 0;
-    if (texture) SDL_QueryTexture(texture, nullptr, nullptr, &w, &h);
-    const double maxDoubledArea = double(1 << 30) / (4.0 * std::max({w, h, 256}));
-    double side = 16;
-    while (2 * (2 * side) * (2 * side) <= maxDoubledArea)
-      side *= 2;
-    return side;
-  }
-
-  // A corner of a polygon being cut, in double so that far-off corners still interpolate texture
-  // coordinates to well under a texel.
-  struct CutPoint {
-    double x, y, u, v, r, g, b, a;
-  };
-
-  // Keeps the part of a convex polygon where sign * (coordinate - limit) >= 0, along x or y.
-  // A crossing is computed from the edge's ends in a fixed order and lands exactly on the line,
-  // so triangles sharing an edge get the same corners there (no cracks between them).
-  static int CutPolygon(const CutPoint* in, int count, bool alongX, double limit, double sign,
-                        CutPoint* out) {
-    auto along = [alongX](const CutPoint& p) { return alongX ? p.x : p.y; };
-    int n = 0;
-    for (int i = 0; i < count; ++i) {
-      const CutPoint &a = in[i], &b = in[(i + 1) % count];
-      double da = sign * (along(a) - limit), db = sign * (along(b) - limit);
-      if (da >= 0) out[n++] = a;
-      if ((da >= 0) == (db >= 0)) continue;
-      const bool swap = std::tie(b.x, b.y) < std::tie(a.x, a.y);
-      const CutPoint &p = swap ? b : a, &q = swap ? a : b;
-      const double t = (limit - along(p)) / (along(q) - along(p));
-      auto mix = [t](double from, double to) { return from + (to - from) * t; };
-      CutPoint m{mix(p.x, q.x), mix(p.y, q.y), mix(p.u, q.u), mix(p.v, q.v),
-                 mix(p.r, q.r), mix(p.g, q.g), mix(p.b, q.b), mix(p.a, q.a)};
-      (alongX ? m.x : m.y) = limit;
-      out[n++] = m;
-    }
-    return n;
-  }
-
-  static void AddCutVertex(const CutPoint& p, std::vector<RenderVertex>& vertices,
-                           std::vector<int>& indices) {
-    auto channel = [](double c) {
-      return static_cast<std::uint8_t>(std::lround(std::clamp(c, 0.0, 255.0)));
-    };
-    RenderVertex out;
-    out.x = static_cast<float>(p.x);
-    out.y = static_cast<float>(p.y);
-    out.u = static_cast<float>(std::clamp(p.u, 0.0, 1.0));
-    out.v = static_cast<float>(std::clamp(p.v, 0.0, 1.0));
-    out.color = {channel(p.r), channel(p.g), channel(p.b), channel(p.a)};
-    indices.push_back(static_cast<int>(vertices.size()));
-    vertices.push_back(out);
-  }
-
-  // The software renderer's geometry call. When a triangle of the run reaches outside the reach or
-  // over more than one grid cell where it is too large, every triangle of the run is cut by the
-  // same grid, so neighbours keep matching corners along shared edges; a triangle within one cell
-  // of the reach is kept as it is. A run that needs no cut is handed over untouched.
-  void CutGeometry(const DrawList& list, std::uint32_t first, std::uint32_t count,
-                   SDL_Texture* texture) {
-    const std::vector<RenderVertex>& v = list.Vertices();
-    const std::vector<int>& indices = list.Indices();
-    const Reach reach = SoftwareReach();
-    const double side = CellSide(texture);
-    const double maxDoubledArea = 2 * side * side;
-    const std::uint32_t end = first + count;
-    auto corner = [&](std::uint32_t k, int c) -> const RenderVertex& {
-      return v[static_cast<std::size_t>(indices[k + c])];
-    };
-    auto inside = [&](std::uint32_t k) {
-      for (int c = 0; c < 3; ++c)
-        if (!reach.Holds(corner(k, c).x, corner(k, c).y)) return false;
-      return true;
-    };
-    auto fits = [&](std::uint32_t k) {
-      const RenderVertex &a = corner(k, 0), &b = corner(k, 1), &c = corner(k, 2);
-      double area = std::fabs(double(b.x - a.x) * (c.y - a.y) - double(c.x - a.x) * (b.y - a.y));
-      return inside(k) && area <= maxDoubledArea;
-    };
-    std::uint32_t k = first;
-    while (k + 3 <= end && fits(k))
-      k += 3;
-    if (k + 3 > end) {
-      Geometry(list, first, count, texture);
-      return;
-    }
-    std::vector<RenderVertex> vertices;
-    std::vector<int> cut;
-    for (k = first; k + 3 <= end; k += 3) {
-      double x0 = corner(k, 0).x, x1 = x0, y0 = corner(k, 0).y, y1 = y0;
-      for (int c = 1; c < 3; ++c) {
-        x0 = std::min<double>(x0, corner(k, c).x);
-        x1 = std::max<double>(x1, corner(k, c).x);
-        y0 = std::min<double>(y0, corner(k, c).y);
-        y1 = std::max<double>(y1, corner(k, c).y);
-      }
-      if (!(x0 <= x1 && y0 <= y1)) continue;  // NaN
-      const double cx0 = std::floor(x0 / side), cx1 = std::floor(x1 / side);
-      const double cy0 = std::floor(y0 / side), cy1 = std::floor(y1 / side);
-      if (inside(k) && cx0 == cx1 && cy0 == cy1) {
-        for (int c = 0; c < 3; ++c) {
-          cut.push_back(static_cast<int>(vertices.size()));
-          vertices.push_back(corner(k, c));
-        }
-        continue;
-      }
-      CutPoint triangle[3];
-      for (int c = 0; c < 3; ++c) {
-        const RenderVertex& p = corner(k, c);
-        triangle[c] = {p.x,
-                       p.y,
-                       p.u,
-                       p.v,
-                       double(p.color.r),
-                       double(p.color.g),
-                       double(p.color.b),
-                       double(p.color.a)};
-      }
-      const double gx0 = std::max<double>(cx0 * side, reach.x0);
-      const double gx1 = std::min<double>((cx1 + 1) * side, reach.x1);
-      const double gy0 = std::max<double>(cy0 * side, reach.y0);
-      const double gy1 = std::min<double>((cy1 + 1) * side, reach.y1);
-      for (double left = gx0; left < gx1; left = std::floor(left / side) * side + side) {
-        const double right = std::min(std::floor(left / side) * side + side, gx1);
-        for (double top = gy0; top < gy1; top = std::floor(top / side) * side + side) {
-          const double bottom = std::min(std::floor(top / side) * side + side, gy1);
-          CutPoint a[8], b[8];
-          int n = CutPolygon(triangle, 3, true, left, 1, a);
-          n = CutPolygon(a, n, true, right, -1, b);
-          n = CutPolygon(b, n, false, top, 1, a);
-          n = CutPolygon(a, n, false, bottom, -1, b);
-          for (int i = 1; i + 1 < n; ++i)
-            for (const CutPoint* p : {&b[0], &b[i], &b[i + 1]})
-              AddCutVertex(*p, vertices, cut);
-        }
-      }
-    }
-    if (cut.empty()) return;
-    if (SDL_RenderGeometryRaw(renderer_, texture, &vertices[0].x, sizeof(RenderVertex),
-                              reinterpret_cast<const SDL_Color*>(&vertices[0].color),
-                              sizeof(RenderVertex), &vertices[0].u, sizeof(RenderVertex),
-                              static_cast<int>(vertices.size()), cut.data(),
-                              static_cast<int>(cut.size()), sizeof(int)) != 0) {
-      Log::Error(std::string("[Renderer] Geometry refused: ") + SDL_GetError());
-    }
-  }
-
-  // SDL's software triangle filler samples textures on a grid one texel short (a 1:1 quad repeats
-  // a texel column and row in its middle), which breaks up small text and sprites. Quads that are
-  // axis-aligned rectangles of one colour over a whole-texel source rectangle are drawn as blits
-  // instead, which copy exactly; everything else still goes through the geometry call, in order.
-  void DrawSoftware(const DrawList& list, const DrawCommand& command, SDL_Texture* texture) {
-    const std::vector<int>& indices = list.Indices();
-    const std::uint32_t end = command.firstIndex + command.indexCount;
-    std::uint32_t pending = command.firstIndex;
-    for (std::uint32_t i = command.firstIndex; i + 3 <= end;) {
-      if (i + 6 <= end && Blit(list, &indices[i], texture)) {
-        // The blit was drawn after triangles still pending: draw those first next time.
-        i += 6;
-        pending = i;
-        continue;
-      }
-      // Not a blit: find the run of geometry up to the next blit and draw it before going on.
-      std::uint32_t j = i + 3;
-      while (j + 3 <= end && !(j + 6 <= end && IsBlit(list, &indices[j], texture)))
-        j += 3;
-      CutGeometry(list, pending, j - pending, texture);
-      i = j;
-      pending = j;
-    }
-  }
-
-  struct BlitQuad {
-    SDL_FRect dst;
-    SDL_Rect src;
-    SDL_RendererFlip flip;
-    Rgba8 colour;
-  };
-
-  bool IsBlit(const DrawList& list, const int* six, SDL_Texture* texture) const {
-    BlitQuad quad;
-    return AsBlit(list, six, texture, quad) && ClipBlit(quad, texture);
-  }
-
-  bool Blit(const DrawList& list, const int* six, SDL_Texture* texture) {
-    BlitQuad q;
-    if (!AsBlit(list, six, texture, q) || !ClipBlit(q, texture)) return false;
-    if (q.dst.w <= 0 || q.dst.h <= 0) return true;  // clipped away
-    if (!texture) {
-      SDL_SetRenderDrawColor(renderer_, q.colour.r, q.colour.g, q.colour.b, q.colour.a);
-      SDL_RenderFillRectF(renderer_, &q.dst);
-      return true;
-    }
-    SDL_SetTextureColorMod(texture, q.colour.r, q.colour.g, q.colour.b);
-    SDL_SetTextureAlphaMod(texture, q.colour.a);
-    SDL_RenderCopyExF(renderer_, texture, &q.src, &q.dst, 0, nullptr, q.flip);
-    SDL_SetTextureColorMod(texture, 255, 255, 255);
-    SDL_SetTextureAlphaMod(texture, 255);
-    return true;
-  }
-
-  // SDL's software renderer drops a scaled blit that its clip rectangle cuts, so blits are clipped
-  // here: solid (1 × 1 texel) and unscaled sources can be cut exactly; other cut blits are left to
-  // the geometry call.
-  bool ClipBlit(BlitQuad& q, SDL_Texture* texture) const {
-    const Reach reach = SoftwareReach();
-    if (!reach.Holds(q.dst.x, q.dst.y) || !reach.Holds(q.dst.x + q.dst.w, q.dst.y + q.dst.h)) {
-      // Beyond the reach one colour is cut to it; a texture goes to the cut geometry instead.
-      if (texture && !(q.src.w == 1 && q.src.h == 1)) return false;
-      float x0 = std::max(q.dst.x, reach.x0), y0 = std::max(q.dst.y, reach.y0);
-      float x1 = std::min(q.dst.x + q.dst.w, reach.x1);
-      float y1 = std::min(q.dst.y + q.dst.h, reach.y1);
-      if (x1 <= x0 || y1 <= y0) {
-        q.dst.w = q.dst.h = 0;
-        return true;
-      }
-      q.dst = {x0, y0, x1 - x0, y1 - y0};
-    }
-    if (!clip_) return true;
-    float cx0 = static_cast<float>(clip_->x), cy0 = static_cast<float>(clip_->y);
-    float cx1 = cx0 + clip_->width, cy1 = cy0 + clip_->height;
-    float x0 = std::max(q.dst.x, cx0), y0 = std::max(q.dst.y, cy0);
-    float x1 = std::min(q.dst.x + q.dst.w, cx1), y1 = std::min(q.dst.y + q.dst.h, cy1);
-    if (x1 <= x0 || y1 <= y0) {
-      q.dst.w = q.dst.h = 0;
-      return true;
-    }
-    if (x0 == q.dst.x && y0 == q.dst.y && x1 == q.dst.x + q.dst.w && y1 == q.dst.y + q.dst.h)
-      return true;
-    if (texture && !(q.src.w == 1 && q.src.h == 1)) {
-      bool unscaled = q.dst.w == q.src.w && q.dst.h == q.src.h && q.flip == SDL_FLIP_NONE;
-      bool whole = x0 == std::floor(x0) && y0 == std::floor(y0) && x1 == std::floor(x1) &&
-                   y1 == std::floor(y1) && q.dst.x == std::floor(q.dst.x) &&
-                   q.dst.y == std::floor(q.dst.y);
-      if (!unscaled || !whole) return false;
-      q.src.x += static_cast<int>(x0 - q.dst.x);
-      q.src.y += static_cast<int>(y0 - q.dst.y);
-      q.src.w = static_cast<int>(x1 - x0);
-      q.src.h = static_cast<int>(y1 - y0);
-    }
-    q.dst = {x0, y0, x1 - x0, y1 - y0};
-    return true;
-  }
-
-  // Two triangles over the four corners of one axis-aligned rectangle, one colour, texture
-  // coordinates that follow the axes and land on whole texels.
-  static bool AsBlit(const DrawList& list, const int* six, SDL_Texture* texture, BlitQuad& q) {
-    const std::vector<RenderVertex>& v = list.Vertices();
-    // Corners by value: text glyph streams repeat vertices instead of sharing indices.
-    auto same = [&v](int i, int j) {
-      const RenderVertex &p = v[static_cast<std::size_t>(i)], &r = v[static_cast<std::size_t>(j)];
-      return p.x == r.x && p.y == r.y && p.u == r.u && p.v == r.v && p.color == r.color;
-    };
-    int corners[4], n = 0;
-    for (int k = 0; k < 6; ++k) {
-      bool seen = false;
-      for (int m = 0; m < n; ++m)
-        seen |= same(corners[m], six[k]);
-      if (!seen) {
-        if (n == 4) return false;
-        corners[n++] = six[k];
-      }
-    }
-    if (n != 4) return false;
-    const RenderVertex& a = v[static_cast<std::size_t>(corners[0])];
-    float x0 = a.x, x1 = a.x, y0 = a.y, y1 = a.y;
-    for (int c : corners) {
-      const RenderVertex& p = v[static_cast<std::size_t>(c)];
-      if (!(p.color == a.color)) return false;
-      x0 = std::min(x0, p.x);
-      x1 = std::max(x1, p.x);
-      y0 = std::min(y0, p.y);
-      y1 = std::max(y1, p.y);
-    }
-    if (!(x1 > x0 && y1 > y0)) return false;
-    // Each corner once, and u fixed by x, v fixed by y.
-    float uLeft = -1, uRight = -1, vTop = -1, vBottom = -1;
-    int mask = 0;
-    for (int c : corners) {
-      const RenderVertex& p = v[static_cast<std::size_t>(c)];
-      bool left = p.x == x0, top = p.y == y0;
-      if (!left && p.x != x1) return false;
-      if (!top && p.y != y1) return false;
-      mask |= 1 << ((left ? 0 : 1) + (top ? 0 : 2));
-      float& u = left ? uLeft : uRight;
-      float& t = top ? vTop : vBottom;
-      if ((u >= 0 && u != p.u) || (t >= 0 && t != p.v)) return false;
-      u = p.u;
-      t = p.v;
-    }
-    if (mask != 15) return false;
-    // The two triangles must share a diagonal, not an edge, to cover the rectangle.
-    for (int t = 0; t < 2; ++t) {
-      const RenderVertex &p = v[static_cast<std::size_t>(six[3 * t])],
-                         &r = v[static_cast<std::size_t>(six[3 * t + 1])],
-                         &s = v[static_cast<std::size_t>(six[3 * t + 2])];
-      if ((r.x - p.x) * (s.y - p.y) - (s.x - p.x) * (r.y - p.y) == 0) return false;
-    }
-    q.dst = {x0, y0, x1 - x0, y1 - y0};
-    q.colour = a.color;
-    q.flip = SDL_FLIP_NONE;
-    if (!texture) return true;
-    int w = 0, h = 0;
-    SDL_QueryTexture(texture, nullptr, nullptr, &w, &h);
-    if (uLeft > uRight) q.flip = static_cast<SDL_RendererFlip>(q.flip | SDL_FLIP_HORIZONTAL);
-    if (vTop > vBottom) q.flip = static_cast<SDL_RendererFlip>(q.flip | SDL_FLIP_VERTICAL);
-    float sx0 = std::min(uLeft, uRight) * w, sx1 = std::max(uLeft, uRight) * w;
-    float sy0 = std::min(vTop, vBottom) * h, sy1 = std::max(vTop, vBottom) * h;
-    auto whole = [](float f, int& out) {
-      out = static_cast<int>(std::lround(f));
-      return std::fabs(f - out) < 0.01f;
-    };
-    int ix0, ix1, iy0, iy1;
-    if (!whole(sx0, ix0) || !whole(sx1, ix1) || !whole(sy0, iy0) || !whole(sy1, iy1)) return false;
-    if (ix1 <= ix0 || iy1 <= iy0) return false;
-    q.src = {ix0, iy0, ix1 - ix0, iy1 - iy0};
-    return true;
-  }
-
-  void Present() override {
-    if (renderer_ && backend_ == RenderBackend::Window) SDL_RenderPresent(renderer_);
-  }
-
-  std::unique_ptr<RenderTarget> CreateTarget(int width, int height) override {
-    if (!renderer_) return nullptr;
-    width = std::max(width, 1);
-    height = std::max(height, 1);
-    SDL_Texture* texture = MakeTargetTexture(width, height);
-    if (!texture) {
-      Log::Error(std::string("[Renderer] Cannot create a render target: ") + SDL_GetError());
-      return nullptr;
-    }
-    auto target = std::make_unique<SdlTarget>(*this, texture, width, height);
-    targets_.insert(target.get());
-    // New targets start transparent.
-    RenderTarget* previous = target_;
-    SetTarget(target.get());
-    Clear({0, 0, 0, 0});
-    SetTarget(previous);
-    return target;
-  }
-
-  PixelBuffer ReadPixels(PixelRect rect) override {
-    if (!renderer_) return {};
-    int w = 0, h = 0;
-    if (target_) {
-      w = target_->width_;
-      h = target_->height_;
-    } else {
-      std::tie(w, h) = OutputSize();
-    }
-    int x0 = std::clamp(rect.x, 0, w), y0 = std::clamp(rect.y, 0, h);
-    int x1 = std::clamp(rect.x + rect.width, x0, w), y1 = std::clamp(rect.y + rect.height, y0, h);
-    PixelBuffer out(x1 - x0, y1 - y0);
-    if (out.Empty()) return out;
-    SDL_Rect r{x0, y0, out.width, out.height};
-    if (SDL_RenderReadPixels(renderer_, &r, SDL_PIXELFORMAT_RGBA32, out.rgba.data(),
-                             out.width * 4) != 0) {
-      Log::Error(std::string("[Renderer] Read-back failed: ") + SDL_GetError());
-      return {};
-    }
-    return out;
-  }
-
-  int DrawCalls() const override { return drawCalls_; }
-
-  // Targets.
-
-  void Forget(SdlTarget* target) {
-    targets_.erase(target);
-    if (target_ == target) SetTarget(nullptr);
-  }
-
- private:
-  // An uploaded texture, kept in Texture::backendData. SDL frees every texture of a renderer
-  // with it, so an upload outliving its device must not free its texture again.
-  struct UploadedTexture {
-    std::weak_ptr<char> owner;
-    SDL_Texture* texture = nullptr;
-    int width = 0, height = 0;
-    ~UploadedTexture() {
-      if (!owner.expired() && texture) SDL_DestroyTexture(texture);
-    }
-  };
-
-  std::pair<int, int> OutputSize() const {
-    if (backend_ == RenderBackend::Window) {
-      int w = 0, h = 0;
-      if (renderer_) SDL_GetRendererOutputSize(renderer_, &w, &h);
-      return {w, h};
-    }
-    return {frameWidth_, frameHeight_};
-  }
-
-  bool MakeSurfaceRenderer(int width, int height, std::string* error) {
-    surface_ = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGBA32);
-    if (!surface_) {
-      SetError(error, std::string("surface: ") + SDL_GetError());
-      return false;
-    }
-    renderer_ = SDL_CreateSoftwareRenderer(surface_);
-    if (!renderer_) {
-      SetError(error, std::string("software renderer: ") + SDL_GetError());
-      return false;
-    }
-    frameWidth_ = width;
-    frameHeight_ = height;
-    PrepareRenderer();
-    return true;
-  }
-
-  bool MakeFrame(int width, int height, std::string* error) {
-    frame_ = MakeTargetTexture(width, height);
-    if (!frame_) {
-      SetError(error, std::string("frame target: ") + SDL_GetError());
-      return false;
-    }
-    frameWidth_ = width;
-    frameHeight_ = height;
-    PrepareRenderer();
-    SDL_SetRenderTarget(renderer_, frame_);
-    return true;
-  }
-
-  void PrepareRenderer() {
-    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
-    SDL_RendererInfo info;
-    software_ = SDL_GetRendererInfo(renderer_, &info) == 0 && std::string(info.name) == "software";
-  }
-
-  SDL_Texture* MakeTargetTexture(int width, int height) {
-    SDL_Texture* texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32,
-                                             SDL_TEXTUREACCESS_TARGET, width, height);
-    if (texture) SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
-    return texture;
-  }
-
-  // The SDL texture of `texture` on this renderer, uploaded when missing or out of date. It is
-  // kept in the texture's backend slot; an upload made by another device is replaced.
-  SDL_Texture* Upload(Texture& texture) {
-    const int w = texture.Width(), h = texture.Height();
-    auto* upload = static_cast<UploadedTexture*>(texture.backendData.get());
-    if (upload && upload->owner.lock() == alive_ && upload->width == w && upload->height == h) {
-      if (texture.backendVersion == texture.PixelsVersion() || !texture.Pixels())
-        return upload->texture;
-    } else {
-      upload = nullptr;
-    }
-    const std::uint8_t* pixels = texture.Pixels();
-    if (!pixels || w <= 0 || h <= 0) return nullptr;
-    if (!upload) {
-      SDL_Texture* made =
-          SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, w, h);
-      if (!made) {
-        Log::Error(std::string("[Renderer] Cannot upload a texture: ") + SDL_GetError());
-        return nullptr;
-      }
-      SDL_SetTextureBlendMode(made, SDL_BLENDMODE_BLEND);
-      SDL_SetTextureScaleMode(made, SDL_ScaleModeLinear);
-      auto fresh = std::make_shared<UploadedTexture>();
-      fresh->owner = alive_;
-      fresh->texture = made;
-      fresh->width = w;
-      fresh->height = h;
-      upload = fresh.get();
-      texture.backendData = std::move(fresh);
-    }
-    if (texture.Premultiplied()) {
-      std::vector<std::uint8_t> straight(pixels, pixels + static_cast<std::size_t>(w) * h * 4);
-      UnpremultiplyInPlace(straight);
-      SDL_UpdateTexture(upload->texture, nullptr, straight.data(), w * 4);
-    } else {
-      SDL_UpdateTexture(upload->texture, nullptr, pixels, w * 4);
-    }
-    texture.backendVersion = texture.PixelsVersion();
-    return upload->texture;
-  }
-
-  void ReleaseTargetTextures() {
-    for (SdlTarget* t : targets_) {
-      if (t->texture_) SDL_DestroyTexture(t->texture_);
-      t->texture_ = nullptr;
-    }
-  }
-  void RestoreTargetTextures() {
-    for (SdlTarget* t : targets_)
-      t->texture_ = renderer_ ? MakeTargetTexture(t->width_, t->height_) : nullptr;
-  }
-
-  void DestroyRenderer() {
-    // Uploads still held by textures now belong to a dead renderer.
-    alive_ = std::make_shared<char>();
+    surface_ = nullptr;
+    if (!MakeSurfaceRenderer(width, height, &error)) Log::Error("[Renderer] " + error);
+    RestoreTargetTextures();
+  } else {
     if (frame_) SDL_DestroyTexture(frame_);
     frame_ = nullptr;
-    if (renderer_) SDL_DestroyRenderer(renderer_);
-    renderer_ = nullptr;
+    if (!MakeFrame(width, height, &error)) Log::Error("[Renderer] " + error);
   }
+  target_ = nullptr;
+}
 
-  RenderBackend backend_ = RenderBackend::HeadlessExact;
-  SDL_Window* window_ = nullptr;
-  bool ownsWindow_ = false;
-  bool videoInit_ = false;
-  SDL_Surface* surface_ = nullptr;
-  SDL_Renderer* renderer_ = nullptr;
-  SDL_Texture* frame_ = nullptr;
-  int frameWidth_ = 0, frameHeight_ = 0;
-  SdlTarget* target_ = nullptr;
-  std::unordered_set<SdlTarget*> targets_;
-  std::shared_ptr<char> alive_ = std::make_shared<char>();
-  int drawCalls_ = 0;
-  bool software_ = false;
-  std::optional<PixelRect> clip_;  // of the command being drawn
-};
+void SdlDevice::SetTarget(RenderTarget* target) {
+  target_ = static_cast<SdlTarget*>(target);
+  if (!renderer_) return;
+  SDL_SetRenderTarget(renderer_, target_ ? target_->texture_ : frame_);
+}
+void SdlDevice::Clear(Rgba8 c) {
+  if (!renderer_) return;
+  if (!target_) drawCalls_ = 0;
+  SDL_RenderSetClipRect(renderer_, nullptr);
+  SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+  SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
+  SDL_RenderClear(renderer_);
+  SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+}
+
+namespace {
+
+// The part of `area` outside `hole`, as up to four bands (above, below, left, right).
+std::vector<PixelRect> Around(const PixelRect& area, const PixelRect& hole) {
+  const int ax1 = area.x + area.width, ay1 = area.y + area.height;
+  const int hx0 = std::clamp(hole.x, area.x, ax1), hy0 = std::clamp(hole.y, area.y, ay1);
+  const int hx1 = std::clamp(hole.x + hole.width, hx0, ax1);
+  const int hy1 = std::clamp(hole.y + hole.height, hy0, ay1);
+  std::vector<PixelRect> bands;
+  for (const PixelRect& r :
+       {PixelRect{area.x, area.y, area.width, hy0 - area.y},
+        PixelRect{area.x, hy1, area.width, ay1 - hy1},
+        PixelRect{area.x, hy0, hx0 - area.x, hy1 - hy0}, PixelRect{hx1, hy0, ax1 - hx1, hy1 - hy0}})
+    if (r.width > 0 && r.height > 0) bands.push_back(r);
+  return bands;
+}
+
+// A one-texel opaque white texture changes nothing of the vertex colours: drawn untextured, the
+// GL renderers use their cheaper untextured path.
+bool IsPlainWhite(const Texture& texture) {
+  const std::uint8_t* p = texture.Pixels();
+  return texture.Width() == 1 && texture.Height() == 1 && p && p[0] == 255 && p[1] == 255 &&
+         p[2] == 255 && p[3] == 255;
+}
+
+}  // namespace
+
+void SdlDevice::Draw(const DrawList& list) {
+  if (!renderer_ || list.Commands().empty()) return;
+  SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+  std::optional<PixelRect> applied;
+  bool applySet = false;
+  auto applyClip = [&](const std::optional<PixelRect>& clip) {
+    if (applySet && clip == applied) return;
+    applied = clip;
+    applySet = true;
+    clip_ = clip;
+    if (clip) {
+      SDL_Rect r{clip->x, clip->y, clip->width, clip->height};
+      SDL_RenderSetClipRect(renderer_, &r);
+    } else {
+      SDL_RenderSetClipRect(renderer_, nullptr);
+    }
+  };
+  auto [targetWidth, targetHeight] =
+      target_ ? std::pair<int, int>{target_->width_, target_->height_} : OutputSize();
+  for (const DrawCommand& command : list.Commands()) {
+    SDL_Texture* texture =
+        command.texture && !IsPlainWhite(*command.texture) ? Upload(*command.texture) : nullptr;
+    const CommandGeometry geometry(list, command);
+    std::vector<PixelRect> bands;
+    if (command.hidden)
+      bands = Around(command.clip ? *command.clip : PixelRect{0, 0, targetWidth, targetHeight},
+                     *command.hidden);
+    else
+      bands.push_back({});
+    for (const PixelRect& band : bands) {
+      applyClip(command.hidden ? std::optional<PixelRect>(band) : command.clip);
+      if (software_)
+        DrawSoftware(geometry, texture);
+      else
+        Geometry(geometry, 0, geometry.indexCount, texture);
+      ++drawCalls_;
+    }
+  }
+  SDL_RenderSetClipRect(renderer_, nullptr);
+}
+
+void SdlDevice::Present() {
+  if (renderer_ && backend_ == RenderBackend::Window) SDL_RenderPresent(renderer_);
+}
+
+std::unique_ptr<RenderTarget> SdlDevice::CreateTarget(int width, int height) {
+  if (!renderer_) return nullptr;
+  width = std::max(width, 1);
+  height = std::max(height, 1);
+  SDL_Texture* texture = MakeTargetTexture(width, height);
+  if (!texture) {
+    Log::Error(std::string("[Renderer] Cannot create a render target: ") + SDL_GetError());
+    return nullptr;
+  }
+  auto target = std::make_unique<SdlTarget>(*this, texture, width, height);
+  targets_.insert(target.get());
+  // New targets start transparent.
+  RenderTarget* previous = target_;
+  SetTarget(target.get());
+  Clear({0, 0, 0, 0});
+  SetTarget(previous);
+  return target;
+}
+
+PixelBuffer SdlDevice::ReadPixels(PixelRect rect) {
+  if (!renderer_) return {};
+  int w = 0, h = 0;
+  if (target_) {
+    w = target_->width_;
+    h = target_->height_;
+  } else {
+    std::tie(w, h) = OutputSize();
+  }
+  int x0 = std::clamp(rect.x, 0, w), y0 = std::clamp(rect.y, 0, h);
+  int x1 = std::clamp(rect.x + rect.width, x0, w), y1 = std::clamp(rect.y + rect.height, y0, h);
+  PixelBuffer out(x1 - x0, y1 - y0);
+  if (out.Empty()) return out;
+  SDL_Rect r{x0, y0, out.width, out.height};
+  if (SDL_RenderReadPixels(renderer_, &r, SDL_PIXELFORMAT_RGBA32, out.rgba.data(), out.width * 4) !=
+      0) {
+    Log::Error(std::string("[Renderer] Read-back failed: ") + SDL_GetError());
+    return {};
+  }
+  return out;
+}
+
+void SdlDevice::Forget(SdlTarget* target) {
+  targets_.erase(target);
+  if (target_ == target) SetTarget(nullptr);
+}
+
+// Drawing.
+
+CommandGeometry::CommandGeometry(const DrawList& list, const DrawCommand& command)
+    : vertices(list.Vertices().data() + command.firstVertex),
+      vertexCount(static_cast<int>(command.vertexCount)),
+      indices(list.Indices().data() + command.firstIndex),
+      indexCount(command.indexCount) {}
+
+// SDL checks every vertex it is handed on each call, so a call gets only its command's vertices.
+void SdlDevice::Geometry(const CommandGeometry& g, std::uint32_t first, std::uint32_t count,
+                         SDL_Texture* texture) {
+  if (count == 0 || g.vertexCount == 0) return;
+  if (SDL_RenderGeometryRaw(renderer_, texture, &g.vertices[0].x, sizeof(RenderVertex),
+                            reinterpret_cast<const SDL_Color*>(&g.vertices[0].color),
+                            sizeof(RenderVertex), &g.vertices[0].u, sizeof(RenderVertex),
+                            g.vertexCount, g.indices + first, static_cast<int>(count),
+                            sizeof(int)) != 0) {
+    Log::Error(std::string("[Renderer] Geometry refused: ") + SDL_GetError());
+  }
+}
+
+void SdlDevice::Geometry(const std::vector<RenderVertex>& vertices, const std::vector<int>& indices,
+                         SDL_Texture* texture) {
+  if (vertices.empty() || indices.empty()) return;
+  if (SDL_RenderGeometryRaw(renderer_, texture, &vertices[0].x, sizeof(RenderVertex),
+                            reinterpret_cast<const SDL_Color*>(&vertices[0].color),
+                            sizeof(RenderVertex), &vertices[0].u, sizeof(RenderVertex),
+                            static_cast<int>(vertices.size()), indices.data(),
+                            static_cast<int>(indices.size()), sizeof(int)) != 0) {
+    Log::Error(std::string("[Renderer] Geometry refused: ") + SDL_GetError());
+  }
+}
+
+// Targets.
 
 SdlTarget::~SdlTarget() {
   if (device_) {
@@ -744,8 +355,6 @@ SdlTarget::~SdlTarget() {
     if (texture_) SDL_DestroyTexture(texture_);
   }
 }
-
-}  // namespace
 
 std::unique_ptr<RenderDevice> CreateWindowDevice(SDL_Window* window, bool vsync,
                                                  std::string* error) {

@@ -1,0 +1,107 @@
+// bench_pan: the whole app, headless on the accelerated backend, panning and pinching a picture at
+// its highest zoom: the 4096 x 4096 stress levels of 10,000 and 50,000 regions at 540 x 960 and
+// 1080 x 1920. Every frame is the app's full frame (input, UI, meshes, draw) ended by a read-back,
+// so the GPU work counts. The baseline, measured in the same run on the same device, is a frame of
+// one full-screen textured quad. A level missing from the built content is skipped.
+//
+// Usage: bench_pan [frames]
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "support/app_bench.h"
+
+namespace tintaro::bench {
+namespace {
+
+struct Case {
+  const char* name;
+  const char* level;
+  double goal;  // pan frame / quad frame
+};
+
+struct Result {
+  bool ran = false;
+  double ratio = 0;
+};
+
+Result Run(const Case& c, int width, int height, int frames) {
+  Result result;
+  std::string error;
+  std::unique_ptr<AppBench> bench = AppBench::Create({width, height, {c.level}}, &error);
+  if (!bench) {
+    std::printf("pan %s %dx%d: skipped (%s)\n", c.name, width, height, error.c_str());
+    return result;
+  }
+  if (!bench->WaitForHome(30) || !bench->OpenLevel(0, 60) || !bench->ZoomToMax()) {
+    std::printf("pan %s %dx%d: skipped (the level did not open or zoom)\n", c.name, width, height);
+    return result;
+  }
+  for (int i = 0; i < 10; ++i)
+    bench->Frame();
+
+  // Pan: one finger circles, so the picture keeps moving under the viewport.
+  const float cx = width / 2.0f, cy = height * 0.4f, radius = width * 0.3f;
+  std::vector<double> pan, pinch, quad;
+  bench->Press(0, cx + radius, cy);
+  bench->Frame();
+  for (int i = 1; i <= frames; ++i) {
+    const double a = 2 * M_PI * i / 90.0;
+    bench->Move(0, cx + radius * static_cast<float>(std::cos(a)),
+                cy + radius * static_cast<float>(std::sin(a)));
+    pan.push_back(bench->Frame());
+    if (i % 4 == 0) quad.push_back(bench->FullScreenQuadFrame());
+  }
+  bench->Release(0, cx + radius, cy);
+  bench->Frame();
+
+  // Pinch at the top of the zoom range: fingers close and open again by up to 80 pixels.
+  float d = 400;
+  bench->Press(0, cx - d / 2, cy);
+  bench->Press(1, cx + d / 2, cy);
+  bench->Frame();
+  for (int i = 1; i <= frames / 2; ++i) {
+    d = 400 - 80 * static_cast<float>(std::fabs(std::sin(M_PI * i / 30.0)));
+    bench->Move(0, cx - d / 2, cy);
+    bench->Move(1, cx + d / 2, cy);
+    pinch.push_back(bench->Frame());
+  }
+  bench->Release(0, cx - d / 2, cy);
+  bench->Release(1, cx + d / 2, cy);
+  bench->Frame();
+
+  const double quadMs = Median(quad), panMs = Median(pan);
+  if (std::getenv("BENCH_PAN_DUMP")) bench->DumpLastList();
+  std::printf("pan %s %dx%d: %zu triangles in %zu draw commands a frame\n", c.name, width, height,
+              bench->LastTriangles(), bench->LastCommands());
+  result.ran = true;
+  result.ratio = quadMs > 0 ? panMs / quadMs : 0;
+  std::printf(
+      "pan %s %dx%d: pan frame %.2f ms (p95 %.2f, worst %.2f), pinch frame %.2f ms (p95 %.2f), "
+      "full-screen quad frame %.2f ms; pan/quad %.2f x (goal <= %.0f x)\n",
+      c.name, width, height, panMs, Percentile(pan, 0.95), Max(pan), Median(pinch),
+      Percentile(pinch, 0.95), quadMs, result.ratio, c.goal);
+  std::fflush(stdout);
+  return result;
+}
+
+}  // namespace
+}  // namespace tintaro::bench
+
+int main(int argc, char** argv) {
+  using namespace tintaro::bench;
+  const int frames = argc > 1 ? std::max(20, std::atoi(argv[1])) : 120;
+  const Case tenK{"10k", "stress_stained_glass", 2};
+  const Case fiftyK{"50k", "stress_stained_glass_50k", 3};
+  Result r[2][2];
+  const int sizes[2][2] = {{540, 960}, {1080, 1920}};
+  for (int s = 0; s < 2; ++s) {
+    r[0][s] = Run(tenK, sizes[s][0], sizes[s][1], frames);
+    r[1][s] = Run(fiftyK, sizes[s][0], sizes[s][1], frames);
+  }
+  if (r[1][1].ran) std::printf("pan/quad 50k 1080x1920: %.2f x\n", r[1][1].ratio);
+  std::printf("pan/quad 10k 1080x1920: %.2f x\n", r[0][1].ratio);
+  return r[0][1].ran ? 0 : 1;
+}

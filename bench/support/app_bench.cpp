@@ -1,0 +1,255 @@
+#include "support/app_bench.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
+#include "app.h"
+#include "coloring/game_manager.h"
+#include "coloring/game_screen.h"
+#include "coloring/level_data.h"
+#include "coloring/picture_scroll_area.h"
+#include "foundation/screen_manager.h"
+#include "platform/files.h"
+#include "platform/input.h"
+#include "platform/log.h"
+#include "platform/render.h"
+#include "platform/scene.h"
+#include "platform/ui.h"
+#include "platform/window.h"
+
+namespace tintaro::bench {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path ContentFolder() {
+  return fs::path(TINTARO_BUILD_ROOT) / "content";
+}
+
+std::string CatalogueOf(const std::vector<std::string>& levels) {
+  std::string text = R"({"categories": [{"displayName": "Bench", "levels": [)";
+  for (std::size_t i = 0; i < levels.size(); ++i) {
+    if (i) text += ",";
+    text += R"({"coinsToAward": 1, "coinsToUnlock": 0, "locked": false, "levelFile": {"name": ")" +
+            levels[i] + R"(", "text": ")" + levels[i] + R"(\nlevels/)" + levels[i] + R"("}})";
+  }
+  return text + "]}]}";
+}
+
+}  // namespace
+
+bool ContentHasLevel(const std::string& id) {
+  std::error_code ec;
+  return fs::exists(ContentFolder() / "levels" / id / "bytes.bytes", ec);
+}
+
+std::unique_ptr<AppBench> AppBench::Create(const AppBenchOptions& options, std::string* error) {
+  setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  setenv("SDL_AUDIODRIVER", "dummy", 0);
+  Log::SetStderrLevel(LogLevel::Error);
+  std::unique_ptr<AppBench> bench(new AppBench());
+  bench->width_ = options.width;
+  bench->height_ = options.height;
+  char pattern[] = "/tmp/tintaro-bench-XXXXXX";
+  if (!mkdtemp(pattern)) {
+    if (error) *error = "no temporary folder";
+    return nullptr;
+  }
+  bench->dataDir_ = pattern;
+  files::SetDataFolder(fs::path(pattern) / "data");
+
+  app::Options appOptions;
+  appOptions.content = ContentFolder().string();
+  if (!options.levels.empty()) {
+    for (const std::string& id : options.levels)
+      if (!ContentHasLevel(id)) {
+        if (error) *error = "the content has no level " + id;
+        return nullptr;
+      }
+    fs::path catalogue = fs::path(pattern) / "bench_catalogue.json";
+    if (!files::WriteFileAtomic(catalogue, CatalogueOf(options.levels), error)) return nullptr;
+    appOptions.catalogue = catalogue.string();
+  }
+
+  bench->engine_ = std::make_unique<Engine>();
+  bench->ui_ = std::make_unique<UISystem>(*bench->engine_);
+  bench->runner_ = HeadlessRunner::Create(
+      *bench->engine_, {RenderBackend::HeadlessAccelerated, options.width, options.height}, error);
+  if (!bench->runner_) return nullptr;
+  bench->app_ = std::make_unique<app::App>(*bench->engine_, *bench->ui_,
+                                           app::FindAppPaths(appOptions), /*headless=*/true);
+  bench->app_->Start();
+  return bench;
+}
+
+AppBench::~AppBench() {
+  if (engine_) {
+    engine_->Quit();
+    engine_->Shutdown();
+  }
+  app_.reset();
+  runner_.reset();
+  ui_.reset();
+  engine_.reset();
+  std::error_code ec;
+  if (!dataDir_.empty()) fs::remove_all(dataDir_, ec);
+}
+
+double AppBench::Frame() {
+  auto start = std::chrono::steady_clock::now();
+  runner_->Step(1);
+  runner_->GetRenderer().Device().ReadPixels({0, 0, 1, 1});
+  return MsSince(start);
+}
+
+std::size_t AppBench::LastTriangles() const {
+  return runner_->GetRenderer().LastList().TriangleCount();
+}
+std::size_t AppBench::LastCommands() const {
+  return runner_->GetRenderer().LastList().Commands().size();
+}
+
+void AppBench::DumpLastList() const {
+  const DrawList& list = runner_->GetRenderer().LastList();
+  for (const DrawCommand& c : list.Commands()) {
+    float x0 = 1e9, y0 = 1e9, x1 = -1e9, y1 = -1e9;
+    for (std::uint32_t i = 0; i < c.vertexCount; ++i) {
+      const RenderVertex& v = list.Vertices()[c.firstVertex + i];
+      x0 = std::min(x0, v.x);
+      x1 = std::max(x1, v.x);
+      y0 = std::min(y0, v.y);
+      y1 = std::max(y1, v.y);
+    }
+    std::printf("  cmd tex %dx%d clip %s tris %u box %.0f,%.0f-%.0f,%.0f\n",
+                c.texture ? c.texture->Width() : 0, c.texture ? c.texture->Height() : 0,
+                c.clip ? (std::to_string(c.clip->x) + "," + std::to_string(c.clip->y) + " " +
+                          std::to_string(c.clip->width) + "x" + std::to_string(c.clip->height))
+                             .c_str()
+                       : "none",
+                c.indexCount / 3, x0, y0, x1, y1);
+  }
+}
+
+bool AppBench::WaitForHome(double seconds) {
+  auto start = std::chrono::steady_clock::now();
+  while (MsSince(start) < seconds * 1000) {
+    Frame();
+    ScreenManager* screens = ScreenManager::Exists() ? ScreenManager::Instance() : nullptr;
+    if (screens && GameManager::Exists() && screens->CurrentScreenId() == "main") return true;
+  }
+  return false;
+}
+
+bool AppBench::OpenLevel(int index, double seconds, std::vector<double>* frameMs) {
+  GameManager* game = GameManager::Exists() ? GameManager::Instance() : nullptr;
+  if (!game || game->Categories().empty()) return false;
+  const auto& levels = game->Categories()[0].levels;
+  if (index < 0 || index >= static_cast<int>(levels.size())) return false;
+  LevelData* level = levels[static_cast<std::size_t>(index)].get();
+  game->OnSimulateLevelButtonClick(0, index);
+  auto start = std::chrono::steady_clock::now();
+  while (MsSince(start) < seconds * 1000) {
+    double ms = Frame();
+    if (frameMs) frameMs->push_back(ms);
+    ScreenManager* screens = ScreenManager::Instance();
+    PictureScrollArea* scroll = engine_->FindFirst<PictureScrollArea>();
+    if (level->LevelFileData() && screens->CurrentScreenId() == GameScreen::kScreenId && scroll &&
+        scroll->content && game->ActiveLevelData() == level)
+      return true;
+    // Frames run far faster than the worker threads: give them time, as the real frame loop's
+    // vsync does.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return false;
+}
+
+bool AppBench::ZoomToMax() {
+  PictureScrollArea* scroll = engine_->FindFirst<PictureScrollArea>();
+  if (!scroll) return false;
+  const float cx = width_ / 2.0f, cy = height_ * 0.4f;
+  for (int pinch = 0; pinch < 20 && scroll->CurrentZoom() < scroll->MaxZoom(); ++pinch) {
+    float d = 100;
+    Press(0, cx - d / 2, cy);
+    Press(1, cx + d / 2, cy);
+    Frame();
+    for (int i = 0; i < 20; ++i) {
+      d += 20;
+      Move(0, cx - d / 2, cy);
+      Move(1, cx + d / 2, cy);
+      Frame();
+    }
+    Release(0, cx - d / 2, cy);
+    Release(1, cx + d / 2, cy);
+    Frame();
+    // Let the zoom animation of a pinch end (there is none, but a tap-zoom could run).
+    Frame();
+  }
+  return scroll->CurrentZoom() >= scroll->MaxZoom();
+}
+
+Vec2 AppBench::Screen(float x, float y) const {
+  return ui_->Input().FromWindowPixels(x, y);
+}
+
+void AppBench::Press(int id, float x, float y) {
+  ui_->Input().PointerDown(id, Screen(x, y));
+}
+void AppBench::Move(int id, float x, float y) {
+  ui_->Input().PointerMove(id, Screen(x, y));
+}
+void AppBench::Release(int id, float x, float y) {
+  ui_->Input().PointerUp(id, Screen(x, y));
+}
+
+double AppBench::FullScreenQuadFrame() {
+  static std::shared_ptr<PixelTexture> texture;
+  if (!texture || texture->Width() != width_ || texture->Height() != height_) {
+    PixelBuffer pixels(width_, height_);
+    for (int y = 0; y < height_; ++y)
+      for (int x = 0; x < width_; ++x)
+        pixels.Set(x, y,
+                   {static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y),
+                    static_cast<std::uint8_t>(x ^ y), static_cast<std::uint8_t>(128 + (x & 127))});
+    texture = MakeTexture(pixels);
+  }
+  const float w = static_cast<float>(width_), h = static_cast<float>(height_);
+  RenderVertex v[4] = {{0, 0, {255, 255, 255, 255}, 0, 0},
+                       {w, 0, {255, 255, 255, 255}, 1, 0},
+                       {w, h, {255, 255, 255, 255}, 1, 1},
+                       {0, h, {255, 255, 255, 255}, 0, 1}};
+  const std::uint32_t indices[6] = {0, 1, 2, 2, 3, 0};
+  DrawList list;
+  list.Add(v, indices, texture);
+  RenderDevice& device = runner_->GetRenderer().Device();
+  RenderTargetScope screen(device, nullptr);
+  auto start = std::chrono::steady_clock::now();
+  device.Clear({0, 0, 0, 255});
+  device.Draw(list);
+  device.ReadPixels({0, 0, 1, 1});
+  return MsSince(start);
+}
+
+double Median(std::vector<double> values) {
+  return Percentile(std::move(values), 0.5);
+}
+
+double Percentile(std::vector<double> values, double fraction) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  std::size_t i = static_cast<std::size_t>(fraction * static_cast<double>(values.size() - 1) + 0.5);
+  return values[std::min(i, values.size() - 1)];
+}
+
+double Max(const std::vector<double>& values) {
+  return values.empty() ? 0 : *std::max_element(values.begin(), values.end());
+}
+
+double MsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+      .count();
+}
+
+}  // namespace tintaro::bench

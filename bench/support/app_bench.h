@@ -1,0 +1,83 @@
+// The whole app, headless on the accelerated backend, for the benchmarks that measure what the
+// player gets: a game catalogue of the chosen levels in one category, a throwaway data folder,
+// timed frames that end with a read-back so the GPU work counts, and real input.
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/mesh.h"
+
+namespace tintaro {
+class Engine;
+class HeadlessRunner;
+class UISystem;
+namespace app {
+class App;
+}
+}  // namespace tintaro
+
+namespace tintaro::bench {
+
+struct AppBenchOptions {
+  int width = 1080;
+  int height = 1920;
+  // Level ids of the built content to list in the bench category (empty: the game's catalogue).
+  std::vector<std::string> levels;
+};
+
+// Whether the built content holds a level of this id.
+bool ContentHasLevel(const std::string& id);
+
+class AppBench {
+ public:
+  // Null, with the reason, when the accelerated backend or the content is missing.
+  static std::unique_ptr<AppBench> Create(const AppBenchOptions& options, std::string* error);
+  ~AppBench();
+
+  Engine& GetEngine() { return *engine_; }
+  UISystem& Ui() { return *ui_; }
+
+  // One frame, drawn and read back; its wall time in milliseconds.
+  double Frame();
+  // Frames until the splash is gone and the home screen is up; false after `seconds`.
+  bool WaitForHome(double seconds);
+  // Picks level `index` of the bench category and runs frames until it shows; the frame times.
+  bool OpenLevel(int index, double seconds, std::vector<double>* frameMs = nullptr);
+  // Pinches in until the picture is at its highest zoom.
+  bool ZoomToMax();
+
+  // Input in window pixels (origin top-left), applied at the next frame.
+  void Press(int id, float x, float y);
+  void Move(int id, float x, float y);
+  void Release(int id, float x, float y);
+
+  // The last frame's draw list: triangles and commands.
+  std::size_t LastTriangles() const;
+  std::size_t LastCommands() const;
+  // Prints the last frame's draw commands (texture, clip, triangles, box): BENCH_PAN_DUMP=1.
+  void DumpLastList() const;
+
+  // One full-screen textured quad on the same device, drawn and read back: the baseline frame.
+  double FullScreenQuadFrame();
+
+ private:
+  AppBench() = default;
+  Vec2 Screen(float x, float y) const;
+
+  std::string dataDir_;
+  std::unique_ptr<Engine> engine_;
+  std::unique_ptr<UISystem> ui_;
+  std::unique_ptr<HeadlessRunner> runner_;
+  std::unique_ptr<app::App> app_;
+  int width_ = 0, height_ = 0;
+};
+
+double Median(std::vector<double> values);
+double Percentile(std::vector<double> values, double fraction);
+double Max(const std::vector<double>& values);
+double MsSince(std::chrono::steady_clock::time_point start);
+
+}  // namespace tintaro::bench

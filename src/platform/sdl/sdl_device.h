@@ -1,0 +1,145 @@
+// The SDL device behind every render backend, split by concern: set-up, frames, targets and
+// read-back (sdl_render_device.cpp), the software renderer's geometry and blits
+// (sdl_device_software.cpp), and texture uploads (sdl_device_textures.cpp). Internal to
+// platform/sdl; main thread only.
+#pragma once
+
+#include <SDL.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "platform/render.h"
+
+namespace tintaro::sdl {
+
+class SdlDevice;
+
+class SdlTarget : public RenderTarget {
+ public:
+  SdlTarget(SdlDevice& device, SDL_Texture* texture, int width, int height)
+      : device_(&device), texture_(texture), width_(width), height_(height) {}
+  ~SdlTarget() override;
+  int Width() const override { return width_; }
+  int Height() const override { return height_; }
+
+  SdlDevice* device_;
+  SDL_Texture* texture_;
+  int width_, height_;
+};
+
+// One draw command's share of a draw list: its own vertices, and its indices counting from them.
+struct CommandGeometry {
+  const RenderVertex* vertices = nullptr;
+  int vertexCount = 0;
+  const int* indices = nullptr;
+  std::uint32_t indexCount = 0;
+
+  CommandGeometry(const DrawList& list, const DrawCommand& command);
+  const RenderVertex& Corner(std::uint32_t index) const {
+    return vertices[static_cast<std::size_t>(indices[index])];
+  }
+};
+
+class SdlDevice : public RenderDevice {
+ public:
+  ~SdlDevice() override;
+
+  // Set-up.
+  // The software renderer on a surface of its own.
+  bool InitExact(int width, int height, std::string* error);
+  // The offscreen video driver with an accelerated renderer. The screen is a target texture, so
+  // read-back does not depend on how the driver presents.
+  bool InitAccelerated(int width, int height, std::string* error);
+  bool InitWindow(SDL_Window* window, bool vsync, std::string* error);
+
+  // RenderDevice.
+  RenderBackend Backend() const override { return backend_; }
+  std::string DriverName() const override;
+  int OutputWidth() const override { return OutputSize().first; }
+  int OutputHeight() const override { return OutputSize().second; }
+  void Resize(int width, int height) override;
+  void SetTarget(RenderTarget* target) override;
+  RenderTarget* Target() const override { return target_; }
+  void Clear(Rgba8 colour) override;
+  void Draw(const DrawList& list) override;
+  void Present() override;
+  std::unique_ptr<RenderTarget> CreateTarget(int width, int height) override;
+  PixelBuffer ReadPixels(PixelRect rect) override;
+  int DrawCalls() const override { return drawCalls_; }
+
+  // Targets.
+  void Forget(SdlTarget* target);
+
+ private:
+  // Drawing (sdl_render_device.cpp): indices [first, first + count) of the command in one call.
+  void Geometry(const CommandGeometry& g, std::uint32_t first, std::uint32_t count,
+                SDL_Texture* texture);
+  void Geometry(const std::vector<RenderVertex>& vertices, const std::vector<int>& indices,
+                SDL_Texture* texture);
+
+  // The software renderer (sdl_device_software.cpp).
+  struct Reach {
+    float x0, y0, x1, y1;
+    bool Holds(float x, float y) const { return x >= x0 && x <= x1 && y >= y0 && y <= y1; }
+  };
+  struct BlitQuad {
+    SDL_FRect dst;
+    SDL_Rect src;
+    SDL_RendererFlip flip;
+    Rgba8 colour;
+  };
+  Reach SoftwareReach() const;
+  void DrawSoftware(const CommandGeometry& g, SDL_Texture* texture);
+  void CutGeometry(const CommandGeometry& g, std::uint32_t first, std::uint32_t count,
+                   SDL_Texture* texture);
+  bool IsBlit(const CommandGeometry& g, std::uint32_t first, SDL_Texture* texture) const;
+  bool Blit(const CommandGeometry& g, std::uint32_t first, SDL_Texture* texture);
+  bool ClipBlit(BlitQuad& q, SDL_Texture* texture) const;
+  static bool AsBlit(const CommandGeometry& g, std::uint32_t first, SDL_Texture* texture,
+                     BlitQuad& q);
+
+  // Textures (sdl_device_textures.cpp).
+  // An uploaded texture, kept in Texture::backendData. SDL frees every texture of a renderer
+  // with it, so an upload outliving its device must not free its texture again.
+  struct UploadedTexture {
+    std::weak_ptr<char> owner;
+    SDL_Texture* texture = nullptr;
+    int width = 0, height = 0;
+    ~UploadedTexture() {
+      if (!owner.expired() && texture) SDL_DestroyTexture(texture);
+    }
+  };
+  SDL_Texture* Upload(Texture& texture);
+  SDL_Texture* MakeTargetTexture(int width, int height);
+  void ReleaseTargetTextures();
+  void RestoreTargetTextures();
+
+  // Set-up (sdl_render_device.cpp).
+  std::pair<int, int> OutputSize() const;
+  bool MakeSurfaceRenderer(int width, int height, std::string* error);
+  bool MakeFrame(int width, int height, std::string* error);
+  void PrepareRenderer();
+  void DestroyRenderer();
+
+  RenderBackend backend_ = RenderBackend::HeadlessExact;
+  SDL_Window* window_ = nullptr;
+  bool ownsWindow_ = false;
+  bool videoInit_ = false;
+  SDL_Surface* surface_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  SDL_Texture* frame_ = nullptr;
+  int frameWidth_ = 0, frameHeight_ = 0;
+  SdlTarget* target_ = nullptr;
+  std::unordered_set<SdlTarget*> targets_;
+  std::shared_ptr<char> alive_ = std::make_shared<char>();
+  int drawCalls_ = 0;
+  bool software_ = false;
+  std::optional<PixelRect> clip_;  // of the command being drawn
+};
+
+}  // namespace tintaro::sdl
