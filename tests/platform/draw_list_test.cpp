@@ -1,0 +1,138 @@
+// The draw list's own economy: each command's own vertex range, culling to the viewport and clips,
+// highlight stripes bounded by what shows, and opaque covers that drop what they hide, all without
+// changing a pixel.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/render.h"
+
+namespace tintaro {
+namespace {
+
+constexpr Rgba8 kRed{255, 0, 0, 255};
+constexpr Rgba8 kGreen{0, 200, 0, 255};
+constexpr Rgba8 kBlue{0, 0, 255, 160};
+constexpr Rgba8 kBlack{0, 0, 0, 255};
+
+// Two triangles over (x0, y0)-(x1, y1); highlighted (second coordinates = position / `u2Width`)
+// when `u2Width` is not 0.
+void AddRect(DrawList& list, double x0, double y0, double x1, double y1, Rgba8 colour,
+             const Material* material = nullptr, std::optional<PixelRect> clip = std::nullopt,
+             double u2Width = 0) {
+  RenderVertex v[4];
+  const double xs[4] = {x0, x0, x1, x1}, ys[4] = {y1, y0, y0, y1};
+  for (int i = 0; i < 4; ++i) {
+    v[i].x = static_cast<float>(xs[i]);
+    v[i].y = static_cast<float>(ys[i]);
+    v[i].color = colour;
+    if (u2Width != 0) {
+      v[i].u2 = static_cast<float>(xs[i] / u2Width);
+      v[i].v2 = static_cast<float>(ys[i] / u2Width);
+    }
+  }
+  const std::uint32_t indices[6] = {0, 1, 2, 2, 3, 0};
+  list.Add(v, indices, nullptr, material, clip);
+}
+
+// A scene with something for every rule: items off the target, a clipped panel, a background
+// under an opaque cover, a highlighted region and a translucent item over the cover.
+void BuildScene(DrawList& list, const Material& region) {
+  AddRect(list, 0, 0, 64, 48, kGreen);      // background, partly covered
+  AddRect(list, -50, -50, -10, -10, kRed);  // off the target
+  AddRect(list, 70, 10, 90, 20, kRed);      // off the target
+  AddRect(list, 10, 10, 30, 30, kRed, nullptr, PixelRect{8, 8, 40, 30});  // hidden by the cover
+  AddRect(list, -100, -100, 200, 200, kBlack, nullptr, PixelRect{8, 8, 40, 30});  // the cover
+  AddRect(list, 12, 12, 30, 30, kBlue, &region, PixelRect{8, 8, 40, 30}, 64);
+  AddRect(list, 30, 20, 60, 44, kBlue);
+}
+
+PixelBuffer Draw(const DrawList& list) {
+  std::string error;
+  auto device = CreateHeadlessDevice(RenderBackend::HeadlessExact, {64, 48}, &error);
+  EXPECT_TRUE(device) << error;
+  if (!device) return {};
+  device->Clear({10, 20, 30, 255});
+  device->Draw(list);
+  return device->ReadPixels({0, 0, 64, 48});
+}
+
+TEST(DrawList, CullingAndCoversLeaveEveryPixelAsItWas) {
+  auto region = MakeRegionMaterial();
+  DrawList everything, economical;
+  BuildScene(everything, *region);
+  economical.SetViewport(PixelRect{0, 0, 64, 48});
+  BuildScene(economical, *region);
+  EXPECT_LT(economical.TriangleCount(), everything.TriangleCount());
+  PixelBuffer a = Draw(everything), b = Draw(economical);
+  ASSERT_FALSE(a.Empty());
+  EXPECT_EQ(a.Hash(), b.Hash());
+}
+
+TEST(DrawList, CommandsCountTheirIndicesFromTheirOwnVertices) {
+  DrawList list;
+  list.SetViewport(PixelRect{0, 0, 100, 100});
+  AddRect(list, 0, 0, 10, 10, kRed);
+  AddRect(list, 200, 0, 210, 10, kRed);  // culled: its vertices are not kept either
+  AddRect(list, 20, 0, 30, 10, kRed, nullptr, PixelRect{0, 0, 50, 50});
+  AddRect(list, 40, 0, 50, 10, kRed, nullptr, PixelRect{0, 0, 50, 50});
+  ASSERT_EQ(list.Commands().size(), 2u);
+  EXPECT_EQ(list.Vertices().size(), 12u);
+  std::uint32_t nextVertex = 0;
+  for (const DrawCommand& command : list.Commands()) {
+    EXPECT_EQ(command.firstVertex, nextVertex);
+    nextVertex += command.vertexCount;
+    for (std::uint32_t i = 0; i < command.indexCount; ++i) {
+      const int index = list.Indices()[command.firstIndex + i];
+      EXPECT_GE(index, 0);
+      EXPECT_LT(index, static_cast<int>(command.vertexCount));
+    }
+  }
+  EXPECT_EQ(list.Commands()[0].vertexCount, 4u);
+  EXPECT_EQ(list.Commands()[1].vertexCount, 8u);
+}
+
+// A region 3 pixels wide and a thousand million tall, highlighted: its stripes are made only where
+// it shows on the target, and without a target the count per triangle stops at a cap.
+TEST(DrawList, HighlightOfAHugeRegionCostsOnlyWhatShows) {
+  auto region = MakeRegionMaterial();
+  struct Case {
+    const char* name;
+    std::optional<PixelRect> viewport;
+    std::size_t maxVertices;
+  };
+  const Case cases[] = {
+      {"cut to a 100 x 100 target", PixelRect{0, 0, 100, 100}, 4 + 2 * 2 * 16 * 8},
+      {"no target: capped", std::nullopt, 4 + 2 * 4096 * 8},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DrawList list;
+    list.SetViewport(c.viewport);
+    AddRect(list, 10, -1e9 / 2, 13, 1e9 / 2, kRed, region.get(), std::nullopt, 3);
+    EXPECT_GT(list.Vertices().size(), 4u);  // some stripes
+    EXPECT_LE(list.Vertices().size(), c.maxVertices);
+  }
+}
+
+TEST(DrawList, AnOpaqueCoverDropsWhatItHidesAndHidesWhatReachesPastIt) {
+  DrawList list;
+  list.SetViewport(PixelRect{0, 0, 100, 100});
+  const PixelRect panel{10, 10, 50, 50};
+  AddRect(list, 0, 0, 100, 100, kGreen);                // reaches past the cover
+  AddRect(list, 20, 20, 30, 30, kRed, nullptr, panel);  // wholly under it
+  AddRect(list, 20, 20, 30, 30, kRed, nullptr, PixelRect{10, 10, 40, 40});
+  AddRect(list, -1000, -1000, 1000, 1000, kBlack, nullptr, panel);
+  ASSERT_EQ(list.Commands().size(), 2u);
+  EXPECT_EQ(list.Commands()[0].hidden, panel);
+  EXPECT_EQ(list.Commands()[1].indexCount, 6u);  // the cover alone
+  // A translucent or textured rectangle covers nothing.
+  DrawList translucent;
+  translucent.SetViewport(PixelRect{0, 0, 100, 100});
+  AddRect(translucent, 20, 20, 30, 30, kRed, nullptr, panel);
+  AddRect(translucent, -1000, -1000, 1000, 1000, kBlue, nullptr, panel);
+  EXPECT_EQ(translucent.TriangleCount(), 4u);
+}
+
+}  // namespace
+}  // namespace tintaro
