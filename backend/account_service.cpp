@@ -78,7 +78,7 @@ std::optional<std::string> StringMember(const json& body, const char* key) {
 }
 
 Outcome Invalid(std::string message) {
-  return Outcome::Fail(kInvalidParameters, std::move(message));
+  return Outcome::Fail(kBackendInvalidParameters, std::move(message));
 }
 
 // Reads and checks the email and password members shared by sign-in, registration and add-login.
@@ -114,19 +114,19 @@ Outcome Outcome::Fail(int code, std::string message, std::int64_t retryAfter) {
 
 const char* ErrorName(int code) {
   switch (code) {
-    case kOk:
+    case kBackendOk:
       return "Ok";
-    case kInvalidParameters:
+    case kBackendInvalidParameters:
       return "InvalidParameters";
-    case kAccountNotFound:
+    case kBackendAccountNotFound:
       return "AccountNotFound";
-    case kEmailAddressNotAvailable:
+    case kBackendEmailAddressNotAvailable:
       return "EmailAddressNotAvailable";
-    case kInvalidPassword:
+    case kBackendInvalidPassword:
       return "InvalidPassword";
-    case kNotSignedIn:
+    case kBackendNotSignedIn:
       return "NotSignedIn";
-    case kTooManyRequests:
+    case kBackendTooManyRequests:
       return "TooManyRequests";
     default:
       return "ServerFault";
@@ -146,7 +146,7 @@ std::int64_t AccountService::Now() const {
 Outcome AccountService::Fault(const SqlResult& result) {
   // The database's report stays in the server log; the client gets no internals.
   Log::Error("[Backend] database error: " + result.error);
-  return Outcome::Fail(kServerFault, "The server could not complete the request");
+  return Outcome::Fail(kBackendServerFault, "The server could not complete the request");
 }
 
 // Throttling.
@@ -167,7 +167,7 @@ std::optional<Outcome> AccountService::HitWindow(const std::string& bucket, int 
   std::int64_t hits = result.rows[0].Int(0);
   std::int64_t start = result.rows[0].Int(1);
   if (hits > limit)
-    return Outcome::Fail(kTooManyRequests, "Too many requests, please try again later",
+    return Outcome::Fail(kBackendTooManyRequests, "Too many requests, please try again later",
                          std::max<std::int64_t>(1, start + window - now));
   return std::nullopt;
 }
@@ -184,14 +184,14 @@ std::optional<Outcome> AccountService::AccountThrottled(const std::string& playe
   std::int64_t last = result.rows[0].Int(2);
   if (now >= windowEnd) return std::nullopt;
   if (failures >= settings_.lockFailures)
-    return Outcome::Fail(kTooManyRequests, "Too many failed sign-ins, please try again later",
-                         windowEnd - now);
+    return Outcome::Fail(kBackendTooManyRequests,
+                         "Too many failed sign-ins, please try again later", windowEnd - now);
   if (failures >= settings_.freeFailures) {
     std::int64_t steps = std::min<std::int64_t>(failures - settings_.freeFailures, 30);
     std::int64_t delay = std::min(settings_.maxFailureDelaySeconds, std::int64_t{1} << steps);
     if (now < last + delay)
-      return Outcome::Fail(kTooManyRequests, "Too many failed sign-ins, please try again later",
-                           last + delay - now);
+      return Outcome::Fail(kBackendTooManyRequests,
+                           "Too many failed sign-ins, please try again later", last + delay - now);
   }
   return std::nullopt;
 }
@@ -232,7 +232,7 @@ Outcome AccountService::NewSession(const std::string& playerId, json data) {
 
 std::optional<AccountService::Session> AccountService::Authenticate(
     const std::string& authorization, Outcome* failure) {
-  *failure = Outcome::Fail(kNotSignedIn, "Not signed in or the session has expired");
+  *failure = Outcome::Fail(kBackendNotSignedIn, "Not signed in or the session has expired");
   constexpr std::string_view kBearer = "Bearer ";
   if (authorization.rfind(kBearer, 0) != 0) return std::nullopt;
   std::string token = Lower(authorization.substr(kBearer.size()));
@@ -272,14 +272,14 @@ Outcome AccountService::LoginWithEmail(const json& body, const std::string& addr
   if (!found.ok) return Fault(found);
   if (found.rows.empty()) {
     hasher_.VerifyDummy(password);
-    return Outcome::Fail(kAccountNotFound, "Account not found");
+    return Outcome::Fail(kBackendAccountNotFound, "Account not found");
   }
   std::string playerId = found.rows[0].Text(0);
   if (auto throttled = AccountThrottled(playerId)) return *throttled;
   if (!hasher_.Verify(found.rows[0].Text(1), password)) {
     RecordFailure(playerId);
     Log::Info("[Backend] wrong password for player " + playerId);
-    return Outcome::Fail(kInvalidPassword, "Invalid email address or password");
+    return Outcome::Fail(kBackendInvalidPassword, "Invalid email address or password");
   }
   db_.Run("DELETE FROM login_failures WHERE player_id = ?", {playerId});
   return NewSession(playerId, {{"newlyCreated", false}});
@@ -302,7 +302,7 @@ Outcome AccountService::LoginWithDevice(const json& body, const std::string& add
     SqlResult found = db_.Run("SELECT player_id FROM accounts WHERE device_hash = ?", {deviceHash});
     if (!found.ok) return Fault(found);
     if (!found.rows.empty()) return NewSession(found.rows[0].Text(0), {{"newlyCreated", false}});
-    if (!create) return Outcome::Fail(kAccountNotFound, "Account not found");
+    if (!create) return Outcome::Fail(kBackendAccountNotFound, "Account not found");
     std::string playerId = RandomHex(8);
     SqlResult insert =
         db_.Run("INSERT INTO accounts (player_id, device_hash, created_at) VALUES (?, ?, ?)",
@@ -310,7 +310,7 @@ Outcome AccountService::LoginWithDevice(const json& body, const std::string& add
     if (insert.ok) return NewSession(playerId, {{"newlyCreated", true}});
     // A simultaneous first sign-in of the same device created it: read it again.
   }
-  return Outcome::Fail(kServerFault, "The server could not complete the request");
+  return Outcome::Fail(kBackendServerFault, "The server could not complete the request");
 }
 
 std::optional<Outcome> AccountService::PrepareEmailLogin(const json& body,
@@ -324,10 +324,10 @@ std::optional<Outcome> AccountService::PrepareEmailLogin(const json& body,
   SqlResult taken = db_.Run("SELECT 1 FROM accounts WHERE email = ?", {login->email});
   if (!taken.ok) return Fault(taken);
   if (!taken.rows.empty())
-    return Outcome::Fail(kEmailAddressNotAvailable, "Email address not available");
+    return Outcome::Fail(kBackendEmailAddressNotAvailable, "Email address not available");
   login->hash = hasher_.Hash(login->password);
   if (login->hash.empty())
-    return Outcome::Fail(kServerFault, "The server could not complete the request");
+    return Outcome::Fail(kBackendServerFault, "The server could not complete the request");
   return std::nullopt;
 }
 
@@ -340,7 +340,8 @@ Outcome AccountService::Register(const json& body, const std::string& address) {
       "VALUES (?, ?, ?, ?, ?)",
       {playerId, login.email, login.hash, login.userName, Now()});
   // The only unique column a fresh random id can meet is the email, taken meanwhile.
-  if (!insert.ok) return Outcome::Fail(kEmailAddressNotAvailable, "Email address not available");
+  if (!insert.ok)
+    return Outcome::Fail(kBackendEmailAddressNotAvailable, "Email address not available");
   return NewSession(playerId, {{"username", login.userName}});
 }
 
@@ -357,7 +358,8 @@ Outcome AccountService::AddEmailLogin(const std::string& authorization, const js
       "UPDATE accounts SET email = ?, password_hash = ?, user_name = ? "
       "WHERE player_id = ? AND email IS NULL",
       {login.email, login.hash, login.userName, session->playerId});
-  if (!update.ok) return Outcome::Fail(kEmailAddressNotAvailable, "Email address not available");
+  if (!update.ok)
+    return Outcome::Fail(kBackendEmailAddressNotAvailable, "Email address not available");
   if (update.changes == 0) return Invalid("The account already has an email login");
   return Outcome{};
 }
@@ -369,7 +371,7 @@ Outcome AccountService::AccountInfo(const std::string& authorization) {
   SqlResult found =
       db_.Run("SELECT user_name FROM accounts WHERE player_id = ?", {session->playerId});
   if (!found.ok) return Fault(found);
-  if (found.rows.empty()) return Outcome::Fail(kAccountNotFound, "Account not found");
+  if (found.rows.empty()) return Outcome::Fail(kBackendAccountNotFound, "Account not found");
   Outcome outcome;
   outcome.data = {{"playerId", session->playerId}, {"username", found.rows[0].Text(0)}};
   return outcome;

@@ -10,22 +10,10 @@
 #include <string>
 
 #include "database.h"
+#include "platform/backend_codes.h"
 #include "secrets.h"
 
 namespace tintaro::backend {
-
-// Error codes the client tells apart.
-enum ErrorCode : int {
-  kOk = 0,
-  kInvalidParameters = 1000,
-  kAccountNotFound = 1001,
-  kEmailAddressNotAvailable = 1006,
-  kInvalidPassword = 1008,
-  // The bearer token is missing, malformed, revoked or expired.
-  kNotSignedIn = 1010,
-  kTooManyRequests = 1199,
-  kServerFault = 1500,
-};
 
 struct ServiceSettings {
   HashCost hashCost = HashCost::Production;
@@ -50,12 +38,12 @@ struct ServiceSettings {
 
 // The answer of one operation: code 0 with `data`, or an error code with its report.
 struct Outcome {
-  int code = kOk;
+  int code = kBackendOk;
   std::string message;
   std::int64_t retryAfterSeconds = 0;
   nlohmann::json data = nlohmann::json::object();
 
-  bool Ok() const { return code == kOk; }
+  bool Ok() const { return code == kBackendOk; }
   static Outcome Fail(int code, std::string message, std::int64_t retryAfter = 0);
 };
 

@@ -14,18 +14,18 @@ using nlohmann::json;
 
 int HttpStatus(int code) {
   switch (code) {
-    case kOk:
+    case kBackendOk:
       return 200;
-    case kInvalidParameters:
+    case kBackendInvalidParameters:
       return 400;
-    case kAccountNotFound:
+    case kBackendAccountNotFound:
       return 404;
-    case kEmailAddressNotAvailable:
+    case kBackendEmailAddressNotAvailable:
       return 409;
-    case kInvalidPassword:
-    case kNotSignedIn:
+    case kBackendInvalidPassword:
+    case kBackendNotSignedIn:
       return 401;
-    case kTooManyRequests:
+    case kBackendTooManyRequests:
       return 429;
     default:
       return 500;
@@ -38,7 +38,7 @@ void Answer(httplib::Response& response, const Outcome& outcome) {
                            : json{{"code", outcome.code},
                                   {"error", ErrorName(outcome.code)},
                                   {"message", outcome.message}};
-  if (outcome.code == kTooManyRequests)
+  if (outcome.code == kBackendTooManyRequests)
     response.set_header("Retry-After", std::to_string(outcome.retryAfterSeconds));
   response.set_content(body.dump(), "application/json");
 }
@@ -72,17 +72,18 @@ HttpApi::HttpApi(AccountService& service, HttpSettings settings)
   auto withBody = [this](auto operation) {
     return [this, operation](const httplib::Request& request, httplib::Response& response) {
       if (!settings_.titleId.empty() && request.get_header_value("X-Title-Id") != settings_.titleId)
-        return Answer(response, Outcome::Fail(kInvalidParameters, "Unknown title id"));
+        return Answer(response, Outcome::Fail(kBackendInvalidParameters, "Unknown title id"));
       json body = json::parse(request.body, nullptr, false);
       if (body.is_discarded() || !body.is_object())
-        return Answer(response, Outcome::Fail(kInvalidParameters, "The body is not a JSON object"));
+        return Answer(response,
+                      Outcome::Fail(kBackendInvalidParameters, "The body is not a JSON object"));
       Answer(response, operation(request, body));
     };
   };
   auto withoutBody = [this](auto operation) {
     return [this, operation](const httplib::Request& request, httplib::Response& response) {
       if (!settings_.titleId.empty() && request.get_header_value("X-Title-Id") != settings_.titleId)
-        return Answer(response, Outcome::Fail(kInvalidParameters, "Unknown title id"));
+        return Answer(response, Outcome::Fail(kBackendInvalidParameters, "Unknown title id"));
       Answer(response, operation(request));
     };
   };
@@ -128,7 +129,7 @@ HttpApi::HttpApi(AccountService& service, HttpSettings settings)
   server.set_error_handler(httplib::Server::HandlerWithResponse(
       [](const httplib::Request&, httplib::Response& response) {
         if (!response.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
-        int code = response.status >= 500 ? kServerFault : kInvalidParameters;
+        int code = response.status >= 500 ? kBackendServerFault : kBackendInvalidParameters;
         std::string message = response.status == 404   ? "No such operation"
                               : response.status == 413 ? "The request body is too large"
                                                        : "The request is not valid";
@@ -140,7 +141,8 @@ HttpApi::HttpApi(AccountService& service, HttpSettings settings)
   server.set_exception_handler(
       [](const httplib::Request&, httplib::Response& response, std::exception_ptr) {
         Log::Error("[Backend] request failed with an exception");
-        Answer(response, Outcome::Fail(kServerFault, "The server could not complete the request"));
+        Answer(response,
+               Outcome::Fail(kBackendServerFault, "The server could not complete the request"));
       });
   if (settings_.logRequests) {
     server.set_logger([](const httplib::Request& request, const httplib::Response& response) {
