@@ -394,6 +394,17 @@ void ScrollFade::LateUpdate() {
   }
 }
 
+void FitToParent::LateUpdate() {
+  RectTransform& rect = Object().GetOrAddComponent<RectTransform>();
+  if (!content) return;
+  const Vec2 room = rect.GetRect().Size();
+  const Vec2 size = content->GetRect().Size();
+  if (size.x <= 0 || size.y <= 0) return;
+  const float scale =
+      std::min({1.f, (room.x - 2 * margin) / size.x, (room.y - 2 * margin) / size.y});
+  if (scale > 0 && scale != rect.LocalScale().x) rect.SetLocalScale(scale);
+}
+
 PopupCard AddPopupCard(const Kit& kit, Popup& popup, Vec2 size, const std::string& title) {
   constexpr float kMargin = 24, kClose = 100, kTitleHeight = 100, kTitleTop = 40;
   PopupCard out;
@@ -407,8 +418,12 @@ PopupCard AddPopupCard(const Kit& kit, Popup& popup, Vec2 size, const std::strin
   shade.onClick += [self] {
     if (Popup* p = self.Get()) p->Hide(true);
   };
-  SceneObject& card = AddCard(kit, object, "card", {0.5f, 0.5f}, {0, 0}, size);
+  // The card sits in a frame that shrinks it to fit a short (landscape) window; the card itself
+  // is what the popup zooms.
+  SceneObject& frame = AddStretched(kit.engine, object, "frame");
+  SceneObject& card = AddCard(kit, frame, "card", {0.5f, 0.5f}, {0, 0}, size);
   card.AddComponent<Button>();
+  frame.AddComponent<FitToParent>().content = card.GetComponent<RectTransform>();
   popup.animType = Popup::AnimType::Zoom;
   popup.animContainer = card.GetComponent<RectTransform>();
   popup.canAndroidBackClosePopup = true;

@@ -132,6 +132,16 @@ class ScrollFade : public Component {
   void LateUpdate() override;
 };
 
+// Scales its object down (never up) so that `content`, centred in it, fits with `margin` to spare.
+class FitToParent : public Component {
+ public:
+  RectTransform* content = nullptr;
+  float margin = 40;
+
+ protected:
+  void LateUpdate() override;
+};
+
 // The body of a popup: a full-screen shade and a card of `size` in the middle that zooms in, with
 // a title along its top and a close button in its corner (every popup has a visible way out).
 struct PopupCard {

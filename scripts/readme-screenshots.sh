@@ -1,41 +1,54 @@
 #!/usr/bin/env bash
-# Makes the README's screenshots (docs/screenshots/*.png) by playing the sample content with the
-# headless game: the home screen, a library tab, a picture in play and the completion panel.
-# Needs a built tree (scripts/build.sh) and python3 (to turn a state dump into taps). Drawn with
-# the GL renderer of the offscreen driver (Mesa), as the window draws.
+# Makes the screenshots in docs/screenshots/<W>x<H>/ by playing the sample content with the
+# headless game at four window shapes (portrait phone, small phone, large phone, landscape
+# desktop): the home screen, a library tab, My Works, the level-selected popup of a locked
+# picture, the settings popup, a picture in play and the completion panel. The README shows some
+# of them. Needs a built tree (scripts/build.sh) and python3 (to turn a state dump into taps).
+# Drawn with the GL renderer of the offscreen driver (Mesa), as the window draws.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${TINTARO_BUILD_DIR:-$root/build}
-out=$root/docs/screenshots
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-mkdir -p "$out"
+sizes=${TINTARO_SCREENSHOT_SIZES:-"540x960 360x640 1080x1920 1280x720"}
 
-play() {
-  "$build/app/tintaro" --headless --size 540x960 --data-dir "$work/data" \
-    --accelerated --pictures-dir "$work/pictures" --script "$1" 2>>"$work/log.txt"
-}
+for size in $sizes; do
+  out=$root/docs/screenshots/$size
+  mkdir -p "$out"
+  rm -rf "$work/data" "$work/pictures"
+  play() {
+    "$build/app/tintaro" --headless --size "$size" --data-dir "$work/data" \
+      --accelerated --pictures-dir "$work/pictures" --script "$1" 2>>"$work/log.txt"
+  }
+  # Window pixels of a point given in canvas units from the top-left corner: the canvas matches
+  # a 1080 x 1920 reference half by width, half by height.
+  python3 - "$size" "$out" "$work/browse.txt" <<'PYTHON'
+import math, sys
+w, h = map(int, sys.argv[1].split("x"))
+out, script = sys.argv[2], sys.argv[3]
+s = math.sqrt((w / 1080) * (h / 1920))
+px = lambda x, y: "%d %d" % (round(x * s), round(y * s))
+lines = ["wait 2", "screenshot %s/home.png" % out,
+         # The "Nature" tab (the fourth, 250 units wide) under the 190-unit top bar.
+         "tap " + px(3 * 250 + 125, 190 + 60), "wait 1.5",
+         "drag %s %s 0.4" % (px(540, 1200), px(540, 1000)), "wait 1",
+         "screenshot %s/library.png" % out,
+         "level 0 3", "wait 1", "screenshot %s/level_popup.png" % out,
+         "click SelectLevelPopup/frame/card/close_button", "wait 0.5",
+         "click settings_button", "wait 0.6", "screenshot %s/settings.png" % out,
+         "click settings_popup/frame/card/close_button", "wait 0.5",
+         "level 0 1", "wait-loaded 30", "wait 0.5", "dump %s.level.json" % script]
+open(script, "w").write("\n".join(lines) + "\n")
+PYTHON
+  play "$work/browse.txt"
 
-# The home screen, then the "Nature" tab of the library; the picture's regions for the next run.
-cat >"$work/browse.txt" <<SCRIPT
-wait 2
-screenshot $out/home.png
-tap 438 125
-wait 1.5
-drag 270 700 270 520 0.4
-wait 1
-screenshot $out/library.png
-level 0 1
-wait-loaded 30
-wait 0.5
-dump $work/level.json
-SCRIPT
-play "$work/browse.txt"
-
-# Colour the picture: half of its colours, a zoom for the play shot, then the rest.
-python3 - "$work/level.json" "$work/play.txt" "$out" <<'PYTHON'
-import collections, json, sys
+  # Colour the picture: half of its colours, a zoom for the play shot, then the rest; then My
+  # Works, which now holds the picture.
+  python3 - "$work/browse.txt.level.json" "$work/play.txt" "$out" "$size" <<'PYTHON'
+import collections, json, math, sys
 dump = json.load(open(sys.argv[1]))
+out = sys.argv[3]
+w, h = map(int, sys.argv[4].split("x"))
 taps = collections.defaultdict(list)
 for region in dump["level"]["regions"]:
     if region["colorIndex"] >= 0:
@@ -48,13 +61,20 @@ def colour(c):
 half = colours[: max(1, len(colours) // 2)]
 for c in half:
     colour(c)
+# Pinch in the middle of the picture view (the upper part of a portrait screen, the left part of
+# a landscape one).
+cx, cy = (w // 2, h * 7 // 16) if h >= w else (w * 3 // 10, h // 2)
+d = min(w, h) // 4
 lines += ["select-color %d" % colours[len(half)], "wait 0.5",
-          "pinch 270 420 150 200 0.5", "wait 1", "screenshot %s/play.png" % sys.argv[3],
-          "pinch 270 420 200 100 0.5", "wait 1"]
+          "pinch %d %d %d %d 0.5" % (cx, cy, d, d * 4 // 3), "wait 1",
+          "screenshot %s/play.png" % out,
+          "pinch %d %d %d %d 0.5" % (cx, cy, d * 4 // 3, d * 2 // 3), "wait 1"]
 for c in colours[len(half):]:
     colour(c)
-lines += ["wait 1.5", "screenshot %s/completed.png" % sys.argv[3], "quit"]
+lines += ["wait 1.5", "screenshot %s/completed.png" % out, "click done_button", "wait 0.6",
+          "click nav_my_works", "wait 1.5", "screenshot %s/my_works.png" % out, "quit"]
 open(sys.argv[2], "w").write("\n".join(lines) + "\n")
 PYTHON
-play "$work/play.txt"
-echo "screenshots written to $out"
+  play "$work/play.txt"
+  echo "screenshots written to $out"
+done

@@ -16,6 +16,7 @@ FadeGroup& BuildCompletionPanel(const Kit& kit, SceneObject& parent, GameScreen&
   group.SetAlpha(0);
   group.SetInteractable(false);
   group.SetBlocksRaycasts(false);
+  // Placed by the game screen's layout (under the picture in portrait, beside it in landscape).
   SceneObject& card = AddCard(kit, complete, "panel", {0.5f, 0}, {0, 30}, {1010, 560});
   SceneObject& title = AddAt(engine, card, "title", {0.5f, 1}, {0, -40}, {900, 90});
   AddText(title, kit.Text("completedTitle"), look.bold, theme::kTitle, theme::kAccent);

@@ -19,6 +19,69 @@ namespace {
 constexpr float kPalette = 250;
 constexpr float kToolRow = 150;  // between the picture and the palette: the hint button
 constexpr const char* kSwatchTemplate = "color_list_item";
+constexpr Vec2 kCompletionCard{1010, 560};
+constexpr float kCardMargin = 30;
+// Landscape: the column right of the picture that holds the palette, the hint button and, at the
+// end, the completion panel.
+constexpr float kSideColumn = kCompletionCard.x + 2 * kCardMargin;
+// Wider than this many times its height, the screen is laid out as landscape.
+constexpr float kLandscapeAspect = 1.2f;
+
+// Lays the game screen out for the shape it has: portrait (the palette and hint button under the
+// picture, the completion panel over the palette) or landscape (picture on the left, the rest in
+// a column on the right). Looks again each frame, so a resized window relays out at once, and when
+// the completion panel shows, the picture moves clear of it.
+class GameScreenLayout : public Component {
+ public:
+  RectTransform* screen = nullptr;
+  RectTransform* pictureArea = nullptr;
+  RectTransform* palette = nullptr;
+  RectTransform* loading = nullptr;
+  RectTransform* completionCard = nullptr;
+  FadeGroup* completion = nullptr;
+  PictureArea* picture = nullptr;
+
+ protected:
+  void LateUpdate() override {
+    if (!screen) return;
+    const Vec2 size = screen->GetRect().Size();
+    const bool complete = completion && completion->Alpha() > 0;
+    if (size.x <= 0 || size.y <= 0) return;
+    if (size.x == size_.x && size.y == size_.y && complete == complete_) return;
+    size_ = size;
+    complete_ = complete;
+    const bool landscape = size.x > size.y * kLandscapeAspect;
+    if (landscape) {
+      pictureArea->SetOffsetMin({0, 0});
+      pictureArea->SetOffsetMax({-kSideColumn, 0});
+      palette->SetAnchors({1, 0}, {1, 0});
+      palette->SetPivot({1, 0});
+      palette->SetSizeDelta({kSideColumn, kPalette});
+      completionCard->SetAnchors({1, 0.5f}, {1, 0.5f});
+      completionCard->SetPivot({1, 0.5f});
+      completionCard->SetAnchoredPosition({-kCardMargin, 0});
+      loading->SetAnchoredPosition({-kSideColumn / 2, 0});
+    } else {
+      // The finished picture keeps clear of the completion panel.
+      const float bottom =
+          complete ? kCardMargin + kCompletionCard.y + kCardMargin : kPalette + kToolRow;
+      pictureArea->SetOffsetMin({0, bottom});
+      pictureArea->SetOffsetMax({0, 0});
+      palette->SetAnchors({0, 0}, {1, 0});
+      palette->SetPivot({0.5f, 0});
+      palette->SetSizeDelta({0, kPalette});
+      completionCard->SetAnchors({0.5f, 0}, {0.5f, 0});
+      completionCard->SetPivot({0.5f, 0});
+      completionCard->SetAnchoredPosition({0, kCardMargin});
+      loading->SetAnchoredPosition({0, kPalette / 2});
+    }
+    if (picture) picture->Refit();
+  }
+
+ private:
+  Vec2 size_{0, 0};
+  bool complete_ = false;
+};
 
 void BuildSwatch(const Look& look, SceneObject& root) {
   Engine& engine = root.GetEngine();
@@ -141,6 +204,15 @@ GameScreenParts BuildGameScreen(const Kit& kit, SceneObject& parent) {
   hintLabel.hintAmountText = &AddText(hintCount, "0", look.bold, theme::kButton, Color::White());
 
   parts.completionPanel = &BuildCompletionPanel(kit, object, screen);
+  GameScreenLayout& layout = object.AddComponent<GameScreenLayout>();
+  layout.screen = object.GetComponent<RectTransform>();
+  layout.pictureArea = area.GetComponent<RectTransform>();
+  layout.palette = parts.colorList->Object().GetComponent<RectTransform>();
+  layout.loading = loading.GetComponent<RectTransform>();
+  layout.completionCard =
+      parts.completionPanel->Object().Find("panel")->GetComponent<RectTransform>();
+  layout.completion = parts.completionPanel;
+  layout.picture = &picture;
 
   // The banner for short messages, under the top bar.
   SceneObject& banner = AddAt(engine, object, "notification", {0.5f, 1}, {0, -30}, {940, 130});

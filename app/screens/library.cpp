@@ -1,10 +1,13 @@
 #include "screens/library.h"
 
+#include <algorithm>
+
 #include "coloring/category_list_item.h"
 #include "coloring/level_list_item.h"
 #include "coloring/library_screen.h"
 #include "coloring/picture_creator.h"
 #include "foundation/button_sound.h"
+#include "foundation/utilities.h"
 #include "platform/scene.h"
 #include "platform/ui.h"
 #include "ui_kit.h"
@@ -106,7 +109,20 @@ ThumbnailGrid AddThumbnailGrid(const Kit& kit, SceneObject& parent, const std::s
   out.view = &view;
   out.scroll = &scroll;
   out.grid = &grid;
+  out.columns = &content.AddComponent<GridColumns>();
+  out.columns->grid = &grid;
+  out.columns->minColumns = columns;
   return out;
+}
+
+void GridColumns::LateUpdate() {
+  if (!grid) return;
+  const float width = grid->RectT().GetRect().width;
+  if (width <= 0 || width == width_) return;
+  width_ = width;
+  grid->constraintCount = std::max(minColumns, static_cast<int>(width / cellWidth));
+  Utilities::SetGridCellSize(*grid);
+  if (onRelayout) onRelayout();
 }
 
 void RegisterLibraryCells(const Kit& kit) {
@@ -164,6 +180,9 @@ LibraryScreen& BuildLibraryScreen(const Kit& kit, SceneObject& parent,
   screen.levelListContainer = grid.grid;
   screen.levelListScrollView = grid.scroll;
   Ref<LibraryScreen> self(&screen);
+  grid.columns->onRelayout = [self] {
+    if (LibraryScreen* s = self.Get(); s && s->levelListHandler) s->levelListHandler->Reset();
+  };
   retry.onClick += [self] {
     if (LibraryScreen* s = self.Get()) s->DestroyAndReloadLibraryScreen();
   };

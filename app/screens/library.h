@@ -2,9 +2,11 @@
 // (category tab, thumbnail) that the library and My Works instantiate. Main thread only.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "platform/mesh.h"
+#include "platform/scene.h"
 
 namespace tintaro {
 class GridLayoutGroup;
@@ -28,11 +30,29 @@ struct LibraryLayout {
   float padding = 32;
 };
 
-// A vertical scroll view filling `parent` with a grid of `columns` thumbnail cells in it.
+// Gives a grid of square cells as many columns as its width holds at about `cellWidth` units
+// each (never fewer than `minColumns`), and the cells their size; looks each frame, so the grid
+// follows a resized window. `onRelayout` runs after a change (the list places its cells again).
+class GridColumns : public Component {
+ public:
+  GridLayoutGroup* grid = nullptr;
+  float cellWidth = 300;
+  int minColumns = 3;
+  std::function<void()> onRelayout;
+
+ protected:
+  void LateUpdate() override;
+
+ private:
+  float width_ = 0;
+};
+
+// A vertical scroll view filling `parent` with a grid of thumbnail cells in it.
 struct ThumbnailGrid {
   SceneObject* view = nullptr;
   ScrollRect* scroll = nullptr;
   GridLayoutGroup* grid = nullptr;
+  GridColumns* columns = nullptr;
 };
 ThumbnailGrid AddThumbnailGrid(const Kit& kit, SceneObject& parent, const std::string& viewName,
                                const std::string& listName, int columns, Vec2 spacing,

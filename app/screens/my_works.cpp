@@ -24,6 +24,10 @@ MyWorksScreen& BuildMyWorksScreen(const Kit& kit, SceneObject& parent,
   screen.listItemTemplate = kLevelCellTemplate;
   screen.listContainer = grid.grid;
   screen.listScrollView = grid.scroll;
+  Ref<MyWorksScreen> self(&screen);
+  grid.columns->onRelayout = [self] {
+    if (MyWorksScreen* s = self.Get(); s && s->listHandler) s->listHandler->Reset();
+  };
   return screen;
 }
 

@@ -112,6 +112,21 @@ void PictureArea::Setup(int selectedColorIndex) {
   pictureContainer->Object().SetActive(true);
 }
 
+void PictureArea::Refit() {
+  GameManager* gameManager = GameManager::Instance();
+  LevelData* level = gameManager ? gameManager->ActiveLevelData() : nullptr;
+  const LevelFileData* file = level ? level->LevelFileData() : nullptr;
+  if (!file || !pictureContainer || !pictureScrollArea || !pictureContainer->Object().ActiveSelf())
+    return;
+  ResetPictureContainer();
+  const float m = PictureCreator::Fit(*pictureContainer, pictureContainer->GetRect().Size(),
+                                      file->imageWidth, file->imageHeight);
+  pictureScrollArea->Content()->SetAnchoredPosition({0, 0});
+  pictureScrollArea->SetCurrentZoom(1);
+  pictureScrollArea->maxZoom = MaxZoomFor(m, maxScale);
+  UpdateColorNumbersText();
+}
+
 void PictureArea::ResetPictureContainer() {
   pictureContainer->SetAnchoredPosition({0, 0});
   pictureContainer->SetLocalScale(Vec3{1, 1, 1});

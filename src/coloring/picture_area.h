@@ -52,6 +52,9 @@ class PictureArea : public UIBehaviour {
   void NotifyRegionColored();
   // Zooms out and locks input until the next Clear.
   void NotifyLevelCompleted();
+  // Fits the shown picture to the view again, whole, after the view changed size (a resized
+  // window, a panel taking room). Nothing when no picture is shown.
+  void Refit();
 
   // The zoom allowed for a picture shown at fit scale `m` (see Setup).
   static float MaxZoomFor(float fitScale, float maxScale);

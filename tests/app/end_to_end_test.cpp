@@ -284,7 +284,7 @@ TEST_F(EndToEndTest, TheHintButtonSpendsAHint) {
 TEST_F(EndToEndTest, SettingsOpenAndCloseAndTheBackKeyLeavesThePicture) {
   RunResult run =
       Play("wait 1.2\nclick settings_button\nwait 0.5\n" + DumpCommand("settings.json") +
-           "click popup_canvas/settings_popup/card/close_button\nwait 0.5\n" + Open(1, 0) +
+           "click popup_canvas/settings_popup/frame/card/close_button\nwait 0.5\n" + Open(1, 0) +
            DumpCommand("game.json") + "key back\nwait 0.5\n" + DumpCommand("home.json"));
   ASSERT_EQ(run.status, 0) << run.errors;
   JsonValue settings = Dump("settings.json");
