@@ -9,14 +9,17 @@
 #include "coloring/game_catalogue.h"
 #include "game_automation.h"
 #include "main_scene.h"
+#include "platform/analytics.h"
 #include "platform/content/addressable_content_service.h"
 #include "platform/files.h"
 #include "platform/log.h"
 #include "platform/native_share.h"
 #include "platform/scene.h"
+#include "platform/services.h"
 #include "platform/ttf/ttf_font.h"
 #include "platform/ui.h"
 #include "screens/splash.h"
+#include "platform/url_opener.h"
 #include "ui_kit.h"
 
 namespace tintaro::app {
@@ -153,9 +156,9 @@ App::App(Engine& engine, UISystem& ui, AppPaths paths, bool headless)
 }
 
 App::~App() {
-  // The scene's managers still reach the share bridge and content service while they shut down.
+  // The scene's managers reach the app's settings and look while they shut down; the services
+  // the app set stay with the engine until it ends.
   engine_.Shutdown();
-  NativeShareBridge::SetCurrent(previousShare_);
 }
 
 GameAutomation* App::Automation() {
@@ -166,18 +169,19 @@ void App::Start() {
   if (!ui_.DefaultFont()) ui_.SetDefaultFont(ttf::OpenSystemFont());
   settings_ = std::make_unique<AppSettings>(AppSettings::Load(paths_.assets));
   look_ = Look::Make(ui_.DefaultFont());
+  Services& services = engine_.Services();
   if (paths_.content.empty())
     Log::Warning("[App] No level content found; build it with the content target.");
   else
-    content_ =
-        std::make_unique<AddressableContentService>(&engine_, ContentSettings{paths_.content, {}});
+    services.content.Set(
+        std::make_unique<AddressableContentService>(&engine_, ContentSettings{paths_.content, {}}));
   DesktopShareOptions share;
   share.picturesFolder = paths_.pictures;
   // Headless runs never start programs on the desktop.
   if (headless_) share.opener.clear();
-  share_ = CreateDesktopNativeShare(share);
-  previousShare_ = NativeShareBridge::Current();
-  NativeShareBridge::SetCurrent(share_.get());
+  services.share.Set(CreateDesktopNativeShare(share));
+  services.analytics.Set(std::make_unique<JsonLinesAnalyticsLogger>());
+  if (!headless_) services.urlOpener = url::SystemOpen;
   engine_.LoadScene("splash");
 }
 

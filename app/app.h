@@ -8,9 +8,7 @@
 #include "options.h"
 
 namespace tintaro {
-class ContentService;
 class Engine;
-class NativeShareBridge;
 class UISystem;
 }  // namespace tintaro
 
@@ -38,7 +36,8 @@ bool CheckStartupInputs(const Options& options, std::string* error);
 // prefix), unless the options name the content.
 AppPaths FindAppPaths(const Options& options);
 
-// The app on one engine: registers its scenes and owns what the scenes need beyond the engine.
+// The app on one engine: registers its scenes, fills the engine's services (content, share bridge,
+// analytics, URL opener) and owns what the scenes need beyond them.
 class App {
  public:
   // `headless`: no desktop opener is started for shared pictures.
@@ -64,9 +63,6 @@ class App {
   bool headless_;
   std::unique_ptr<AppSettings> settings_;
   std::shared_ptr<const Look> look_;
-  std::unique_ptr<ContentService> content_;
-  std::unique_ptr<NativeShareBridge> share_;
-  NativeShareBridge* previousShare_ = nullptr;
   std::unique_ptr<MainSceneParts> parts_;
   std::unique_ptr<AppAutomation> automation_;
 };

@@ -16,6 +16,7 @@
 #include "foundation/popup_manager.h"
 #include "foundation/screen_manager.h"
 #include "platform/scene.h"
+#include "platform/services.h"
 #include "platform/ui.h"
 
 namespace tintaro::app {
@@ -85,7 +86,7 @@ std::optional<Vec2> AppAutomation::ScreenPointOfPicturePixel(int px, int py, std
     return std::nullopt;
   }
   // A tap there must reach the picture, not a button or panel drawn over it.
-  if (UISystem* ui = UISystem::Of(engine_)) {
+  if (UISystem* ui = engine_.Services().ui.get()) {
     std::vector<Canvas*> canvases = ui->Canvases();
     for (auto it = canvases.rbegin(); it != canvases.rend(); ++it) {
       std::vector<Graphic*> hits;

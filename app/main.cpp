@@ -12,6 +12,7 @@
 #include "options.h"
 #include "platform/files.h"
 #include "platform/scene.h"
+#include "platform/services.h"
 #include "platform/stop_signals.h"
 #include "platform/ui.h"
 #include "platform/window.h"
@@ -58,7 +59,7 @@ int RunHeadless(const app::Options& options, StopSignals* signals) {
   setenv("SDL_AUDIODRIVER", "dummy", 0);
 
   Engine engine;
-  UISystem ui(engine);
+  UISystem& ui = engine.Services().ui.Emplace(engine);
   std::unique_ptr<HeadlessRunner> runner = HeadlessRunner::Create(
       engine,
       {options.accelerated ? RenderBackend::HeadlessAccelerated : RenderBackend::HeadlessExact,
@@ -87,7 +88,7 @@ int RunWindow(const app::Options& options, StopSignals* signals) {
     return 1;
   }
   Engine engine;
-  UISystem ui(engine);
+  UISystem& ui = engine.Services().ui.Emplace(engine);
   WindowOptions window;
   window.width = options.width;
   window.height = options.height;

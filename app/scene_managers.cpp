@@ -23,7 +23,7 @@ namespace {
 
 void LoadSounds(SoundManager& sounds, const AppSettings& settings,
                 const std::filesystem::path& assets) {
-  AudioDevice& device = AudioDevice::Current();
+  AudioDevice& device = sounds.GetEngine().Services().Audio();
   for (const SoundEntry& entry : settings.sounds) {
     std::string error;
     AudioClipPtr clip = device.Load(assets / entry.file, &error);

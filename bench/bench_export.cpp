@@ -116,8 +116,6 @@ int main(int argc, char** argv) {
   DesktopShareOptions shareOptions;
   shareOptions.picturesFolder = temp / "Pictures";
   shareOptions.opener.clear();
-  auto bridge = CreateDesktopNativeShare(shareOptions);
-  NativeShareScope installed(bridge.get());
 
   MemoryContentService content;
   AddGridLevel(content, "levels/big");
@@ -125,8 +123,9 @@ int main(int argc, char** argv) {
   int exitCode = 0;
   {
     Engine engine;
-    UISystem ui(engine);
-    Renderer renderer(MakeDevice());
+    UISystem& ui = engine.Services().ui.Emplace(engine);
+    Renderer& renderer = engine.Services().renderer.Emplace(MakeDevice());
+    engine.Services().share.Set(CreateDesktopNativeShare(shareOptions));
     ui.SetScreenSize(kScreenWidth, kScreenHeight);
     engine.AddHook(FrameStage::Render, [&] { renderer.RenderFrame(engine); });
     std::printf("bench_export: %d x %d level, %d regions, %d x %d screen, %s renderer\n", kImage,

@@ -134,7 +134,7 @@ double Median(std::vector<double> values) {
 int main() {
   Log::SetStderrLevel(LogLevel::Error);
   Engine engine;
-  UISystem ui(engine);
+  UISystem& ui = engine.Services().ui.Emplace(engine);
   ui.SetScreenSize(1080, 1920);
 
   std::string bytes;

@@ -45,7 +45,7 @@ double Micros(std::chrono::steady_clock::duration d) {
 int main() {
   Log::SetStderrLevel(LogLevel::Warning);
   Engine engine;
-  UISystem ui(engine);
+  UISystem& ui = engine.Services().ui.Emplace(engine);
   ui.SetScreenSize(1080, 1920);
   engine.RegisterTemplate("thumbnail", [](SceneObject& root) {
     root.AddComponent<RectTransform>().SetSizeDelta({kCell, kCell});

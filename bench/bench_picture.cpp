@@ -102,7 +102,7 @@ int main(int argc, char** argv) {
   Log::SetStderrLevel(LogLevel::Error);
 
   Engine engine;
-  UISystem ui(engine);
+  UISystem& ui = engine.Services().ui.Emplace(engine);
   ui.SetScreenSize(kScreenW, kScreenH);
   ui.SetDefaultFont(MakeFixedTestFont());
 

@@ -15,6 +15,7 @@
 
 #include "platform/render.h"
 #include "platform/scene.h"
+#include "platform/services.h"
 #include "platform/ui.h"
 #include "platform/window.h"
 
@@ -120,7 +121,7 @@ Result Measure(const char* label, Engine& engine, Renderer& renderer, int frames
   // The CPU side alone: the canvas walk, transforms, fade alpha and batching into a draw list.
   std::vector<double> walkMs;
   DrawList scratch;
-  UISystem* ui = UISystem::Of(engine);
+  UISystem* ui = engine.Services().ui.get();
   for (int i = 0; i < frames && ui; ++i) {
     auto start = std::chrono::steady_clock::now();
     scratch.Clear();
@@ -143,7 +144,7 @@ Result Measure(const char* label, Engine& engine, Renderer& renderer, int frames
 
 Result RunHeadless(RenderBackend backend, const std::shared_ptr<Texture>& atlas, int frames) {
   Engine engine;
-  UISystem ui(engine);
+  UISystem& ui = engine.Services().ui.Emplace(engine);
   std::string error;
   auto device = CreateHeadlessDevice(backend, {kWidth, kHeight}, &error);
   if (!device) {
@@ -170,7 +171,7 @@ Result RunWindow(const std::shared_ptr<Texture>& atlas, int frames) {
     return {};
   }
   Engine engine;
-  UISystem ui(engine);
+  UISystem& ui = engine.Services().ui.Emplace(engine);
   std::string error;
   WindowOptions options;
   options.width = kWidth;

@@ -28,7 +28,7 @@ int main() {
   constexpr int kItems = 1000;
   constexpr int kRuns = 30;
   Engine engine;
-  UISystem ui(engine);
+  UISystem& ui = engine.Services().ui.Emplace(engine);
   ui.SetScreenSize(1080, 1920);
   std::shared_ptr<Font> font = ttf::OpenSystemFont();
   if (!font) font = MakeFixedTestFont();

@@ -74,7 +74,8 @@ void GameScreen::Initialize() {
   // Their visibility is governed by their fade groups from now on.
   if (gameplayUI) gameplayUI->Object().SetActive(true);
   if (levelCompleteUI) levelCompleteUI->Object().SetActive(true);
-  if (shareButtonsContainer) shareButtonsContainer->SetActive(NativePlugin::Exists());
+  if (shareButtonsContainer)
+    shareButtonsContainer->SetActive(NativePlugin::Exists(GetEngine().Services()));
 }
 
 void GameScreen::OnDestroy() {

@@ -6,11 +6,12 @@
 #include "coloring/picture_creator.h"
 #include "platform/content_service.h"
 #include "platform/log.h"
+#include "platform/services.h"
 
 namespace tintaro {
 
-bool LevelContentReachable() {
-  const ContentService* service = ContentService::Current();
+bool LevelContentReachable(const Engine& engine) {
+  const ContentService* service = engine.Services().content.get();
   return service && service->IsContentReachable();
 }
 
@@ -69,7 +70,7 @@ void LevelListItem::Refresh(LevelData* const& level) {
   SetActive(loadingIndicator, false);
   // The badges follow too: a refresh comes after a level was played, completed, unlocked or
   // deleted, and a cell that stays in view would otherwise keep showing the old state.
-  if (LevelContentReachable()) ShowBadges(*level);
+  if (LevelContentReachable(GetEngine())) ShowBadges(*level);
 }
 
 void LevelListItem::Removed() {
@@ -84,7 +85,7 @@ void LevelListItem::OnLoadManagerFinished(const std::string& loadedLevelId, bool
 
 // Steps.
 void LevelListItem::Release() {
-  if (LevelContentReachable()) {
+  if (LevelContentReachable(GetEngine())) {
     ReleaseHeldReference();
     if (levelId) {
       levelId.reset();
@@ -118,7 +119,7 @@ void LevelListItem::ShowBadges(LevelData& level) {
 }
 
 void LevelListItem::UpdateBadges(LevelData& level) {
-  if (LevelContentReachable()) {
+  if (LevelContentReachable(GetEngine())) {
     ShowBadges(level);
     SetActive(loadingIndicator, false);
   } else {
@@ -128,7 +129,7 @@ void LevelListItem::UpdateBadges(LevelData& level) {
 }
 
 bool LevelListItem::CheckConnectivity() {
-  if (LevelContentReachable()) return true;
+  if (LevelContentReachable(GetEngine())) return true;
   Log::Error("设备未连接到互联网，无法加载关卡");
   if (pictureCreator) pictureCreator->Clear();
   if (SceneObject* button = NetretryButton.Get()) button->SetActive(true);

@@ -13,9 +13,9 @@ namespace tintaro {
 class LevelData;
 class PictureCreator;
 
-// Whether level content can be fetched now: the current content service says so (a local folder
+// Whether level content can be fetched now: the engine's content service says so (a local folder
 // always, a remote host while the device has a network). False without a content service.
-bool LevelContentReachable();
+bool LevelContentReachable(const Engine& engine);
 
 class LevelListItem : public RecyclableListItem<LevelData*> {
  public:

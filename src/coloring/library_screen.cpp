@@ -8,6 +8,7 @@
 #include "foundation/game_event_manager.h"
 #include "foundation/utilities.h"
 #include "platform/log.h"
+#include "platform/services.h"
 #include "platform/ui.h"
 
 namespace tintaro {
@@ -45,7 +46,7 @@ void LibraryScreen::Initialize() {
       std::make_unique<ObjectPool>(GetEngine(), categoryListItemTemplate, 1, categoryListContainer,
                                    ObjectPool::PoolBehaviour::SceneObject);
   if (levelListContainer) Utilities::SetGridCellSize(*levelListContainer);
-  if (!LevelContentReachable()) {
+  if (!LevelContentReachable(GetEngine())) {
     SetRetryButtonActive(true);
     return;
   }
@@ -61,7 +62,7 @@ void LibraryScreen::Initialize() {
 }
 
 void LibraryScreen::OnShowing() {
-  if (!LevelContentReachable()) {
+  if (!LevelContentReachable(GetEngine())) {
     SetRetryButtonActive(true);
     return;
   }
@@ -109,7 +110,7 @@ bool LibraryScreen::BuildTabs(bool checkConnectivity, bool preload) {
   }
   if (categoryListItemPool) categoryListItemPool->ReturnAllObjectsToPool();
   activeCategoryListItems.clear();
-  const bool online = LevelContentReachable();
+  const bool online = LevelContentReachable(GetEngine());
   if (checkConnectivity && !online) {
     SetRetryButtonActive(true);
     return false;
@@ -186,7 +187,7 @@ void LibraryScreen::SelectCategory(int index) {
 }
 
 void LibraryScreen::OnCategoryClicked(int index) {
-  if (!LevelContentReachable()) {
+  if (!LevelContentReachable(GetEngine())) {
     SetRetryButtonActive(true);
     return;
   }

@@ -7,6 +7,7 @@
 #include "coloring/level_file_format.h"
 #include "coloring/load_level_file_data_worker.h"
 #include "platform/log.h"
+#include "platform/services.h"
 
 namespace tintaro {
 
@@ -32,7 +33,7 @@ void LoadManager::Awake() {
 }
 
 ContentService* LoadManager::Content() const {
-  return contentService_ ? contentService_ : ContentService::Current();
+  return contentService_ ? contentService_ : GetEngine().Services().content.get();
 }
 
 // References.

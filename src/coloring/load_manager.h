@@ -44,7 +44,7 @@ class LoadManager : public SingletonComponent<LoadManager> {
   // of flooding the content service.
   static constexpr int kMaxAtlases = 1024;
 
-  // The content service to load from; by default ContentService::Current().
+  // The content service to load from; by default the engine's (Services::content).
   void SetContentService(ContentService* service) { contentService_ = service; }
 
   // Takes a reference on the level's content. True when the content is not ready yet and

@@ -6,6 +6,7 @@
 #include "coloring/level_data.h"
 #include "coloring/picture_creator.h"
 #include "platform/log.h"
+#include "platform/services.h"
 #include "platform/ui.h"
 
 namespace tintaro {
@@ -77,7 +78,7 @@ bool ScreenshotManager::Prepare(LevelData& levelData) {
 }
 
 std::shared_ptr<PixelTexture> ScreenshotManager::Capture() {
-  Renderer* renderer = Renderer::Current();
+  Renderer* renderer = GetEngine().Services().renderer.get();
   if (!renderer || !renderTexture || !screenshotCanvas) {
     Log::Error("[ScreenshotManager] Cannot capture: no renderer");
     return nullptr;
@@ -102,7 +103,7 @@ std::shared_ptr<PixelTexture> ScreenshotManager::Capture() {
 }
 
 void ScreenshotManager::EnsureRenderTexture() {
-  Renderer* renderer = Renderer::Current();
+  Renderer* renderer = GetEngine().Services().renderer.get();
   if (!renderer) return;
   RenderDevice& device = renderer->Device();
   const int width = device.OutputWidth(), height = device.OutputHeight();

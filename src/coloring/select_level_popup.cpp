@@ -6,6 +6,7 @@
 #include "coloring/picture_creator.h"
 #include "platform/analytics.h"
 #include "platform/log.h"
+#include "platform/services.h"
 #include "platform/ui.h"
 
 namespace tintaro {
@@ -36,8 +37,9 @@ void SelectLevelPopup::OnShowing(const Payload& inData) {
     unlockAmountText->SetText(std::to_string(levelData->coinsToUnlock));
   ShowTitle();
   LoadPreview();
-  AnalyticsLogger::Current().LogEvent(kSelectContentEvent, {{kContentIdParameter, levelData->Id()},
-                                                            {kContentTypeParameter, "level"}});
+  GetEngine().Services().Analytics().LogEvent(
+      kSelectContentEvent,
+      {{kContentIdParameter, levelData->Id()}, {kContentTypeParameter, "level"}});
 }
 
 void SelectLevelPopup::OnHiding(bool cancelled) {

@@ -36,28 +36,29 @@ std::string ShareManager::SaveImageForSharing(const Texture& texture) {
 // Shares.
 
 bool ShareManager::ShareToTwitter(const Texture& texture) {
-  return NativePlugin::TryShareToTwitter(SaveImageForSharing(texture));
+  return NativePlugin::TryShareToTwitter(GetEngine().Services(), SaveImageForSharing(texture));
 }
 
 bool ShareManager::ShareToInstagram(const Texture& texture) {
-  return NativePlugin::TryShareToInstagram(SaveImageForSharing(texture));
+  return NativePlugin::TryShareToInstagram(GetEngine().Services(), SaveImageForSharing(texture));
 }
 
 void ShareManager::ShareToOther(const Texture& texture) {
-  NativePlugin::ShareToOther(SaveImageForSharing(texture));
+  NativePlugin::ShareToOther(GetEngine().Services(), SaveImageForSharing(texture));
 }
 
 void ShareManager::SaveImageToPhotos(const Texture& texture,
                                      const std::function<void(bool)>& callback) {
   // The permission is not asked for here: the caller sends the player to the settings.
-  if (!NativePlugin::HasPhotosPermission()) {
+  if (!NativePlugin::HasPhotosPermission(GetEngine().Services())) {
     if (callback) callback(false);
     return;
   }
   bool saved = false;
   try {
-    saved = NativePlugin::SaveImageToPhotos(SaveImageForSharing(texture), androidGallaryImageName,
-                                            androidGallaryImageDescription);
+    saved =
+        NativePlugin::SaveImageToPhotos(GetEngine().Services(), SaveImageForSharing(texture),
+                                        androidGallaryImageName, androidGallaryImageDescription);
   } catch (const ShareFileError& e) {
     Log::Error(std::string("[ShareManager] ") + e.what());
   }

@@ -8,6 +8,7 @@
 #include "platform/analytics.h"
 #include "platform/log.h"
 #include "platform/payload.h"
+#include "platform/services.h"
 
 namespace tintaro {
 namespace {
@@ -55,10 +56,10 @@ bool ParseInt32(std::string_view text, std::int32_t& value) {
   return true;
 }
 
-void LogCurrencyEvent(const char* event, const std::string& currencyId, int amount) {
-  AnalyticsLogger::Current().LogEvent(
-      event, {{AnalyticsLogger::kValueParameter, amount},
-              {AnalyticsLogger::kVirtualCurrencyNameParameter, currencyId}});
+void LogCurrencyEvent(AnalyticsLogger& logger, const char* event, const std::string& currencyId,
+                      int amount) {
+  logger.LogEvent(event, {{AnalyticsLogger::kValueParameter, amount},
+                          {AnalyticsLogger::kVirtualCurrencyNameParameter, currencyId}});
 }
 
 }  // namespace
@@ -74,7 +75,8 @@ bool CurrencyManager::TrySpend(const std::string& currencyId, int amount) {
   if (!CheckCurrencyExists(currencyId)) return false;
   if (amount <= *FindAmount(currencyId)) {
     ChangeCurrency(currencyId, -static_cast<std::int64_t>(amount));
-    LogCurrencyEvent(AnalyticsLogger::kSpendVirtualCurrencyEvent, currencyId, amount);
+    LogCurrencyEvent(GetEngine().Services().Analytics(),
+                     AnalyticsLogger::kSpendVirtualCurrencyEvent, currencyId, amount);
     return true;
   }
   const Settings& settings = GetCurrencyInfo(currencyId)->settings;
@@ -86,7 +88,8 @@ bool CurrencyManager::TrySpend(const std::string& currencyId, int amount) {
 void CurrencyManager::Give(const std::string& currencyId, int amount) {
   if (!CheckCurrencyExists(currencyId)) return;
   ChangeCurrency(currencyId, amount);
-  LogCurrencyEvent(AnalyticsLogger::kEarnVirtualCurrencyEvent, currencyId, amount);
+  LogCurrencyEvent(GetEngine().Services().Analytics(), AnalyticsLogger::kEarnVirtualCurrencyEvent,
+                   currencyId, amount);
 }
 
 void CurrencyManager::Give(const std::string& data) {

@@ -221,9 +221,11 @@ void SaveManager::DeleteSaveData() {
 
 void SaveManager::DeleteSaveData(const std::vector<std::string>& args) {
   (void)args;
-  if (Exists()) Instance()->saveables_.clear();
+  SaveManager* manager = Exists() ? Instance() : nullptr;
+  if (manager) manager->saveables_.clear();
   DeleteSaveData();
-  if (Engine* engine = Engine::Current()) engine->Quit();
+  // The app winds down on the manager's engine; without a manager there is no app to end.
+  if (manager) manager->GetEngine().Quit();
 }
 
 // Scrambling.

@@ -4,8 +4,8 @@
 #include "foundation/save_manager.h"
 #include "foundation/screen.h"
 #include "platform/log.h"
+#include "platform/services.h"
 #include "platform/ui.h"
-#include "platform/url_opener.h"
 
 namespace tintaro {
 
@@ -84,7 +84,7 @@ void ScreenManager::Start() {
 }
 
 void ScreenManager::Update() {
-  UISystem* ui = UISystem::Of(GetEngine());
+  UISystem* ui = GetEngine().Services().ui.get();
   if (ui && ui->Input().GetKeyDown(kBackKey)) OnBackKey();
 }
 
@@ -103,7 +103,7 @@ void ScreenManager::OnBackKey() {
 }
 
 void ScreenManager::ExitToStore() {
-  url::Open(googlePlayUrl);
+  GetEngine().Services().OpenUrl(googlePlayUrl);
   // Quitting cleanly: progress is written now, before the app winds down.
   if (SaveManager::Exists()) SaveManager::Instance()->Save();
   GetEngine().Quit();

@@ -1,9 +1,11 @@
 // Scene singletons: the base of every manager, reached from anywhere as T::Instance(). The manager
-// registers itself in its creation step; asked for earlier, it is found by a scene search.
-// Main thread only; never from the background worker.
+// registers itself in its creation step; asked for earlier, the first active T made so far is
+// registered in its place. Main thread only; never from the background worker.
 #pragma once
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "platform/log.h"
 #include "platform/scene.h"
@@ -14,15 +16,24 @@ namespace tintaro {
 template <typename T>
 class SingletonComponent : public Component {
  public:
-  // The registered manager; when none is registered, the first active T in the scene, which is
-  // then registered and initialised. Logs a warning and returns null when there is none.
+  SingletonComponent() { made_.push_back(this); }
+  ~SingletonComponent() override {
+    std::erase(made_, this);
+    if (instance_ == static_cast<SingletonComponent*>(this)) instance_ = nullptr;
+  }
+
+  // The registered manager; when none is registered, the first T made whose object is active in
+  // the hierarchy, which is then registered and initialised. Logs a warning and returns null when
+  // there is none.
   static T* Instance() {
     if (!instance_) {
-      Engine* engine = Engine::Current();
-      if (T* found = engine ? engine->FindFirst<T>() : nullptr) {
-        instance_ = found;
-        found->Initialize();
-      }
+      for (SingletonComponent* made : made_)
+        if (made->HasObject() && !made->IsDestroying() && made->Object().ActiveInHierarchy()) {
+          T* found = static_cast<T*>(made);
+          instance_ = found;
+          found->Initialize();
+          break;
+        }
     }
     if (!instance_)
       Log::Warning("[SingletonComponent] Returning null instance for component of type " +
@@ -61,7 +72,10 @@ class SingletonComponent : public Component {
     OnInitialize();
   }
 
+  // The one instance per manager type, and the managers of that type alive, in the order
+  // they were made (the scene search a manager asked for before its creation step needs them).
   static inline T* instance_ = nullptr;
+  static inline std::vector<SingletonComponent*> made_;
   bool initialized_ = false;
 };
 

@@ -5,6 +5,7 @@
 #include <map>
 #include <vector>
 
+#include "platform/services.h"
 #include "platform/ui.h"
 #include "platform/utf8.h"
 
@@ -156,9 +157,8 @@ std::string Utilities::FromUtf16(const std::u16string& s) {
 }
 
 // Pointer position.
-Vec2 Utilities::MousePosition() {
-  Engine* engine = Engine::Current();
-  UISystem* ui = engine ? UISystem::Of(*engine) : nullptr;
+Vec2 Utilities::MousePosition(const Engine& engine) {
+  UISystem* ui = engine.Services().ui.get();
   return ui ? MousePosition(*ui) : Vec2{0, 0};
 }
 

@@ -13,6 +13,7 @@ namespace tintaro {
 
 class Camera;
 class Canvas;
+class Engine;
 class GridLayoutGroup;
 class SceneObject;
 class UISystem;
@@ -37,8 +38,9 @@ class Utilities {
   static std::u16string ToUtf16(const std::string& utf8);
   static std::string FromUtf16(const std::u16string& utf16);
 
-  // The screen position (pixels, origin bottom-left) of the first current touch, else (0, 0).
-  static Vec2 MousePosition();
+  // The screen position (pixels, origin bottom-left) of the first current touch of `engine`'s UI,
+  // else (0, 0).
+  static Vec2 MousePosition(const Engine& engine);
   static Vec2 MousePosition(UISystem& ui);
 
   // The first canvas on `object` or its ancestors, or null.

@@ -12,9 +12,6 @@
 namespace tintaro {
 namespace {
 
-// The chain of live loggers, newest first (like Engine::Current).
-AnalyticsLogger* current = nullptr;
-
 // ISO 8601 UTC with milliseconds.
 std::string UtcTimestamp() {
   using namespace std::chrono;
@@ -30,43 +27,7 @@ std::string UtcTimestamp() {
   return text;
 }
 
-class DesktopFallbackLogger : public JsonLinesAnalyticsLogger {
- public:
-  DesktopFallbackLogger() { Withdraw(); }
-};
-
 }  // namespace
-
-// AnalyticsLogger.
-
-AnalyticsLogger::AnalyticsLogger() : previous_(current) {
-  current = this;
-}
-
-AnalyticsLogger::~AnalyticsLogger() {
-  Withdraw();
-}
-
-void AnalyticsLogger::Withdraw() {
-  if (!linked_) return;
-  linked_ = false;
-  if (current == this) {
-    current = previous_;
-    return;
-  }
-  for (AnalyticsLogger* l = current; l; l = l->previous_) {
-    if (l->previous_ == this) {
-      l->previous_ = previous_;
-      return;
-    }
-  }
-}
-
-AnalyticsLogger& AnalyticsLogger::Current() {
-  if (current) return *current;
-  static DesktopFallbackLogger fallback;
-  return fallback;
-}
 
 // JsonLinesAnalyticsLogger.
 

@@ -1,6 +1,6 @@
 // The analytics event logger: named events with parameters. The desktop logger appends each event
-// as one JSON line to a file in the private data folder; a test or another backend replaces it by
-// creating its own logger. Main thread only.
+// as one JSON line to a file in the private data folder. The app's logger is its engine's
+// Services::Analytics(); a test sets its own there. Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -36,25 +36,13 @@ class AnalyticsLogger {
   static constexpr const char* kValueParameter = "value";
   static constexpr const char* kVirtualCurrencyNameParameter = "virtual_currency_name";
 
-  AnalyticsLogger();
+  AnalyticsLogger() = default;
   AnalyticsLogger(const AnalyticsLogger&) = delete;
   AnalyticsLogger& operator=(const AnalyticsLogger&) = delete;
-  virtual ~AnalyticsLogger();
-
-  // The logger the app runs on: the most recently created one still alive, or else the desktop
-  // logger of the private data folder.
-  static AnalyticsLogger& Current();
+  virtual ~AnalyticsLogger() = default;
 
   virtual void LogEvent(const std::string& name,
                         const std::vector<AnalyticsParameter>& parameters) = 0;
-
- protected:
-  // Takes the logger out of the chain of current loggers (the built-in fallback is never current).
-  void Withdraw();
-
- private:
-  AnalyticsLogger* previous_ = nullptr;
-  bool linked_ = true;
 };
 
 // Appends every event to a JSON-lines file: one object per line,

@@ -1,13 +1,14 @@
 // Sound: clips loaded from files, the audio player component that plays them, and the device
 // behind it: SDL2_mixer, or a silent device that plays nothing but keeps each playback "playing"
 // for exactly its clip's length in frame time, so headless runs can observe when a sound ends.
-// Main thread only.
+// Players play on the device of their engine's services (Services::Audio()). Main thread only.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/scene.h"
@@ -40,10 +41,6 @@ class AudioDevice {
   AudioDevice(const AudioDevice&) = delete;
   AudioDevice& operator=(const AudioDevice&) = delete;
 
-  // The device players use: the most recently created one still alive, or else a built-in silent
-  // device, so that scenes with sound run in tests that set up no audio.
-  static AudioDevice& Current();
-
   virtual std::string Name() const = 0;
   // WAV, OGG, MP3 or FLAC; null, with the reason in `error`, when the file is missing or damaged.
   virtual AudioClipPtr Load(const std::filesystem::path& path, std::string* error = nullptr) = 0;
@@ -59,7 +56,6 @@ class AudioDevice {
   std::weak_ptr<void> LifeToken() const { return life_; }
 
  private:
-  AudioDevice* previous_ = nullptr;
   std::shared_ptr<char> life_ = std::make_shared<char>();
 };
 
@@ -67,10 +63,17 @@ class AudioDevice {
 // when no audio device opens.
 std::unique_ptr<AudioDevice> CreateMixerAudioDevice(std::string* error = nullptr);
 
-// The silent device. `clock` gives seconds; by default the current engine's real time since
-// start-up (the sum of its frame steps), so fixed-step tests see exact lengths. It decodes files
-// (through SDL2_mixer on the dummy audio driver) only to learn their lengths.
-std::unique_ptr<AudioDevice> CreateSilentAudioDevice(std::function<double()> clock = {});
+// Reads a sound file's length in seconds; none, with the reason, when it cannot.
+using AudioLengthProbe =
+    std::function<std::optional<double>(const std::filesystem::path& path, std::string* error)>;
+
+// The silent device: plays nothing, but each playback counts as playing for exactly its clip's
+// length on `clock` (seconds). It loads files only with a `probe` to learn their lengths.
+std::unique_ptr<AudioDevice> CreateSilentAudioDevice(std::function<double()> clock,
+                                                     AudioLengthProbe probe = {});
+// The silent device on `engine`'s real time since start-up (the sum of its frame steps, so
+// fixed-step tests see exact lengths), learning lengths through SDL2_mixer on the dummy driver.
+std::unique_ptr<AudioDevice> CreateSilentAudioDevice(const Engine& engine);
 
 // A clip of `seconds` of silence for the silent device (tests without sound files).
 AudioClipPtr MakeSilentClip(std::string name, double seconds);

@@ -5,11 +5,6 @@
 
 namespace tintaro {
 
-namespace {
-// The chain of live services, newest first (like Engine::Current).
-ContentService* current = nullptr;
-}  // namespace
-
 // ContentOperation.
 
 void ContentOperation::OnCompleted(Completed callback) {
@@ -77,26 +72,8 @@ void ContentOperation::Finish() {
 
 // ContentService.
 
-ContentService::ContentService() : previous_(current) {
-  current = this;
-}
-
-ContentService::~ContentService() {
-  if (current == this) {
-    current = previous_;
-    return;
-  }
-  // Not the newest: unlink from the middle of the chain.
-  for (ContentService* s = current; s; s = s->previous_)
-    if (s->previous_ == this) {
-      s->previous_ = previous_;
-      break;
-    }
-}
-
-ContentService* ContentService::Current() {
-  return current;
-}
+ContentService::ContentService() = default;
+ContentService::~ContentService() = default;
 
 ContentOperationPtr ContentService::GetDownloadSize(const std::vector<std::string>&) {
   auto op = std::make_shared<ContentOperation>("download size");

@@ -88,9 +88,6 @@ class ContentService {
   ContentService& operator=(const ContentService&) = delete;
   virtual ~ContentService();
 
-  // The service the app runs on: the most recently created one still alive, or null.
-  static ContentService* Current();
-
   // Reads the catalogue; loads start it themselves when it has not run. Completes without a
   // result.
   virtual ContentOperationPtr Initialize() = 0;
@@ -117,9 +114,6 @@ class ContentService {
 
   // Resources held in memory through operations not yet released (diagnostics, tests).
   virtual std::size_t LoadedResourceCount() const = 0;
-
- private:
-  ContentService* previous_ = nullptr;
 };
 
 }  // namespace tintaro

@@ -13,7 +13,6 @@
 namespace tintaro {
 
 namespace {
-NativeShareBridge* currentBridge = nullptr;
 
 // Writes all of `bytes` to `fd` and flushes them to disk.
 bool WriteAll(int fd, std::string_view bytes) {
@@ -31,15 +30,6 @@ bool WriteAll(int fd, std::string_view bytes) {
   return ::fsync(fd) == 0;
 }
 }  // namespace
-
-// Current bridge.
-
-NativeShareBridge* NativeShareBridge::Current() {
-  return currentBridge;
-}
-void NativeShareBridge::SetCurrent(NativeShareBridge* bridge) {
-  currentBridge = bridge;
-}
 
 // File names.
 

@@ -1,6 +1,7 @@
 // The native share and gallery bridge: shares an image file to a named app or through the system's
 // chooser, saves images to the gallery and answers permission questions. The game reaches it
-// through NativePlugin; the app installs the desktop bridge at start-up, tests a recording double.
+// through NativePlugin from its engine's Services::share; the app sets the desktop bridge there at
+// start-up, tests a recording double.
 // Main thread only.
 #pragma once
 
@@ -35,25 +36,6 @@ class NativeShareBridge {
   // Adds a copy of the image to the gallery; false when it could not be stored.
   virtual bool SaveImageToGallery(const std::string& imagePath, const std::string& imageName,
                                   const std::string& imageDescription) = 0;
-
-  // The bridge the app talks to; null when none is installed (a build without the bridge).
-  static NativeShareBridge* Current();
-  // Installs `bridge` (not owned; null removes it). At start-up and in tests.
-  static void SetCurrent(NativeShareBridge* bridge);
-};
-
-// Installs a bridge while the guard lives, then restores the previous one.
-class NativeShareScope {
- public:
-  explicit NativeShareScope(NativeShareBridge* bridge) : previous_(NativeShareBridge::Current()) {
-    NativeShareBridge::SetCurrent(bridge);
-  }
-  ~NativeShareScope() { NativeShareBridge::SetCurrent(previous_); }
-  NativeShareScope(const NativeShareScope&) = delete;
-  NativeShareScope& operator=(const NativeShareScope&) = delete;
-
- private:
-  NativeShareBridge* previous_;
 };
 
 // The desktop bridge (platform/share/).

@@ -225,10 +225,6 @@ class Renderer {
   Renderer(const Renderer&) = delete;
   Renderer& operator=(const Renderer&) = delete;
 
-  // The renderer the app draws with: the most recently created one still alive (the screenshot
-  // capture finds it here).
-  static Renderer* Current();
-
   RenderDevice& Device() { return *device_; }
 
   // Clears the screen and draws every active canvas of `engine` on it. A canvas in camera mode
@@ -251,7 +247,6 @@ class Renderer {
  private:
   std::unique_ptr<RenderDevice> device_;
   DrawList list_;
-  Renderer* previous_ = nullptr;
   bool software_ = false;
 };
 

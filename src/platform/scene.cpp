@@ -4,6 +4,7 @@
 #include <cassert>
 
 #include "platform/log.h"
+#include "platform/services.h"
 
 namespace tintaro {
 
@@ -168,19 +169,12 @@ void SceneObject::Attach(std::unique_ptr<Component> component) {
 
 // Engine.
 
-Engine* Engine::current_ = nullptr;
-
-Engine::Engine() : previous_(current_) {
-  current_ = this;
-}
+Engine::Engine() : services_(std::make_unique<tintaro::Services>(*this)) {}
 
 Engine::~Engine() {
   Shutdown();
-  if (current_ == this) current_ = previous_;
-}
-
-Engine* Engine::Current() {
-  return current_;
+  // Services go while the engine is still whole: the UI system removes its frame hooks.
+  services_.reset();
 }
 
 // Scenes.
@@ -423,6 +417,7 @@ void Engine::Step(double realDelta) {
   time_.time += time_.deltaTime;
   routines_.SetClock(time_.frameCount, time_.time, time_.realtimeSinceStartup);
 
+  services_->RunFrameHooks();
   RunHooks(FrameStage::Input);
   RunHooks(FrameStage::EventDispatch);
 

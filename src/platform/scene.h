@@ -2,7 +2,8 @@
 // builders, object templates, scene search, time and the frame loop. Main thread only.
 //
 // One frame (`Engine::Step`), in this order:
-//   1. time advances (scaled and unscaled step, frame count, real time)
+//   1. time advances (scaled and unscaled step, frame count, real time); the services' frame hooks
+//      run (the HTTP client delivers its callbacks)
 //   2. FrameStage::Input hooks (platform input events are read)
 //   3. FrameStage::EventDispatch hooks (pointer and key events reach their handlers)
 //   4. Start() of components that became active and enabled since the last frame
@@ -32,6 +33,7 @@
 #include <vector>
 
 #include "platform/routine.h"
+#include "platform/services.h"
 
 namespace tintaro {
 
@@ -73,6 +75,8 @@ class Component {
   virtual ~Component();
 
   SceneObject& Object() const { return *object_; }
+  // False only while the component is being made, before it is added to its object.
+  bool HasObject() const { return object_ != nullptr; }
   Engine& GetEngine() const;
   const std::string& Name() const;
 
@@ -274,9 +278,10 @@ class Engine {
   // Shuts down when that has not happened yet.
   ~Engine();
 
-  // The engine the app runs on: the most recently created one still alive. Scene singletons search
-  // through it.
-  static Engine* Current();
+  // The services of this engine (UI system, renderer, audio, content, HTTP, ...): made empty with
+  // the engine, filled by the app or a test fixture, destroyed after Shutdown().
+  tintaro::Services& Services() { return *services_; }
+  const tintaro::Services& Services() const { return *services_; }
 
   // Scenes.
   void RegisterScene(std::string name, SceneBuilder builder);
@@ -385,8 +390,7 @@ class Engine {
   void TearDownComponent(Component& component);
   void DoLoadScene(const std::string& name);
 
-  static Engine* current_;
-  Engine* previous_ = nullptr;
+  std::unique_ptr<tintaro::Services> services_;
 
   std::vector<std::unique_ptr<SceneObject>> roots_;
   std::vector<Component*> components_;  // creation order; null where a component was freed

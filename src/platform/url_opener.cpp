@@ -11,13 +11,6 @@
 extern char** environ;
 
 namespace tintaro::url {
-namespace {
-
-Opener& Current() {
-  static Opener opener;
-  return opener;
-}
-
 // Starts xdg-open detached (it returns once the browser is asked), without a shell, so the
 // address is never read as a command.
 bool SystemOpen(const std::string& address) {
@@ -34,21 +27,6 @@ bool SystemOpen(const std::string& address) {
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-}  // namespace
-
-bool Open(const std::string& address) {
-  if (address.rfind("https://", 0) != 0 && address.rfind("http://", 0) != 0) {
-    Log::Error("[Url] Refused to open an address that is not http(s): " + address);
-    return false;
-  }
-  if (Current()) return Current()(address);
-  return SystemOpen(address);
-}
-
-void SetOpener(Opener opener) {
-  Current() = std::move(opener);
 }
 
 }  // namespace tintaro::url

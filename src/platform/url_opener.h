@@ -1,5 +1,6 @@
 // Opens a web address outside the app: the system browser on desktop (xdg-open), the store app or
-// browser on a phone. Tests replace the opener so nothing is launched. Main thread only.
+// browser on a phone. Code opens addresses through its engine's Services::OpenUrl; tests set a
+// recording opener there. Main thread only.
 #pragma once
 
 #include <functional>
@@ -7,11 +8,9 @@
 
 namespace tintaro::url {
 
-using Opener = std::function<bool(const std::string& address)>;
-
-// Hands `address` (http or https only) to the opener; false when it is refused or cannot start.
-bool Open(const std::string& address);
-// Replaces the opener (an empty function restores the system one).
-void SetOpener(Opener opener);
+// Starts the desktop's opener (xdg-open) on `address`, without a shell; false when it cannot start
+// or reports a failure. The app sets it as its Services::urlOpener; Services::OpenUrl checks the
+// scheme first.
+bool SystemOpen(const std::string& address);
 
 }  // namespace tintaro::url

@@ -33,8 +33,8 @@ struct WindowOptions {
   Rgba8 clearColor = {0, 0, 0, 255};
 };
 
-// The window owns the app's renderer and audio device for its life: both become the current ones
-// (Renderer::Current, AudioDevice::Current).
+// The window sets the app's renderer and audio device in the engine's services for its life and
+// takes them out again when it closes (the renderer cannot outlive the window it draws in).
 class DesktopWindow {
  public:
   // Opens the window and its renderer on `engine`; null, with the reason, when SDL cannot.
@@ -69,8 +69,8 @@ class DesktopWindow {
   Engine& engine_;
   WindowOptions options_;
   SDL_Window* window_ = nullptr;
-  std::unique_ptr<AudioDevice> audio_;
-  std::unique_ptr<Renderer> renderer_;
+  AudioDevice* audio_ = nullptr;  // held by the engine's services
+  Renderer* renderer_ = nullptr;  // held by the engine's services
   std::uint64_t renderHook_ = 0;
   int pixelWidth_ = 0, pixelHeight_ = 0;
   float pixelsPerPoint_ = 1;
@@ -86,8 +86,8 @@ struct RunnerOptions {
   Rgba8 clearColor = {0, 0, 0, 255};
 };
 
-// The runner owns a renderer on a headless backend and a silent audio device on the engine's
-// frame time; both become the current ones while it lives.
+// The runner sets a renderer on a headless backend in the engine's services for its life, and a
+// silent audio device on the engine's frame time when the services have no audio device yet.
 class HeadlessRunner {
  public:
   // Null, with the reason, when the backend cannot be had.
@@ -113,8 +113,8 @@ class HeadlessRunner {
 
   Engine& engine_;
   RunnerOptions options_;
-  std::unique_ptr<AudioDevice> audio_;
-  std::unique_ptr<Renderer> renderer_;
+  AudioDevice* audio_ = nullptr;  // held by the engine's services; null when it set none
+  Renderer* renderer_ = nullptr;  // held by the engine's services
   std::uint64_t renderHook_ = 0;
 };
 

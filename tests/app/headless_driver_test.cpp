@@ -35,7 +35,7 @@ class HeadlessDriverTest : public testing::SceneTest {
     return ok;
   }
 
-  UISystem ui{engine};
+  UISystem& ui = engine.Services().ui.Emplace(engine);
   std::unique_ptr<HeadlessRunner> runner;
   Button* button = nullptr;
   int clicks = 0;

@@ -259,10 +259,6 @@ class GameManagerTest : public SceneTest {
 
   MemoryContent content;
   EventLog events;
-  // Analytics go nowhere in these tests.
-  class NullAnalytics : public AnalyticsLogger {
-    void LogEvent(const std::string&, const std::vector<AnalyticsParameter>&) override {}
-  } analytics;
 };
 
 }  // namespace tintaro::testing

@@ -48,11 +48,11 @@ class GameScreenTest : public PictureSceneTest {
 
   GameScreenTest() {
     std::string error;
-    renderer = std::make_unique<Renderer>(
-        CreateHeadlessDevice(RenderBackend::HeadlessExact, {kWidth, kHeight}, &error));
-    EXPECT_TRUE(renderer) << error;
+    auto device = CreateHeadlessDevice(RenderBackend::HeadlessExact, {kWidth, kHeight}, &error);
+    EXPECT_TRUE(device) << error;
+    if (device) renderer = &engine.Services().renderer.Emplace(std::move(device));
     ui.SetScreenSize(kWidth, kHeight);
-    audio = CreateSilentAudioDevice();
+    engine.Services().audio.Set(CreateSilentAudioDevice(engine));
 
     // Built as a scene is: settings are in place before the creation steps run.
     Engine::BuildScope build(engine);
@@ -137,10 +137,8 @@ class GameScreenTest : public PictureSceneTest {
     return ids;
   }
 
-  std::unique_ptr<Renderer> renderer;
-  std::unique_ptr<AudioDevice> audio;
-  RecordingNativeShare bridge;
-  NativeShareScope installed{&bridge};
+  Renderer* renderer = nullptr;  // held by the engine's services
+  RecordingNativeShare& bridge = engine.Services().share.Emplace<RecordingNativeShare>();
 
   GameEventManager* events = nullptr;
   CurrencyManager* currencies = nullptr;

@@ -111,7 +111,7 @@ TEST_F(GameScreenShareTest, MissingAppsGiveTheirNotificationsAndOtherGoesToTheCh
 }
 
 TEST_F(GameScreenShareTest, ShareButtonsAreHiddenWithoutTheBridge) {
-  NativeShareScope none(nullptr);
+  engine.Services().share.Reset();
   Begin();
   EXPECT_FALSE(shareButtons->ActiveSelf());
   EXPECT_EQ(log.Count(LogLevel::Error, "[NativePlugin] SharePlugin has not been imported."), 1);

@@ -99,7 +99,7 @@ class MapProgressStore : public ILevelProgressStore {
 // Regions: 0 colour 0 size 5, 1 colour 1 size 3, 2 colour 0 size 2, 3 colour -1, 4 colour 0 size 2.
 class LevelDataCompletionTest : public testing::SceneTest {
  protected:
-  LevelDataCompletionTest() : content(engine), level(TextAsset{"lvl", "lvl\nlevels/lvl"}) {
+  LevelDataCompletionTest() : level(TextAsset{"lvl", "lvl\nlevels/lvl"}) {
     LevelData::SetProgressStore(&store);
     manager = &Create("load_manager").AddComponent<LoadManager>();
     LevelBytes file;
@@ -121,7 +121,7 @@ class LevelDataCompletionTest : public testing::SceneTest {
   void Color(int id) { level.LevelSaveData()->coloredRegions.Add(id); }
 
   MapProgressStore store;
-  FakeContentService content;
+  FakeContentService& content = engine.Services().content.Emplace<FakeContentService>(engine);
   LevelData level;
   LoadManager* manager = nullptr;
 };

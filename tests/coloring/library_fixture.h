@@ -25,11 +25,11 @@
 
 namespace tintaro::testing {
 
-// Forwards to another content service and answers IsContentReachable as the test says. Made
-// after that service, so it is the current one.
+// Forwards to another content service and answers IsContentReachable as the test says.
 class SwitchableContentService final : public ContentService {
  public:
-  explicit SwitchableContentService(ContentService& inner) : inner_(inner) {}
+  explicit SwitchableContentService(std::unique_ptr<ContentService> inner)
+      : inner_(*inner), owned_(std::move(inner)) {}
   bool reachable = true;
 
   ContentOperationPtr Initialize() override { return inner_.Initialize(); }
@@ -41,6 +41,7 @@ class SwitchableContentService final : public ContentService {
 
  private:
   ContentService& inner_;
+  std::unique_ptr<ContentService> owned_;
 };
 
 // Keeps every analytics event in memory.
@@ -50,7 +51,6 @@ class RecordingAnalytics final : public AnalyticsLogger {
     std::string name;
     std::vector<AnalyticsParameter> parameters;
   };
-  ~RecordingAnalytics() override { Withdraw(); }
   void LogEvent(const std::string& name, const std::vector<AnalyticsParameter>& p) override {
     events.push_back({name, p});
   }
@@ -66,6 +66,14 @@ class LibrarySceneTest : public PictureSceneTest {
     Step();  // the event bus starts delivering
     canvas = &MakeCanvas(600, 900);
     canvas->Object().GetOrAddComponent<RectTransform>();
+  }
+
+  // Puts a switchable service in front of a fresh one on the content folder, in place of the
+  // fixture's.
+  SwitchableContentService& InFront() {
+    std::unique_ptr<AddressableContentService> inner = MakeContent();
+    content = inner.get();
+    return engine.Services().content.Emplace<SwitchableContentService>(std::move(inner));
   }
 
   // Adds `count` 2 x 2 grid levels named "<prefix><i>" to category `category` (made when
@@ -127,7 +135,8 @@ class LibrarySceneTest : public PictureSceneTest {
     return images.empty() ? std::string() : images[0]->levelId;
   }
 
-  SwitchableContentService network{*content};
+  // In front of the fixture's content service, in the engine's services.
+  SwitchableContentService& network = InFront();
   // The app's builder kit, without its texts: labels show their keys.
   app::Kit kit{engine, app::Look::Make(nullptr)};
   GameEventManager* events = nullptr;

@@ -36,7 +36,7 @@ std::string TwoAtlasLevel() {
 
 class LoadManagerTest : public testing::SceneTest {
  protected:
-  LoadManagerTest() : content(engine), level(TextAsset{"level_7", "level_7\nlevels/level_7"}) {
+  LoadManagerTest() : level(TextAsset{"level_7", "level_7\nlevels/level_7"}) {
     manager = &Create("load_manager").AddComponent<LoadManager>();
     Step();
     content.ServeBytes(kFile, TwoAtlasLevel());
@@ -58,7 +58,7 @@ class LoadManagerTest : public testing::SceneTest {
     StepUntil([this] { return engine.Routines().Count() == 0; });
   }
 
-  FakeContentService content;
+  FakeContentService& content = engine.Services().content.Emplace<FakeContentService>(engine);
   LevelData level;
   LoadManager* manager = nullptr;
   std::vector<std::pair<std::string, bool>> calls;

@@ -57,6 +57,8 @@ class PictureSceneTest : public SceneTest {
   // Writes a level's file and atlases under `assetPath` of the content folder and adds a level
   // with that id and path to the catalogue. Call before the first StartLevel.
   LevelData& AddLevel(const std::string& id, const GridLevel& level);
+  // A content service on the fixture's content folder.
+  std::unique_ptr<AddressableContentService> MakeContent();
   // Makes the level active and steps frames until its content has loaded.
   void StartAndLoad(LevelData& level);
   // A canvas of `width` x `height` pixels at scale 1.
@@ -67,9 +69,10 @@ class PictureSceneTest : public SceneTest {
   // A child UI object anchored at its parent's bottom-left corner.
   RectTransform& AddRect(SceneObject& parent, const std::string& name, Vec2 position, Vec2 size);
 
-  UISystem ui{engine};
+  UISystem& ui = engine.Services().ui.Emplace(engine);
   TempFolder contentFolder;
-  std::unique_ptr<AddressableContentService> content;
+  // Held by the engine's services.
+  AddressableContentService* content = nullptr;
   LoadManager* loadManager = nullptr;
   GameManager* gameManager = nullptr;
 

@@ -60,10 +60,14 @@ GridLevel MakeGridLevel(const GridLevelOptions& o) {
   return level;
 }
 
+std::unique_ptr<AddressableContentService> PictureSceneTest::MakeContent() {
+  return std::make_unique<AddressableContentService>(
+      &engine, ContentSettings{contentFolder.Path().string(), dataFolder.Path() / "cache"});
+}
+
 PictureSceneTest::PictureSceneTest() {
   WriteCatalog();
-  content = std::make_unique<AddressableContentService>(
-      &engine, ContentSettings{contentFolder.Path().string(), dataFolder.Path() / "cache"});
+  content = engine.Services().content.Set(MakeContent());
   SceneObject& managers = Create("managers");
   loadManager = &managers.AddComponent<LoadManager>();
   gameManager = &managers.AddComponent<GameManager>();

@@ -53,7 +53,7 @@ class PictureScrollAreaTest : public SceneTest {
   // The screen position of a point of the content's local space.
   Vec2 Screen(Vec2 local) const { return content->LocalToScreen(local); }
 
-  UISystem ui{engine};
+  UISystem& ui = engine.Services().ui.Emplace(engine);
   RectTransform* content = nullptr;
   PictureScrollArea* area = nullptr;
   std::vector<Vec2> clicks, zooms, moves, dragStarts;

@@ -50,7 +50,7 @@ class ScreenshotTest : public PictureSceneTest {
 
   ScreenshotTest() {
     std::string error;
-    renderer = std::make_unique<Renderer>(
+    renderer = &engine.Services().renderer.Emplace(
         CreateHeadlessDevice(RenderBackend::HeadlessExact, {kWidth, kHeight}, &error));
     ui.SetScreenSize(kWidth, kHeight);
 
@@ -82,7 +82,7 @@ class ScreenshotTest : public PictureSceneTest {
     return level;
   }
 
-  std::unique_ptr<Renderer> renderer;
+  Renderer* renderer = nullptr;  // held by the engine's services
   Camera* camera = nullptr;
   Canvas* canvas = nullptr;
   RectTransform* frame = nullptr;

@@ -21,7 +21,7 @@ class SelectLevelPopupTest : public LibrarySceneTest {
     return images.empty() ? std::string() : images[0]->levelId;
   }
 
-  RecordingAnalytics analytics;
+  RecordingAnalytics& analytics = engine.Services().analytics.Emplace<RecordingAnalytics>();
   SelectLevelPopup& popup;
 };
 

@@ -36,8 +36,7 @@ class ShareManagerTest : public SceneTest {
     return dataFolder.Path() / "images" / "share_image.png";
   }
 
-  RecordingNativeShare bridge;
-  NativeShareScope installed{&bridge};
+  RecordingNativeShare& bridge = engine.Services().share.Emplace<RecordingNativeShare>();
   ShareManager* share = nullptr;
 };
 
@@ -116,17 +115,17 @@ TEST_F(ShareManagerTest, UnwritableShareFileStopsTheShare) {
 }
 
 TEST_F(ShareManagerTest, BridgeMustHaveBothClassesToExist) {
-  EXPECT_TRUE(NativePlugin::Exists());
+  EXPECT_TRUE(NativePlugin::Exists(engine.Services()));
   EXPECT_EQ(log.Count(LogLevel::Error, kNotImported), 0);
   bridge.hasUtilsClass = false;
-  EXPECT_FALSE(NativePlugin::Exists());
-  EXPECT_FALSE(NativePlugin::HasPhotosPermission());
+  EXPECT_FALSE(NativePlugin::Exists(engine.Services()));
+  EXPECT_FALSE(NativePlugin::HasPhotosPermission(engine.Services()));
   EXPECT_EQ(log.Count(LogLevel::Error, kNotImported), 2);
   {
-    NativeShareScope none(nullptr);
-    EXPECT_FALSE(NativePlugin::Exists());
-    EXPECT_FALSE(NativePlugin::TryShareToTwitter("x.png"));
-    NativePlugin::ShareToOther("x.png");
+    Services none(engine);  // no bridge
+    EXPECT_FALSE(NativePlugin::Exists(none));
+    EXPECT_FALSE(NativePlugin::TryShareToTwitter(none, "x.png"));
+    NativePlugin::ShareToOther(none, "x.png");
   }
   EXPECT_EQ(log.Count(LogLevel::Error, kNotImported), 5);
   EXPECT_TRUE(bridge.calls.empty());

@@ -77,7 +77,7 @@ class CurrencyManagerTest : public SceneTest {
     std::ofstream(SectionPath(), std::ios::binary) << text;
   }
 
-  RecordingAnalytics analytics;
+  RecordingAnalytics& analytics = engine.Services().analytics.Emplace<RecordingAnalytics>();
   SaveManager* saveManager = nullptr;
 };
 
@@ -281,12 +281,11 @@ TEST_F(CurrencyManagerTest, ARefusedSpendOpensTheNotEnoughPopupOnlyWhenAskedAndP
   run.Shutdown();
 }
 
-// Without a logger of its own the app writes JSON lines into the private data folder.
+// The desktop logger writes JSON lines into the private data folder.
 TEST(DesktopAnalytics, WritesOneJsonLinePerEventIntoTheDataFolder) {
   testing::TempFolder folder;
   files::SetDataFolder(folder.Path());
   JsonLinesAnalyticsLogger logger;
-  EXPECT_EQ(&AnalyticsLogger::Current(), &logger);
   logger.LogEvent(AnalyticsLogger::kEarnVirtualCurrencyEvent,
                   {{AnalyticsLogger::kValueParameter, 10},
                    {AnalyticsLogger::kVirtualCurrencyNameParameter, "coins"}});

@@ -172,7 +172,7 @@ class FoundationDemoTest : public SceneTest {
     codec::WriteFile(std::filesystem::path(folder) / (name + ".png"), renderer->ReadScreen());
   }
 
-  UISystem ui{engine};
+  UISystem& ui = engine.Services().ui.Emplace(engine);
   std::unique_ptr<Renderer> renderer;
   SceneObject* canvas = nullptr;
   SaveManager* save = nullptr;

@@ -107,7 +107,7 @@ TEST_F(ObjectPoolTest, ReturningAnObjectNoPoolMadeWarnsAndChangesNothing) {
 }
 
 TEST_F(ObjectPoolTest, FadeGroupBehaviourKeepsIdleCopiesActiveButInvisibleAndInert) {
-  UISystem ui(engine);
+  UISystem& ui = engine.Services().ui.Emplace(engine);
   SceneObject& canvasObject = Create("canvas");
   canvasObject.AddComponent<Canvas>();
   engine.RegisterTemplate("tile", [](SceneObject& root) {

@@ -69,7 +69,7 @@ class PopupManagerTest : public SceneTest {
     return popup;
   }
 
-  UISystem ui{engine};
+  UISystem& ui = engine.Services().ui.Emplace(engine);
   RecordingPopup* fade = nullptr;
   RecordingPopup* zoom = nullptr;
   PermissionsPopup* permissions = nullptr;

@@ -94,7 +94,7 @@ class RecyclableListTest : public SceneTest {
   }
   int ItemsEverMade() const { return static_cast<int>(list->ListItemPool().PoolObjects().size()); }
 
-  UISystem ui{engine};
+  UISystem& ui = engine.Services().ui.Emplace(engine);
   ScrollRect* scroll = nullptr;
   RectTransform* content = nullptr;
   std::unique_ptr<RecyclableListHandler<int>> list;

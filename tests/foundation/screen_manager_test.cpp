@@ -53,14 +53,13 @@ class ScreenManagerTest : public SceneTest {
     confirmation->cancelButton = &Create("cancel", &panel).AddComponent<Button>();
     panel.SetActive(false);
     manager->confirmationWindow = confirmation;
-    url::SetOpener([this](const std::string& address) {
+    engine.Services().urlOpener = [this](const std::string& address) {
       opened.push_back(address);
       return true;
-    });
+    };
   }
   ~ScreenManagerTest() override {
     engine.Shutdown();  // while the UI system still exists
-    url::SetOpener(nullptr);
   }
 
   void SetAnimated(Screen::TransitionInfo::Type type, float duration) {
@@ -75,7 +74,7 @@ class ScreenManagerTest : public SceneTest {
   float Alpha(int i) { return screens[i]->CG().Alpha(); }
   float X(int i) { return screens[i]->RectT().AnchoredPosition().x; }
 
-  UISystem ui{engine};
+  UISystem& ui = engine.Services().ui.Emplace(engine);
   SceneObject* canvasObject = nullptr;
   SceneObject* managerObject = nullptr;
   ScreenManager* manager = nullptr;

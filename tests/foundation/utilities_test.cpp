@@ -5,6 +5,7 @@
 #include <map>
 #include <vector>
 
+#include "platform/services.h"
 #include "platform/ui.h"
 #include "support/scene_fixture.h"
 
@@ -66,18 +67,18 @@ TEST(Utilities, EasingAndSwap) {
 
 class UtilitiesScene : public testing::SceneTest {
  protected:
-  UISystem ui{engine};
+  UISystem& ui = engine.Services().ui.Emplace(engine);
 };
 
 TEST_F(UtilitiesScene, MousePositionIsTheFirstTouchOrZero) {
-  EXPECT_EQ(Utilities::MousePosition(), (Vec2{0, 0}));
+  EXPECT_EQ(Utilities::MousePosition(engine), (Vec2{0, 0}));
   ui.Input().PointerMove(0, {5, 5});  // a mouse that is not pressed is no touch
   Step();
-  EXPECT_EQ(Utilities::MousePosition(), (Vec2{0, 0}));
+  EXPECT_EQ(Utilities::MousePosition(engine), (Vec2{0, 0}));
   ui.Input().PointerDown(2, {30, 40});
   ui.Input().PointerDown(0, {70, 80});
   Step();
-  EXPECT_EQ(Utilities::MousePosition(), (Vec2{30, 40}));
+  EXPECT_EQ(Utilities::MousePosition(engine), (Vec2{30, 40}));
 }
 
 TEST_F(UtilitiesScene, CanvasLookUpsWalkUpToTheNearestCanvas) {

@@ -39,18 +39,18 @@ std::string Wav(double seconds, int rate = 22050) {
 
 class SilentAudioTest : public testing::SceneTest {
  protected:
-  SilentAudioTest() : device(CreateSilentAudioDevice()) {}
+  SilentAudioTest() : device(engine.Services().audio.Set(CreateSilentAudioDevice(engine))) {}
   AudioPlayer& Player(AudioClipPtr clip, bool loop = false) {
     AudioPlayer& p = Create("sound").AddComponent<AudioPlayer>();
     p.clip = std::move(clip);
     p.loop = loop;
     return p;
   }
-  std::unique_ptr<AudioDevice> device;
+  AudioDevice* device;  // held by the engine's services
 };
 
 TEST_F(SilentAudioTest, OneShotPlaysForExactlyItsClipLength) {
-  EXPECT_EQ(&AudioDevice::Current(), device.get());
+  EXPECT_EQ(&engine.Services().Audio(), device);
   AudioPlayer& player = Player(MakeSilentClip("click", 0.5));
   Step();
   EXPECT_FALSE(player.IsPlaying());

@@ -212,12 +212,6 @@ TEST(RecordingNativeShare, AnswersAsToldAndKeepsWhatWasShared) {
   fs::path image = temp.Path() / "share_image.png";
   WriteText(image, "first");
   RecordingNativeShare bridge;
-  EXPECT_EQ(NativeShareBridge::Current(), nullptr);
-  {
-    NativeShareScope scope(&bridge);
-    EXPECT_EQ(NativeShareBridge::Current(), &bridge);
-  }
-  EXPECT_EQ(NativeShareBridge::Current(), nullptr);
 
   bridge.twitterInstalled = false;
   bridge.photosPermission = false;

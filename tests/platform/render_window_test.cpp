@@ -79,7 +79,7 @@ class WindowTest : public testing::SceneTest {
     window.reset();
   }
 
-  UISystem ui{engine};
+  UISystem& ui = engine.Services().ui.Emplace(engine);
   std::unique_ptr<DesktopWindow> window;
   Record record;
 };
@@ -144,7 +144,7 @@ TEST_F(WindowTest, QuitRunsApplicationQuitThenDestroysEverything) {
 TEST(HeadlessRunner, StepsFixedFramesAndWritesThemAsPng) {
   testing::TempFolder folder;
   Engine engine;
-  UISystem ui(engine);
+  UISystem& ui = engine.Services().ui.Emplace(engine);
   auto runner = HeadlessRunner::Create(engine, {RenderBackend::HeadlessExact, 30, 20});
   ASSERT_TRUE(runner);
   SceneObject& root = engine.CreateObject("canvas");

@@ -56,7 +56,7 @@ class UISceneTest : public SceneTest {
     Step();
   }
 
-  UISystem ui{engine};
+  UISystem& ui = engine.Services().ui.Emplace(engine);
   SceneObject* canvasObject = nullptr;
   Canvas* canvas = nullptr;
 };

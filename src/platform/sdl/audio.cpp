@@ -4,7 +4,7 @@
 #include <SDL_mixer.h>
 
 #include <algorithm>
-#include <chrono>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -15,8 +15,6 @@ namespace tintaro {
 // Devices.
 
 namespace {
-
-AudioDevice* currentDevice = nullptr;
 
 void SetError(std::string* error, std::string message) {
   if (error) *error = std::move(message);
@@ -159,29 +157,28 @@ class MixerDevice : public AudioDevice {
   bool paused_ = false;
 };
 
-class SilentDevice : public AudioDevice {
+// Learns clip lengths by decoding with SDL2_mixer: on the app's mixer if one is open, else on one
+// it opens on the dummy driver (which plays nothing) and closes when it goes.
+class MixerLengthProbe {
  public:
-  explicit SilentDevice(std::function<double()> clock) : clock_(std::move(clock)) {}
-  ~SilentDevice() override {
+  MixerLengthProbe() = default;
+  MixerLengthProbe(const MixerLengthProbe&) = delete;
+  MixerLengthProbe& operator=(const MixerLengthProbe&) = delete;
+  ~MixerLengthProbe() {
     if (mixerOpen_) CloseMixer();
   }
 
-  std::string Name() const override { return "silent"; }
-
-  AudioClipPtr Load(const std::filesystem::path& path, std::string* error) override {
-    // Decoding needs an open mixer: use the app's if there is one, else open one on the dummy
-    // driver, which plays nothing.
+  std::optional<double> Length(const std::filesystem::path& path, std::string* error) {
     if (!Mix_QuerySpec(nullptr, nullptr, nullptr) && !mixerOpen_) {
       std::string reason;
       mixerOpen_ = OpenMixer("dummy", &reason);
       if (!mixerOpen_) {
         SetError(error, "cannot decode " + path.string() + ": " + reason);
-        return nullptr;
+        return std::nullopt;
       }
     }
     Mix_Chunk* chunk = LoadChunk(path, error);
-    if (!chunk) return nullptr;
-    // Only the length is kept: the clip is never played.
+    if (!chunk) return std::nullopt;
     double length = static_cast<double>(chunk->alen) / (kFrequency * kBytesPerFrame);
     int frequency = 0, channels = 0;
     Uint16 format = 0;
@@ -189,77 +186,14 @@ class SilentDevice : public AudioDevice {
       length = static_cast<double>(chunk->alen) /
                (frequency * channels * (SDL_AUDIO_BITSIZE(format) / 8));
     Mix_FreeChunk(chunk);
-    return std::make_shared<AudioClip>(path.filename().string(), length);
-  }
-
-  Voice Play(const AudioClip& clip, bool loop, float) override {
-    Voice voice = nextVoice_++;
-    voices_[voice] = {clip.Length(), loop, Now()};
-    return voice;
-  }
-  void Stop(Voice voice) override { voices_.erase(voice); }
-  bool IsPlaying(Voice voice) const override {
-    auto it = voices_.find(voice);
-    if (it == voices_.end()) return false;
-    return it->second.loop || Now() - it->second.start < it->second.length;
-  }
-  void SetVolume(Voice, float) override {}
-  void SetPaused(bool paused) override {
-    if (paused == paused_) return;
-    double now = Clock();
-    if (paused) {
-      pausedAt_ = now;
-    } else {
-      // Shift every playback by the time spent paused.
-      for (auto& [id, v] : voices_)
-        v.start += now - pausedAt_;
-    }
-    paused_ = paused;
+    return length;
   }
 
  private:
-  struct VoiceState {
-    double length;
-    bool loop;
-    double start;
-  };
-
-  double Clock() const {
-    if (clock_) return clock_();
-    if (Engine* engine = Engine::Current()) return engine->Time().realtimeSinceStartup;
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-  }
-  double Now() const { return paused_ ? pausedAt_ : Clock(); }
-
-  std::function<double()> clock_;
-  std::unordered_map<Voice, VoiceState> voices_;
-  Voice nextVoice_ = 1;
-  bool paused_ = false;
-  double pausedAt_ = 0;
   bool mixerOpen_ = false;
 };
 
 }  // namespace
-
-AudioDevice::AudioDevice() : previous_(currentDevice) {
-  currentDevice = this;
-}
-
-AudioDevice::~AudioDevice() {
-  if (currentDevice == this) currentDevice = previous_;
-}
-
-AudioDevice& AudioDevice::Current() {
-  if (currentDevice) return *currentDevice;
-  // Made on first use and kept for the process: scenes with sound run without any set-up.
-  static SilentDevice* fallback = [] {
-    auto* device = new SilentDevice({});
-    currentDevice = device->previous_;
-    return device;
-  }();
-  return *fallback;
-}
 
 std::unique_ptr<AudioDevice> CreateMixerAudioDevice(std::string* error) {
   if (!OpenMixer(nullptr, error)) return nullptr;
@@ -267,66 +201,12 @@ std::unique_ptr<AudioDevice> CreateMixerAudioDevice(std::string* error) {
   return std::make_unique<MixerDevice>();
 }
 
-std::unique_ptr<AudioDevice> CreateSilentAudioDevice(std::function<double()> clock) {
-  return std::make_unique<SilentDevice>(std::move(clock));
-}
-
-AudioClipPtr MakeSilentClip(std::string name, double seconds) {
-  return std::make_shared<AudioClip>(std::move(name), std::max(seconds, 0.0));
-}
-
-// The player.
-
-AudioDevice* AudioPlayer::Device() const {
-  return device_ && !deviceLife_.expired() ? device_ : nullptr;
-}
-
-void AudioPlayer::SetVolume(float volume) {
-  volume_ = std::clamp(volume, 0.0f, 1.0f);
-  if (AudioDevice* device = Device()) device->SetVolume(voice_, volume_);
-}
-
-void AudioPlayer::Play() {
-  Stop();
-  StartNow();
-}
-
-void AudioPlayer::PlayDelayed(double delay) {
-  Stop();
-  if (delay <= 0) {
-    StartNow();
-    return;
-  }
-  waiting_ = true;
-  startAt_ = GetEngine().Time().unscaledTime + delay;
-}
-
-void AudioPlayer::Stop() {
-  waiting_ = false;
-  if (AudioDevice* device = Device()) device->Stop(voice_);
-  voice_ = 0;
-  device_ = nullptr;
-}
-
-bool AudioPlayer::IsPlaying() const {
-  if (waiting_) return true;
-  AudioDevice* device = Device();
-  return device && device->IsPlaying(voice_);
-}
-
-void AudioPlayer::Update() {
-  if (waiting_ && GetEngine().Time().unscaledTime + 1e-9 >= startAt_) {
-    waiting_ = false;
-    StartNow();
-  }
-}
-
-void AudioPlayer::StartNow() {
-  if (!clip) return;
-  AudioDevice& device = AudioDevice::Current();
-  device_ = &device;
-  deviceLife_ = device.LifeToken();
-  voice_ = device.Play(*clip, loop, volume_);
+std::unique_ptr<AudioDevice> CreateSilentAudioDevice(const Engine& engine) {
+  auto probe = std::make_shared<MixerLengthProbe>();
+  return CreateSilentAudioDevice([&engine] { return engine.Time().realtimeSinceStartup; },
+                                 [probe](const std::filesystem::path& path, std::string* error) {
+                                   return probe->Length(path, error);
+                                 });
 }
 
 }  // namespace tintaro

@@ -2,13 +2,12 @@
 #include <cmath>
 
 #include "platform/render.h"
+#include "platform/services.h"
 #include "platform/ui.h"
 
 namespace tintaro {
 
 namespace {
-
-Renderer* currentRenderer = nullptr;
 
 // A screen-space clip (origin bottom-left) as a target rectangle (origin top-left), with edges
 // rounded to whole pixels.
@@ -30,19 +29,11 @@ bool DrawsOnScreen(const Canvas& canvas) {
 
 }  // namespace
 
-Renderer::Renderer(std::unique_ptr<RenderDevice> device)
-    : device_(std::move(device)), previous_(currentRenderer) {
-  currentRenderer = this;
+Renderer::Renderer(std::unique_ptr<RenderDevice> device) : device_(std::move(device)) {
   software_ = device_->DriverName() == "software";
 }
 
-Renderer::~Renderer() {
-  if (currentRenderer == this) currentRenderer = previous_;
-}
-
-Renderer* Renderer::Current() {
-  return currentRenderer;
-}
+Renderer::~Renderer() = default;
 
 void Renderer::CollectCanvas(Canvas& canvas, int width, int height, DrawList& list) {
   // What lies outside the target costs nothing: the list culls it as it is added.
@@ -86,7 +77,7 @@ void Renderer::RenderFrame(Engine& engine, Rgba8 clear) {
   RenderTargetScope screen(*device_, nullptr);
   const int width = device_->OutputWidth(), height = device_->OutputHeight();
   list_.Clear();
-  if (UISystem* ui = UISystem::Of(engine))
+  if (UISystem* ui = engine.Services().ui.get())
     for (Canvas* canvas : ui->Canvases())
       if (canvas && DrawsOnScreen(*canvas)) CollectCanvas(*canvas, width, height, list_);
   device_->Clear(clear);

@@ -9,6 +9,7 @@
 #include "platform/log.h"
 #include "platform/scene.h"
 #include "platform/sdl/sdl_render_device.h"
+#include "platform/services.h"
 #include "platform/ui.h"
 
 namespace tintaro {
@@ -132,14 +133,16 @@ std::unique_ptr<DesktopWindow> DesktopWindow::Open(Engine& engine, WindowOptions
     return nullptr;  // the destructor closes the window
   }
   Log::Info("[Window] Rendering with " + device->DriverName() + ".");
+  Services& services = engine.Services();
   if (o.audio) {
-    window->audio_ = CreateMixerAudioDevice(&reason);
-    if (!window->audio_) {
+    std::unique_ptr<AudioDevice> audio = CreateMixerAudioDevice(&reason);
+    if (!audio) {
       Log::Warning("[Window] No sound (" + reason + "); playing silently.");
-      window->audio_ = CreateSilentAudioDevice();
+      audio = CreateSilentAudioDevice(engine);
     }
+    window->audio_ = services.audio.Set(std::move(audio));
   }
-  window->renderer_ = std::make_unique<Renderer>(std::move(device));
+  window->renderer_ = services.renderer.Set(std::make_unique<Renderer>(std::move(device)));
   window->renderHook_ = engine.AddHook(FrameStage::Render, [w = window.get()] { w->Render(); });
   window->UpdateSize();
   // Creating the renderer may hide and show the window again (to make it OpenGL-capable); those
@@ -153,8 +156,9 @@ std::unique_ptr<DesktopWindow> DesktopWindow::Open(Engine& engine, WindowOptions
 
 DesktopWindow::~DesktopWindow() {
   if (renderHook_) engine_.RemoveHook(renderHook_);
-  renderer_.reset();
-  audio_.reset();
+  Services& services = engine_.Services();
+  if (renderer_ && services.renderer.get() == renderer_) services.renderer.Reset();
+  if (audio_ && services.audio.get() == audio_) services.audio.Reset();
   if (window_) {
     SDL_DestroyWindow(window_);
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
@@ -193,7 +197,7 @@ bool DesktopWindow::RunOnce() {
 }
 
 void DesktopWindow::HandleEvent(const SDL_Event& e) {
-  UISystem* ui = UISystem::Of(engine_);
+  UISystem* ui = engine_.Services().ui.get();
   InputSystem* input = ui ? &ui->Input() : nullptr;
   auto mouse = [this, input](int x, int y) {
     return input->FromWindowPixels(x * pixelsPerPoint_, y * pixelsPerPoint_);
@@ -303,7 +307,7 @@ void DesktopWindow::UpdateSize() {
   pixelWidth_ = renderer_->Device().OutputWidth();
   pixelHeight_ = renderer_->Device().OutputHeight();
   pixelsPerPoint_ = pointsW > 0 ? static_cast<float>(pixelWidth_) / pointsW : 1.0f;
-  if (UISystem* ui = UISystem::Of(engine_)) ui->SetScreenSize(pixelWidth_, pixelHeight_);
+  if (UISystem* ui = engine_.Services().ui.get()) ui->SetScreenSize(pixelWidth_, pixelHeight_);
 }
 
 // The app pauses while the window is minimised or unfocused and resumes when it is neither.
@@ -312,7 +316,7 @@ void DesktopWindow::UpdatePause() {
   if (paused == paused_) return;
   paused_ = paused;
   engine_.SetPaused(paused);
-  AudioDevice::Current().SetPaused(paused);
+  engine_.Services().Audio().SetPaused(paused);
   // The time spent paused is no frame step.
   lastCounter_ = SDL_GetPerformanceCounter();
 }
@@ -322,7 +326,7 @@ void DesktopWindow::Render() {
   if (renderer_->Device().OutputWidth() != pixelWidth_ ||
       renderer_->Device().OutputHeight() != pixelHeight_)
     UpdateSize();
-  if (UISystem* ui = UISystem::Of(engine_);
+  if (UISystem* ui = engine_.Services().ui.get();
       ui && (ui->ScreenSize().x != pixelWidth_ || ui->ScreenSize().y != pixelHeight_))
     ui->SetScreenSize(pixelWidth_, pixelHeight_);
   renderer_->RenderFrame(engine_, options_.clearColor);
@@ -332,9 +336,11 @@ void DesktopWindow::Render() {
 
 HeadlessRunner::HeadlessRunner(Engine& engine, RunnerOptions options,
                                std::unique_ptr<RenderDevice> device)
-    : engine_(engine),
-      options_(options),
-      renderer_(std::make_unique<Renderer>(std::move(device))) {}
+    : engine_(engine), options_(options) {
+  Services& services = engine.Services();
+  renderer_ = services.renderer.Set(std::make_unique<Renderer>(std::move(device)));
+  if (!services.audio) audio_ = services.audio.Set(CreateSilentAudioDevice(engine));
+}
 
 std::unique_ptr<HeadlessRunner> HeadlessRunner::Create(Engine& engine, RunnerOptions options,
                                                        std::string* error) {
@@ -352,6 +358,9 @@ std::unique_ptr<HeadlessRunner> HeadlessRunner::Create(Engine& engine, RunnerOpt
 
 HeadlessRunner::~HeadlessRunner() {
   if (renderHook_) engine_.RemoveHook(renderHook_);
+  Services& services = engine_.Services();
+  if (services.renderer.get() == renderer_) services.renderer.Reset();
+  if (audio_ && services.audio.get() == audio_) services.audio.Reset();
 }
 
 void HeadlessRunner::Step(int frames) {
@@ -377,7 +386,7 @@ bool HeadlessRunner::WriteFrame(const std::filesystem::path& path, std::string* 
 }
 
 void HeadlessRunner::SyncScreenSize() {
-  UISystem* ui = UISystem::Of(engine_);
+  UISystem* ui = engine_.Services().ui.get();
   const int w = renderer_->Device().OutputWidth(), h = renderer_->Device().OutputHeight();
   if (ui && (ui->ScreenSize().x != w || ui->ScreenSize().y != h)) ui->SetScreenSize(w, h);
 }

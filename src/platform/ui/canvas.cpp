@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/services.h"
 #include "platform/ui.h"
 
 namespace tintaro {
@@ -10,7 +11,7 @@ RectTransform& UIBehaviour::RectT() const {
   return Object().GetOrAddComponent<RectTransform>();
 }
 UISystem* UIBehaviour::UI() const {
-  return UISystem::Of(GetEngine());
+  return GetEngine().Services().ui.get();
 }
 
 // FadeGroup.
@@ -242,7 +243,7 @@ void Canvas::OnDestroy() {
 
 // Safe area.
 void ApplySafeArea(RectTransform& rect) {
-  UISystem* ui = UISystem::Of(rect.GetEngine());
+  UISystem* ui = rect.GetEngine().Services().ui.get();
   Canvas* canvas = rect.Object().GetComponentInParent<Canvas>();
   if (!ui || !canvas) return;
   float s = canvas->ScaleFactor();

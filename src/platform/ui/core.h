@@ -379,17 +379,15 @@ class EventSystem {
 };
 
 // The UI of one engine: input, event routing, canvases, layout and mesh rebuilds, the screen and
-// its safe area, the default font. Create one per engine; it registers its frame-stage hooks and
-// removes them when destroyed.
+// its safe area, the default font. One per engine, held by its services
+// (`engine.Services().ui.Emplace(engine)`); it registers its frame-stage hooks and removes them
+// when destroyed.
 class UISystem {
  public:
   explicit UISystem(Engine& engine);
   ~UISystem();
   UISystem(const UISystem&) = delete;
   UISystem& operator=(const UISystem&) = delete;
-
-  // The UI system of an engine, or null when none was created.
-  static UISystem* Of(const Engine& engine);
 
   Engine& GetEngine() const { return engine_; }
   InputSystem& Input() { return input_; }

@@ -4,6 +4,8 @@
 #include <climits>
 #include <cmath>
 
+#include "platform/services.h"
+
 namespace tintaro {
 
 namespace {
@@ -102,14 +104,14 @@ float FlexibleSize(const SceneObject& o, int axis) {
 }
 
 void ForceRebuildLayoutImmediate(RectTransform& rect) {
-  if (UISystem* ui = UISystem::Of(rect.GetEngine()))
+  if (UISystem* ui = rect.GetEngine().Services().ui.get())
     ui->RebuildLayout(rect);
   else
     RunRebuild(rect);
 }
 
 void MarkLayoutForRebuild(RectTransform& rect) {
-  UISystem* ui = UISystem::Of(rect.GetEngine());
+  UISystem* ui = rect.GetEngine().Services().ui.get();
   if (!ui || ui->RebuildingLayout()) return;
   RectTransform* root = &rect;
   for (RectTransform* p = rect.ParentRect(); p && HasLayoutGroup(p->Object()); p = p->ParentRect())

@@ -5,12 +5,6 @@
 namespace tintaro {
 
 namespace {
-// UI systems by engine, so components can find theirs.
-std::vector<std::pair<const Engine*, UISystem*>>& Registry() {
-  static std::vector<std::pair<const Engine*, UISystem*>> registry;
-  return registry;
-}
-
 void RebuildDirtyGraphics(SceneObject& o) {
   if (!o.ActiveInHierarchy()) return;
   for (std::size_t i = 0; i < o.ComponentCount(); ++i)
@@ -23,7 +17,6 @@ void RebuildDirtyGraphics(SceneObject& o) {
 }  // namespace
 
 UISystem::UISystem(Engine& engine) : engine_(engine) {
-  Registry().push_back({&engine, this});
   hooks_.push_back(engine.AddHook(FrameStage::Input, [this] { RunInput(); }));
   hooks_.push_back(engine.AddHook(FrameStage::EventDispatch, [this] { RunEventDispatch(); }));
   hooks_.push_back(engine.AddHook(FrameStage::Layout, [this] { RunLayout(); }));
@@ -37,13 +30,6 @@ UISystem::UISystem(Engine& engine) : engine_(engine) {
 UISystem::~UISystem() {
   for (Engine::HookHandle h : hooks_)
     engine_.RemoveHook(h);
-  std::erase_if(Registry(), [this](const auto& e) { return e.second == this; });
-}
-
-UISystem* UISystem::Of(const Engine& engine) {
-  for (auto it = Registry().rbegin(); it != Registry().rend(); ++it)
-    if (it->first == &engine) return it->second;
-  return nullptr;
 }
 
 // Screen.

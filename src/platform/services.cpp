@@ -1,0 +1,86 @@
+#include "platform/services.h"
+
+#include "platform/analytics.h"
+#include "platform/audio.h"
+#include "platform/log.h"
+#include "platform/scene.h"
+
+namespace tintaro {
+
+namespace {
+
+class NullAnalyticsLogger : public AnalyticsLogger {
+ public:
+  void LogEvent(const std::string&, const std::vector<AnalyticsParameter>&) override {}
+};
+
+}  // namespace
+
+Services::Services(Engine& engine) : engine_(engine) {}
+
+Services::~Services() {
+  // Members go in reverse order of declaration; the twins and hooks last, so a service that
+  // removes its frame hook or plays a last sound while it shuts down still finds them.
+  share.Reset();
+  content.Reset();
+  renderer.Reset();
+  ui.Reset();
+  audio.Reset();
+  backend.Reset();
+  http.Reset();
+  folderWatcher.Reset();
+  resources.Reset();
+  secureStore.Reset();
+  prefs.Reset();
+  urlOpener = nullptr;
+  analytics.Reset();
+}
+
+// Twins.
+
+AudioDevice& Services::Audio() {
+  if (audio) return *audio;
+  if (!silentAudio_)
+    silentAudio_ = CreateSilentAudioDevice(
+        [engine = &engine_] { return engine->Time().realtimeSinceStartup; });
+  return *silentAudio_;
+}
+
+AnalyticsLogger& Services::Analytics() {
+  if (analytics) return *analytics;
+  if (!nullAnalytics_) nullAnalytics_ = std::make_unique<NullAnalyticsLogger>();
+  return *nullAnalytics_;
+}
+
+bool Services::OpenUrl(const std::string& address) {
+  if (address.rfind("https://", 0) != 0 && address.rfind("http://", 0) != 0) {
+    Log::Error("[Url] Refused to open an address that is not http(s): " + address);
+    return false;
+  }
+  if (!urlOpener) {
+    Log::Warning("[Url] No opener for \"" + address + "\".");
+    return false;
+  }
+  return urlOpener(address);
+}
+
+// Frame hooks.
+
+Services::HookHandle Services::AddFrameHook(std::function<void()> hook) {
+  HookHandle handle = nextHook_++;
+  frameHooks_.push_back({handle, std::move(hook)});
+  return handle;
+}
+
+void Services::RemoveFrameHook(HookHandle handle) {
+  std::erase_if(frameHooks_, [handle](const FrameHook& h) { return h.handle == handle; });
+}
+
+void Services::RunFrameHooks() {
+  // A copy: a hook may add or remove hooks.
+  std::vector<FrameHook> run = frameHooks_;
+  for (const FrameHook& h : run)
+    h.function();
+}
+
+}  // namespace tintaro
