@@ -18,8 +18,8 @@
 #include "platform/services.h"
 #include "platform/ttf/ttf_font.h"
 #include "platform/ui.h"
-#include "screens/splash.h"
 #include "platform/url_opener.h"
+#include "screens/splash.h"
 #include "ui_kit.h"
 
 namespace tintaro::app {

@@ -31,10 +31,6 @@ constexpr int kSide = 4096;
 constexpr int kPerSide = 100;  // 100 x 100 regions
 constexpr int kColors = 24;
 
-class NullAnalytics : public AnalyticsLogger {
-  void LogEvent(const std::string&, const std::vector<AnalyticsParameter>&) override {}
-};
-
 // Rectangles of about 41 x 41 pixels; each third one is split into an L shape by leaving out its
 // top-right quarter, so runs differ per line. Colours cycle over the palette.
 LevelFileData MakeLevel() {
@@ -89,7 +85,6 @@ int Run() {
     return 1;
   }
 
-  NullAnalytics analytics;
   MemoryContentService content;
   auto white = std::make_shared<ContentImage>(1, 1, Rgba8{255, 255, 255, 255});
   content.anyImage = white;

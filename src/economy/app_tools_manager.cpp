@@ -1,7 +1,7 @@
 #include "economy/app_tools_manager.h"
 
 #include "platform/log.h"
-#include "platform/url_opener.h"
+#include "platform/services.h"
 
 namespace tintaro {
 
@@ -10,7 +10,7 @@ bool AppToolsManager::OpenPrivacyPolicy() {
     Log::Warning("[AppToolsManager] No privacy policy address is set.");
     return false;
   }
-  return url::Open(privacyPolicyUrl);
+  return GetEngine().Services().OpenUrl(privacyPolicyUrl);
 }
 
 }  // namespace tintaro

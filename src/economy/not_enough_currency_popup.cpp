@@ -46,9 +46,10 @@ void NotEnoughCurrencyPopup::OnRewardAdGranted() {
     // The counter starts at the balance before the grant, so its last step lands on the balance.
     coins->AnimateCoins(kRewardCoins, balance - kRewardCoins, from, 0, 0);
   }
-  AnalyticsLogger::Current().LogEvent(AnalyticsLogger::kEarnVirtualCurrencyEvent,
-                                      {{AnalyticsLogger::kValueParameter, kRewardCoins},
-                                       {AnalyticsLogger::kVirtualCurrencyNameParameter, "coins"}});
+  GetEngine().Services().Analytics().LogEvent(
+      AnalyticsLogger::kEarnVirtualCurrencyEvent,
+      {{AnalyticsLogger::kValueParameter, kRewardCoins},
+       {AnalyticsLogger::kVirtualCurrencyNameParameter, "coins"}});
 }
 
 }  // namespace tintaro

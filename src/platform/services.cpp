@@ -2,6 +2,8 @@
 
 #include "platform/analytics.h"
 #include "platform/audio.h"
+#include "platform/folder_watcher.h"
+#include "platform/http.h"
 #include "platform/log.h"
 #include "platform/scene.h"
 
@@ -77,6 +79,9 @@ void Services::RemoveFrameHook(HookHandle handle) {
 }
 
 void Services::RunFrameHooks() {
+  // The shared kinds that deliver from the main thread are polled here, so no owner has to.
+  if (http) http->Poll();
+  if (folderWatcher) folderWatcher->Deliver();
   // A copy: a hook may add or remove hooks.
   std::vector<FrameHook> run = frameHooks_;
   for (const FrameHook& h : run)

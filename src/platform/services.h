@@ -87,8 +87,10 @@ class Services {
   ServiceSlot<Prefs> prefs;
   ServiceSlot<SecureStore> secureStore;
   ServiceSlot<Resources> resources;
+  // Polled by RunFrameHooks() once per frame (events delivered on the main thread).
   ServiceSlot<FolderWatcher> folderWatcher;
-  // The one HTTP client of the app; whoever sets it polls it from a frame hook (AddFrameHook).
+  // The one HTTP client of the app, shared by every kind that talks to a server; polled by
+  // RunFrameHooks() once per frame, so its callbacks arrive at the start of a frame.
   ServiceSlot<HttpClient> http;
   // The game backend client (accounts, statistics).
   ServiceSlot<BackendClient> backend;
@@ -107,10 +109,11 @@ class Services {
   bool OpenUrl(const std::string& address);
 
   // Frame hooks: each runs once per frame, first thing in the frame (before input), in the order
-  // added. For services that poll (the HTTP client delivers its callbacks from here).
+  // added, after the HTTP client and the folder watcher were polled. For services that poll.
   HookHandle AddFrameHook(std::function<void()> hook);
   void RemoveFrameHook(HookHandle handle);
-  // Runs every frame hook once; the engine calls it at the start of each frame.
+  // Polls http and folderWatcher, then runs every frame hook; the engine calls it at the start of
+  // each frame.
   void RunFrameHooks();
 
  private:

@@ -19,10 +19,6 @@ namespace {
 
 using Strings = std::vector<std::string>;
 
-class NullAnalytics : public AnalyticsLogger {
-  void LogEvent(const std::string&, const std::vector<AnalyticsParameter>&) override {}
-};
-
 RectTransform& PlaceRect(SceneObject& object, Vec2 position, Vec2 size) {
   RectTransform& rect = object.GetOrAddComponent<RectTransform>();
   rect.SetAnchors({0.5f, 0.5f}, {0.5f, 0.5f});
@@ -91,7 +87,6 @@ class CoinFlightTest : public testing::SceneTest {
     return out;
   }
 
-  NullAnalytics analytics;
   RectTransform* source = nullptr;
   RectTransform* icon = nullptr;
   RectTransform* container = nullptr;

@@ -45,7 +45,7 @@ class CurrencyOfferTest : public testing::SceneTest {
     return manager;
   }
 
-  CountingAnalytics analytics;
+  CountingAnalytics& analytics = engine.Services().analytics.Emplace<CountingAnalytics>();
 };
 
 TEST_F(CurrencyOfferTest, ARefusedSpendShowsThePopupWithTheCurrencysTextsAndRows) {

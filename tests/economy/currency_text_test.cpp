@@ -14,10 +14,6 @@ namespace {
 
 using Strings = std::vector<std::string>;
 
-class NullAnalytics : public AnalyticsLogger {
-  void LogEvent(const std::string&, const std::vector<AnalyticsParameter>&) override {}
-};
-
 class BalanceDisplayTest : public testing::SceneTest {
  protected:
   BalanceDisplayTest() {
@@ -46,7 +42,6 @@ class BalanceDisplayTest : public testing::SceneTest {
     return shown;
   }
 
-  NullAnalytics analytics;
   CurrencyManager* currencies = nullptr;
 };
 
