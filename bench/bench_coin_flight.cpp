@@ -63,7 +63,7 @@ int main() {
   }
   Renderer renderer(std::move(device));
   Engine engine;
-  UISystem ui(engine);
+  UISystem& ui = engine.Services().ui.Emplace(engine);
   ui.SetScreenSize(kScreenW, kScreenH);
   ui.SetDefaultFont(MakeFixedTestFont());
 
