@@ -12,12 +12,18 @@
 #include "coloring/load_manager.h"
 #include "coloring/picture_area.h"
 #include "coloring/picture_scroll_area.h"
+#include "economy/coin_manager.h"
+#include "economy/coin_manager2.h"
 #include "economy/currency_manager.h"
+#include "economy/daily_reward.h"
+#include "economy/not_enough_currency_popup.h"
 #include "foundation/popup_manager.h"
 #include "foundation/screen_manager.h"
 #include "platform/scene.h"
 #include "platform/services.h"
 #include "platform/ui.h"
+#include "platform/ui/text.h"
+#include "screens/daily_reward_panel.h"
 
 namespace tintaro::app {
 namespace {
@@ -32,6 +38,35 @@ LevelData* LoadedLevel(const MainSceneParts& parts) {
       !parts.pictureArea->pictureContainer)
     return nullptr;
   return level;
+}
+
+// Coins still flying (both kinds of flight), the balances as the top bar shows them while they
+// fly, and the daily reward's last paid date.
+void DescribeEconomy(const MainSceneParts* parts, JsonValue& dump) {
+  int flying = 0;
+  if (CoinManager::Exists()) flying += CoinManager::Instance()->CoinsInFlight();
+  if (CoinManager2::Exists()) flying += CoinManager2::Instance()->numCoinsAnimating;
+  dump.Set("coinsInFlight", flying);
+  JsonValue shown = JsonValue::MakeObject();
+  if (parts) {
+    if (Text* coins = parts->topBar.coins.amount) shown.Set("coins", coins->GetText());
+    if (Text* hints = parts->topBar.hints.amount) shown.Set("hints", hints->GetText());
+  }
+  dump.Set("shownBalances", std::move(shown));
+  dump.Set("dailyReward", DailyReward::Exists() ? JsonValue(DailyReward::Instance()->LastPaidDate())
+                                                : JsonValue());
+  dump.Set("dailyRewardOpen", parts && parts->dailyReward && parts->dailyReward->IsOpen());
+  // The not-enough popup on top, with the texts it shows.
+  JsonValue offer;
+  if (PopupManager* popups = PopupManager::Instance())
+    for (Popup* popup : popups->activePopups)
+      if (auto* notEnough = dynamic_cast<NotEnoughCurrencyPopup*>(popup)) {
+        offer = JsonValue::MakeObject();
+        offer.Set("currency", notEnough->currencyId);
+        offer.Set("title", notEnough->titleText ? notEnough->titleText->GetText() : "");
+        offer.Set("message", notEnough->messageText ? notEnough->messageText->GetText() : "");
+      }
+  dump.Set("notEnoughPopup", std::move(offer));
 }
 
 }  // namespace
@@ -194,6 +229,7 @@ void AppAutomation::DescribeState(JsonValue& dump) {
     balances.Set("hints", currencies->GetAmount("hints"));
   }
   dump.Set("balances", std::move(balances));
+  DescribeEconomy(parts, dump);
 
   JsonValue levels = JsonValue::MakeObject();
   if (game)

@@ -4,6 +4,8 @@
 #include "coloring/game_screen.h"
 #include "coloring/main_screen.h"
 #include "coloring/select_level_popup.h"
+#include "economy/game_manager_fly_coin.h"
+#include "economy/not_enough_currency_popup.h"
 #include "foundation/confirmation_window.h"
 #include "foundation/permissions_popup.h"
 #include "foundation/popup_manager.h"
@@ -12,6 +14,8 @@
 #include "platform/scene.h"
 #include "platform/ui.h"
 #include "scene_managers.h"
+#include "screens/coin_flights.h"
+#include "screens/daily_reward_panel.h"
 #include "screens/home.h"
 #include "screens/popups.h"
 #include "ui_kit.h"
@@ -42,11 +46,21 @@ MainSceneParts BuildMainScene(Engine& engine, const MainSceneInputs& inputs) {
   Popup& settings = BuildSettingsPopup(kit, *parts.popupOverlay);
   Popup& permissions = BuildPermissionsPopup(kit, *parts.popupOverlay);
   managers.screens->confirmationWindow = &BuildExitQuestion(kit, *parts.popupOverlay);
+  NotEnoughCurrencyPopup& notEnoughCoins = BuildNotEnoughPopup(kit, *parts.popupOverlay, "coins");
+  NotEnoughCurrencyPopup& notEnoughHints = BuildNotEnoughPopup(kit, *parts.popupOverlay, "hints");
+
+  SceneObject& managerObject = managers.screens->Object();
+  parts.coinFlights = BuildCoinFlights(kit, managerObject, *parts.effects, parts.topBar);
+  parts.coinFlights.flyCoin->rewardAdButton = notEnoughCoins.rewardAdButton;
+  FlyCompletionAwards(*game.screen, parts.coinFlights);
+  parts.dailyReward = &BuildDailyRewardPanel(kit, *parts.panels, managerObject);
 
   managers.screens->screens = {&home, game.screen};
   managers.popups->popupInfos = {{SelectLevelPopup::kPopupId, &levelSelected},
                                  {"permissions", &permissions},
-                                 {"settings", &settings}};
+                                 {"settings", &settings},
+                                 {"not_enough_coins", &notEnoughCoins},
+                                 {"not_enough_hints", &notEnoughHints}};
 
   parts.gameScreen = game.screen;
   parts.pictureArea = game.pictureArea;

@@ -7,12 +7,14 @@
 #include <vector>
 
 #include "coloring/level_data.h"
+#include "screens/coin_flights.h"
 #include "screens/game.h"
 #include "screens/top_bar.h"
 
 namespace tintaro::app {
 
 struct AppSettings;
+class DailyRewardPanel;
 struct Look;
 
 struct MainSceneInputs {
@@ -33,6 +35,9 @@ struct MainSceneParts {
   TopBar topBar;
   SceneObject* effects = nullptr;
   SceneObject* popupOverlay = nullptr;
+
+  CoinFlights coinFlights;
+  DailyRewardPanel* dailyReward = nullptr;
 
   GameScreen* gameScreen = nullptr;
   PictureArea* pictureArea = nullptr;

@@ -3,8 +3,11 @@
 // registers the popups with the popup manager. Main thread only.
 #pragma once
 
+#include <string>
+
 namespace tintaro {
 class ConfirmationWindow;
+class NotEnoughCurrencyPopup;
 class PermissionsPopup;
 class SceneObject;
 class SelectLevelPopup;
@@ -23,6 +26,10 @@ SelectLevelPopup& BuildLevelSelectedPopup(const Kit& kit, SceneObject& overlay);
 SettingsPopup& BuildSettingsPopup(const Kit& kit, SceneObject& overlay);
 // "permissions": why a picture could not be saved.
 PermissionsPopup& BuildPermissionsPopup(const Kit& kit, SceneObject& overlay);
+// A currency's not-enough popup ("not_enough_coins", "not_enough_hints"): the texts come from the
+// refused currency's settings when it opens; the offer row shows only when they offer a grant.
+NotEnoughCurrencyPopup& BuildNotEnoughPopup(const Kit& kit, SceneObject& overlay,
+                                            const std::string& currencyId);
 // The exit question on the home screen's back key.
 ConfirmationWindow& BuildExitQuestion(const Kit& kit, SceneObject& overlay);
 

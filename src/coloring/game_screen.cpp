@@ -144,6 +144,7 @@ void GameScreen::LevelCompleted(bool hintAwarded, bool coinsAwarded) {
   FadeTo(levelCompleteUI, 1, kCompletionFadeSeconds, &easeOut);
   SetGroupInput(gameplayUI, false);
   SetGroupInput(levelCompleteUI, true);
+  OnCompletionShown(hintAwarded, coinsAwarded);
 }
 
 void GameScreen::OnHintButtonClicked() {

@@ -11,6 +11,7 @@
 
 #include "foundation/game_event_manager.h"
 #include "foundation/screen.h"
+#include "platform/callback.h"
 #include "platform/payload.h"
 #include "platform/routine.h"
 
@@ -46,6 +47,10 @@ class GameScreen : public Screen {
   SceneObject* shareButtonsContainer = nullptr;
   FadeGroup* notificationContainer = nullptr;
   Text* notificationText = nullptr;
+
+  // Raised when the completion panel starts to show, with what the completion paid (the app flies
+  // the awards to their balances from here).
+  CallbackList<void(bool hintAwarded, bool coinsAwarded)> OnCompletionShown;
 
   // Set-up, once, by the screen manager.
   void Initialize() override;

@@ -38,22 +38,38 @@ void CoinManager::PlayFlyCoin(int coin, RectTransform* coinPrizeIcon) {
     const float share = std::clamp(static_cast<float>(i + 1) / static_cast<float>(n), 0.0f, 1.0f);
     const int value = static_cast<int>(static_cast<float>(fromCoinAmount) +
                                        static_cast<float>(toCoinAmount - fromCoinAmount) * share);
-    AnimateCoin(*coinPrizeIcon, delayBetweenCoins * static_cast<float>(i), value, counter);
+    AnimateCoin({animateTo, coinsText, coinPool_.get(), coinTemplate}, *coinPrizeIcon,
+                delayBetweenCoins * static_cast<float>(i), value, counter);
   }
 }
 
-void CoinManager::AnimateCoin(RectTransform& from, float startDelay, int counterValue,
-                              CurrencyText* counter) {
-  SceneObject* coinObject = coinPool_ ? coinPool_->GetObject() : nullptr;
+void CoinManager::PlayFlyHints(int hints, RectTransform* from) {
+  if (hints <= 0 || !from) return;
+  if (!animationContainer || !animateToHints) {
+    Log::Error("[CoinManager] The animation container or hints target is not assigned.");
+    return;
+  }
+  Start();
+  CurrencyText* counter = FlightCounter(hintsText);
+  if (counter) counter->BeginFlight(hints);
+  for (int i = 0; i < hints; ++i)
+    AnimateCoin({animateToHints, hintsText, hintPool_.get(), hintTemplate}, *from,
+                delayBetweenCoins * static_cast<float>(i), i + 1, counter);
+}
+
+void CoinManager::AnimateCoin(const Target& to, RectTransform& from, float startDelay,
+                              int counterValue, CurrencyText* counter) {
+  SceneObject* coinObject = to.pool ? to.pool->GetObject() : nullptr;
   if (!coinObject) {
-    Log::Error("[CoinManager] No coin could be made from the template \"" + coinTemplate + "\".");
+    Log::Error("[CoinManager] No coin could be made from the template \"" + to.templateName +
+               "\".");
     return;
   }
   UIAnimation::DestroyAllAnimations(*coinObject);
   RectTransform& coin = coinObject->GetOrAddComponent<RectTransform>();
   PlaceCoinOver(coin, from, *animationContainer);
-  const Vec2 target = TransferPosition(*animateTo, *animationContainer);
-  const Vec2 size = animateTo->Size();
+  const Vec2 target = TransferPosition(*to.to, *animationContainer);
+  const Vec2 size = to.to->Size();
 
   UIAnimation* tweens[] = {
       &UIAnimation::PositionX(coin, target.x, animationDuration),
@@ -76,7 +92,7 @@ void CoinManager::AnimateCoin(RectTransform& from, float startDelay, int counter
   }
   ++coinsInFlight_;
   StartRoutine(ShowCounterAfter(animationDuration + startDelay, counterValue, counter != nullptr,
-                                counter, coinsText));
+                                counter, to.text));
 }
 
 Routine CoinManager::ShowCounterAfter(float seconds, int counterValue, bool landOnCounter,

@@ -26,10 +26,18 @@ class CoinManager : public SingletonComponent<CoinManager> {
   float animationDuration = 0.8f;               // seconds of one coin's flight
   float delayBetweenCoins = 0.05f;              // seconds between consecutive coins' starts
 
+  // Hints fly the same way to their own counter, as hint icons (optional; none when unset).
+  Text* hintsText = nullptr;
+  RectTransform* animateToHints = nullptr;
+  std::string hintTemplate;
+
   // Flies `coin` coins from `coinPrizeIcon`; one coin per unit, with no cap.
   void PlayFlyCoin(int coin, RectTransform* coinPrizeIcon);
+  // Flies `hints` hint icons from `from` to the hints counter; the counter, when it shows the
+  // balance, follows them. Hints have no running total of their own.
+  void PlayFlyHints(int hints, RectTransform* from);
 
-  // Coins launched and not yet landed.
+  // Coins and hints launched and not yet landed.
   int CoinsInFlight() const { return coinsInFlight_; }
   ObjectPool* CoinPool() const { return coinPool_.get(); }
 
@@ -37,11 +45,19 @@ class CoinManager : public SingletonComponent<CoinManager> {
   void Start() override;
 
  private:
-  void AnimateCoin(RectTransform& from, float startDelay, int counterValue, CurrencyText* counter);
+  struct Target {
+    RectTransform* to;
+    Text* text;
+    ObjectPool* pool;
+    const std::string& templateName;
+  };
+  void AnimateCoin(const Target& target, RectTransform& from, float startDelay, int counterValue,
+                   CurrencyText* counter);
   Routine ShowCounterAfter(float seconds, int counterValue, bool landOnCounter,
                            Ref<CurrencyText> counter, Ref<Text> text);
 
   std::unique_ptr<ObjectPool> coinPool_;
+  std::unique_ptr<ObjectPool> hintPool_;
   int coinsInFlight_ = 0;
 };
 

@@ -25,9 +25,15 @@ TEST(AppSettings, TheAuthoredAssetsHoldTheGamesSettings) {
   EXPECT_EQ(settings.currencies[0].id, "coins");
   EXPECT_EQ(settings.currencies[1].id, "hints");
   EXPECT_GT(settings.currencies[0].startingAmount, 0);
-  // No not-enough offer exists yet, so no refused spend may ask for its popup.
-  for (const CurrencyInfo& info : settings.currencies)
-    EXPECT_FALSE(info.settings.showNotEnoughCurrencyPopup) << info.id;
+  // A refused spend opens the currency's popup with its texts; no rewarded-view provider exists,
+  // so no offer row is asked for.
+  for (const CurrencyInfo& info : settings.currencies) {
+    EXPECT_TRUE(info.settings.showNotEnoughCurrencyPopup) << info.id;
+    EXPECT_EQ(info.settings.notEnoughCurrencyPopupId, "not_enough_" + info.id);
+    EXPECT_FALSE(info.settings.popupTitleText.empty()) << info.id;
+    EXPECT_FALSE(info.settings.popupMessageText.empty()) << info.id;
+    EXPECT_FALSE(info.settings.popupHasRewardAdButton) << info.id;
+  }
   EXPECT_EQ(settings.saveInterval, 30);
   EXPECT_TRUE(settings.enableEncryption);
   EXPECT_TRUE(settings.awardHints);

@@ -27,14 +27,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Generated stained glass: "shapes" has a free level and a locked one (the first lock costs 50
+// Generated stained glass: "shapes" has a free level and two locked ones (the first lock costs 50
 // coins, the starting balance), "more" one small free level, "many" one with more colours than
 // the palette shows at once.
 constexpr const char* kLevelList = R"({
   "categories": [
     {"name": "Shapes", "free": 1, "levels": [
       {"id": "a_glass", "glass": {"size": 192, "cells": 7, "seed": 3, "lead": 3, "colors": 3}},
-      {"id": "b_glass", "glass": {"size": 192, "cells": 6, "seed": 5, "lead": 3, "colors": 2}}]},
+      {"id": "b_glass", "glass": {"size": 192, "cells": 6, "seed": 5, "lead": 3, "colors": 2}},
+      {"id": "e_glass", "glass": {"size": 160, "cells": 5, "seed": 7, "lead": 3, "colors": 2}}]},
     {"name": "More", "free": 1, "levels": [
       {"id": "c_glass", "glass": {"size": 160, "cells": 5, "seed": 9, "lead": 3, "colors": 2}}]},
     {"name": "Many", "free": 1, "levels": [
@@ -271,6 +272,59 @@ TEST_F(EndToEndTest, ALockedPictureOpensForItsPriceInCoins) {
   EXPECT_EQ(kept["screen"].AsString(), "game");
   EXPECT_EQ(kept["popups"].Size(), 0u);
   EXPECT_EQ(kept["balances"]["coins"], unlocked["balances"]["coins"]);
+}
+
+TEST_F(EndToEndTest, ARefusedUnlockOrHintOpensItsCurrencysOffer) {
+  // 50 coins unlock the first locked picture; the second is then out of reach.
+  RunResult run = Play(Ask(0, 1) + "click unlock\nwait-loaded 30\nkey back\nwait 1\nlevel 0 2\n" +
+                       "wait 0.5\nclick unlock\nwait 0.5\n" + DumpCommand("coins.json") +
+                       "screenshot " + (folder_.Path() / "coins.png").string() + "\nquit\n");
+  ASSERT_EQ(run.status, 0) << run.errors;
+  JsonValue coins = Dump("coins.json");
+  EXPECT_EQ(coins["balances"]["coins"].AsInt(), 0);
+  EXPECT_EQ(coins["popups"][coins["popups"].Size() - 1].AsString(), "not_enough_coins")
+      << coins.Dump(2);
+  EXPECT_EQ(coins["notEnoughPopup"]["title"].AsString(), "Not enough coins");
+  EXPECT_FALSE(coins["notEnoughPopup"]["message"].AsString().empty());
+  EXPECT_FALSE(coins["levels"]["e_glass"]["unlocked"].AsBool());
+
+  // Three hints are spent; the fourth press offers more instead.
+  std::string presses;
+  for (int i = 0; i < 4; ++i)
+    presses += "click hint_button\nwait 1\n";
+  RunResult hints = Play(Open(1, 0) + presses + DumpCommand("hints.json"));
+  ASSERT_EQ(hints.status, 0) << hints.errors;
+  JsonValue out = Dump("hints.json");
+  EXPECT_EQ(out["balances"]["hints"].AsInt(), 0);
+  EXPECT_EQ(out["notEnoughPopup"]["currency"].AsString(), "hints") << out.Dump(2);
+  EXPECT_EQ(out["notEnoughPopup"]["title"].AsString(), "Out of hints");
+}
+
+TEST_F(EndToEndTest, TheDailyRewardPaysOncePerDayAcrossARestart) {
+  RunResult first =
+      Play("wait 1.2\n" + DumpCommand("offered.json") + "click daily_collect_button\nframes 12\n" +
+           DumpCommand("flying.json") + "wait 2\n" + DumpCommand("paid.json"));
+  ASSERT_EQ(first.status, 0) << first.errors;
+  JsonValue offered = Dump("offered.json"), flying = Dump("flying.json"), paid = Dump("paid.json");
+  EXPECT_TRUE(offered["dailyRewardOpen"].AsBool());
+  EXPECT_EQ(offered["dailyReward"].AsString(), "");
+  const std::int64_t before = offered["balances"]["coins"].AsInt();
+  // The balance changes at once; the counter follows the flying coins.
+  EXPECT_EQ(flying["balances"]["coins"].AsInt(), before + 300);
+  EXPECT_GT(flying["coinsInFlight"].AsInt(), 0);
+  EXPECT_LT(std::stoll(flying["shownBalances"]["coins"].AsString()), before + 300);
+  EXPECT_EQ(paid["coinsInFlight"].AsInt(), 0);
+  EXPECT_EQ(paid["shownBalances"]["coins"].AsString(), std::to_string(before + 300));
+  EXPECT_EQ(paid["dailyReward"].AsString().size(), 10u);
+  EXPECT_FALSE(paid["dailyRewardOpen"].AsBool());
+
+  // The same day after a restart: nothing is offered and nothing more is paid.
+  RunResult again = Play("wait 1.2\n" + DumpCommand("again.json"));
+  ASSERT_EQ(again.status, 0) << again.errors;
+  JsonValue kept = Dump("again.json");
+  EXPECT_FALSE(kept["dailyRewardOpen"].AsBool());
+  EXPECT_EQ(kept["dailyReward"], paid["dailyReward"]);
+  EXPECT_EQ(kept["balances"]["coins"].AsInt(), before + 300);
 }
 
 TEST_F(EndToEndTest, TheHintButtonSpendsAHint) {
