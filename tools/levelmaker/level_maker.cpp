@@ -5,6 +5,7 @@
 #include <cmath>
 #include <filesystem>
 #include <nlohmann/json.hpp>
+#include <unordered_map>
 
 #include "coloring/level_file_format.h"
 #include "coloring/level_file_writer.h"
@@ -247,17 +248,127 @@ void DrawShapes(LevelFileData& data, const std::vector<Placement>& placements,
   }
 }
 
+// A region whose number square is below the tappable size joins a tappable region across the
+// line art around it (the one of the most similar colour among those within a few line widths,
+// ties: the one met most often), taking that region's colour: tapping either part fills both.
+// With no such region near, it becomes line art. Colours no region uses any more leave the
+// palette. False when nothing changed.
+bool AbsorbUntappable(Segmentation& seg, const std::vector<RegionStats>& stats, int minSide) {
+  const int w = seg.width, h = seg.height;
+  const size_t count = stats.size();
+  std::vector<bool> small(count, false);
+  bool any = false;
+  for (size_t i = 0; i < count; ++i) {
+    small[i] = stats[i].side < minSide;
+    any = any || small[i];
+  }
+  if (!any) return false;
+  const int reach = std::max(4, seg.outlineWidth * 3 + 2);
+  std::unordered_map<std::uint64_t, int> hits;
+  static const int kSteps[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
+  for (int row = 0; row < h; ++row)
+    for (int x = 0; x < w; ++x) {
+      const std::int32_t id = seg.labels[static_cast<size_t>(row) * w + x];
+      if (id < 0 || !small[id]) continue;
+      for (const auto& step : kSteps) {
+        int nx = x + step[0], ny = row + step[1];
+        if (nx < 0 || ny < 0 || nx >= w || ny >= h) continue;
+        if (seg.labels[static_cast<size_t>(ny) * w + nx] != kLinePixel) continue;
+        for (int k = 0; k < reach; ++k) {
+          nx += step[0];
+          ny += step[1];
+          if (nx < 0 || ny < 0 || nx >= w || ny >= h) break;
+          const std::int32_t other = seg.labels[static_cast<size_t>(ny) * w + nx];
+          if (other == kLinePixel) continue;
+          if (other != id && !small[other])
+            ++hits[(static_cast<std::uint64_t>(id) << 32) | static_cast<std::uint32_t>(other)];
+          break;
+        }
+      }
+    }
+  auto distance = [&](int a, int b) {
+    const std::uint32_t ca = seg.palette[seg.regionColor[a]], cb = seg.palette[seg.regionColor[b]];
+    int sum = 0;
+    for (int shift = 0; shift <= 16; shift += 8) {
+      const int d = static_cast<int>((ca >> shift) & 0xff) - static_cast<int>((cb >> shift) & 0xff);
+      sum += d * d;
+    }
+    return sum;
+  };
+  std::vector<std::int32_t> target(count, kLinePixel);
+  std::vector<int> targetHits(count, 0);
+  std::vector<std::pair<std::uint64_t, int>> sorted(hits.begin(), hits.end());
+  std::sort(sorted.begin(), sorted.end());
+  for (const auto& [pair, n] : sorted) {
+    const auto a = static_cast<std::int32_t>(pair >> 32);
+    const auto b = static_cast<std::int32_t>(pair & 0xffffffffu);
+    if (target[a] == kLinePixel || distance(a, b) < distance(a, target[a]) ||
+        (distance(a, b) == distance(a, target[a]) && n > targetHits[a])) {
+      target[a] = b;
+      targetHits[a] = n;
+    }
+  }
+  std::vector<std::int32_t> newId(count, kLinePixel);
+  std::vector<int> keptColor;
+  for (size_t i = 0; i < count; ++i) {
+    if (small[i]) continue;
+    newId[i] = static_cast<std::int32_t>(keptColor.size());
+    keptColor.push_back(seg.regionColor[i]);
+  }
+  for (size_t i = 0; i < count; ++i)
+    if (small[i] && target[i] != kLinePixel) newId[i] = newId[target[i]];
+  for (std::int32_t& label : seg.labels)
+    if (label >= 0) label = newId[label];
+  std::vector<int> newColor(seg.palette.size(), -1);
+  std::vector<std::uint32_t> palette;
+  for (size_t c = 0; c < seg.palette.size(); ++c) {
+    if (std::find(keptColor.begin(), keptColor.end(), static_cast<int>(c)) == keptColor.end())
+      continue;
+    newColor[c] = static_cast<int>(palette.size());
+    palette.push_back(seg.palette[c]);
+  }
+  for (int& color : keptColor)
+    color = newColor[color];
+  seg.palette = std::move(palette);
+  seg.regionColor = std::move(keptColor);
+  return true;
+}
+
 }  // namespace
+
+int TappableSide(int imageWidth, int imageHeight) {
+  if (imageWidth <= 0 || imageHeight <= 0) return 1;
+  const double fit = std::min({1000.0 / imageWidth, 1000.0 / imageHeight, 1.0});
+  return static_cast<int>(std::ceil(kTappableUnits / (1 + 2 * fit)));
+}
 
 bool MakeLevel(const RgbaImage& picture, const MakeOptions& options, MadeLevel& out,
                std::string& error) {
   const auto start = std::chrono::steady_clock::now();
   Segmentation seg;
   if (!Segment(picture, options.segment, seg, error)) return false;
-  const size_t count = seg.regionColor.size();
-  std::vector<RegionStats> stats(count);
+  if (!MakeLevelFromSegmentation(std::move(seg), options, out, error)) return false;
+  out.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return true;
+}
+
+bool MakeLevelFromSegmentation(Segmentation seg, const MakeOptions& options, MadeLevel& out,
+                               std::string& error) {
+  const auto start = std::chrono::steady_clock::now();
+  std::vector<RegionStats> stats(seg.regionColor.size());
   GatherStats(seg, stats);
   FindNumberSquares(seg, stats);
+  if (options.segment.minRegionSide > 0 &&
+      AbsorbUntappable(seg, stats, options.segment.minRegionSide)) {
+    stats.assign(seg.regionColor.size(), RegionStats{});
+    GatherStats(seg, stats);
+    FindNumberSquares(seg, stats);
+  }
+  const size_t count = seg.regionColor.size();
+  if (count == 0) {
+    error = "the picture yields no region big enough to tap";
+    return false;
+  }
 
   LevelFileData& data = out.data;
   data = LevelFileData{};

@@ -29,10 +29,22 @@ struct MadeLevel {
   double seconds = 0;  // time to make the level (not to write it)
 };
 
+// The tappable-size rule. At the game's highest zoom on the reference phone layout (a canvas
+// 1080 units wide, the picture fitted into 1000 of them, zoom up to 2 beyond one picture pixel
+// per unit) a picture pixel of a W x H level shows as 1 + 2 * min(1000 / W, 1000 / H, 1) canvas
+// units. Every region must hold a square of kTappableUnits units there (about 2.5 mm on a phone,
+// more than the scatter of a fingertip's contact centre; its number is drawn at least that
+// big). This is the side of that square in picture pixels.
+inline constexpr double kTappableUnits = 40;
+int TappableSide(int imageWidth, int imageHeight);
+
 // Segments `picture` and lays out the level. False, with a message, when the picture yields no
 // region, more than 65535, or a region too large for an atlas.
 bool MakeLevel(const RgbaImage& picture, const MakeOptions& options, MadeLevel& out,
                std::string& error);
+// The same from a finished segmentation (the photo converter's).
+bool MakeLevelFromSegmentation(Segmentation seg, const MakeOptions& options, MadeLevel& out,
+                               std::string& error);
 
 // The two lines of a level descriptor: id and asset path, with no line feed after the second
 // (a trailing line feed would make a third, empty line).

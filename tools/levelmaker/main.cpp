@@ -10,6 +10,7 @@
 #include "coloring/level_file_parser.h"
 #include "content_build.h"
 #include "level_maker.h"
+#include "mandala.h"
 #include "picture_generator.h"
 
 using namespace tintaro::levelmaker;
@@ -23,6 +24,10 @@ constexpr const char* kUsage =
     "      [--max-colors N] [--no-frame]\n"
     "  tintaro-levelmaker generate OUT_FOLDER --id ID [--asset-path PATH] [--size N]\n"
     "      [--cells N] [--seed N] [--lead N] [--colors N]\n"
+    "  tintaro-levelmaker mandala OUT_FOLDER --id ID [--asset-path PATH] [--size N]\n"
+    "      [--kind mandala|hexagons|stars|scales|circles|triangles] [--seed N] [--folds N]\n"
+    "      [--rings N] [--colors N] [--svg FILE.svg] [--tap-side PIXELS]\n"
+    "      (a symmetric generated picture; the same seed makes the same picture)\n"
     "  tintaro-levelmaker render LEVEL_FOLDER OUT.png [--filled 1]\n"
     "      (draws a made level as the game does: outlines, or filled with its palette)\n"
     "  tintaro-levelmaker content --list LEVELS.json --twemoji ICONS.json --out CONTENT_DIR\n"
@@ -144,6 +149,51 @@ int Make(const Arguments& args, bool generate) {
   return 0;
 }
 
+int Mandala(const Arguments& args) {
+  if (args.positional.size() != 1) return Fail(std::string("wrong arguments\n") + kUsage);
+  const std::string id = args.Get("--id");
+  if (id.empty()) return Fail("--id is required");
+  std::string error;
+  double size = 2048, seed = 1, folds = 12, rings = 7, colors = 12;
+  if (!args.Number("--size", size, error) || !args.Number("--seed", seed, error) ||
+      !args.Number("--folds", folds, error) || !args.Number("--rings", rings, error) ||
+      !args.Number("--colors", colors, error))
+    return Fail(error);
+  if (size < 256 || size > 4096) return Fail("--size must lie between 256 and 4096");
+  MandalaOptions mandala;
+  if (!ParsePatternKind(args.Get("--kind", "mandala"), mandala.kind))
+    return Fail("unknown --kind \"" + args.Get("--kind") + "\"");
+  mandala.seed = static_cast<std::uint32_t>(seed);
+  mandala.folds = static_cast<int>(folds);
+  mandala.rings = static_cast<int>(rings);
+  mandala.colors = static_cast<int>(colors);
+  const std::string svgPath = args.Get("--svg");
+  if (!svgPath.empty()) {
+    const std::string svg = MandalaSvg(mandala);
+    if (!WriteFileBytes(svgPath, svg.data(), svg.size(), error)) return Fail(error);
+  }
+  const auto start = std::chrono::steady_clock::now();
+  const int side = static_cast<int>(size);
+  RgbaImage picture;
+  if (!GenerateMandala(mandala, MandalaTarget(side), picture, error)) return Fail(error);
+  MakeOptions options = MandalaMakeOptions(side);
+  double tapSide = options.segment.minRegionSide;
+  if (!args.Number("--tap-side", tapSide, error)) return Fail(error);
+  options.segment.minRegionSide = static_cast<int>(tapSide);
+  MadeLevel level;
+  if (!MakeLevel(picture, options, level, error)) return Fail(error);
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const std::string assetPath = args.Get("--asset-path", "levels/" + id);
+  if (!WriteLevelFolder(level, args.positional[0], id, assetPath, options, error,
+                        seconds - level.seconds))
+    return Fail(error);
+  std::printf("%s: %zu regions, %zu colours, %d atlas(es), %dx%d, %.3f s\n", id.c_str(),
+              level.data.regions.size(), level.data.colors.size(), level.data.atlases,
+              level.data.imageWidth, level.data.imageHeight, seconds);
+  return 0;
+}
+
 int Render(const Arguments& args) {
   if (args.positional.size() != 2) return Fail(std::string("wrong arguments\n") + kUsage);
   const std::string folder = args.positional[0];
@@ -196,6 +246,7 @@ int main(int argc, char** argv) {
   if (!args.Parse(argc, argv, 2, error)) return Fail(error);
   if (command == "make") return Make(args, false);
   if (command == "generate") return Make(args, true);
+  if (command == "mandala") return Mandala(args);
   if (command == "render") return Render(args);
   if (command == "content") return Content(args);
   if (command == "--help" || command == "help") {

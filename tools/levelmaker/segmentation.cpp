@@ -9,8 +9,6 @@ namespace tintaro::levelmaker {
 
 namespace {
 
-constexpr std::uint32_t kLineKey = 0xffffffffu;
-
 int ColorDistance2(std::uint32_t a, std::uint32_t b) {
   const int dr = static_cast<int>((a >> 16) & 0xff) - static_cast<int>((b >> 16) & 0xff);
   const int dg = static_cast<int>((a >> 8) & 0xff) - static_cast<int>((b >> 8) & 0xff);
@@ -105,11 +103,38 @@ void MergeNearColors(std::vector<std::uint32_t>& keys, int distance) {
   if (!map.empty()) RemapKeys(keys, map);
 }
 
-// Small areas join the neighbour with the longest shared border, or become line art.
-void MergeFragments(std::vector<std::uint32_t>& keys, int width, int height, size_t minArea) {
-  if (minArea <= 1) return;
+// Side of the largest square inside each component (the classic dynamic programme over rows).
+std::vector<int> InscribedSquares(const std::vector<std::int32_t>& comps, int n, int width,
+                                  int height) {
+  std::vector<int> best(n, 0);
+  std::vector<std::uint16_t> previous(width, 0), current(width, 0);
+  for (int row = 0; row < height; ++row) {
+    const std::int32_t* line = &comps[static_cast<size_t>(row) * width];
+    const std::int32_t* above = row > 0 ? line - width : nullptr;
+    for (int x = 0; x < width; ++x) {
+      const std::int32_t c = line[x];
+      const int left = x > 0 && line[x - 1] == c ? current[x - 1] : 0;
+      const int up = above && above[x] == c ? previous[x] : 0;
+      const int diagonal = above && x > 0 && above[x - 1] == c ? previous[x - 1] : 0;
+      const int side = 1 + std::min({left, up, diagonal});
+      current[x] = static_cast<std::uint16_t>(std::min(side, 65535));
+      best[c] = std::max(best[c], side);
+    }
+    std::swap(previous, current);
+  }
+  return best;
+}
+
+enum class MergeRule { LongestBorder, MostSimilar };
+
+// Areas smaller than `minArea` pixels, or whose largest inscribed square is below `minSide`,
+// join a neighbour: the one with the longest shared border, or the one of the most similar
+// colour (ties: the longer border). Areas touching no colour become line art.
+void MergeFragments(std::vector<std::uint32_t>& keys, int width, int height, size_t minArea,
+                    int minSide = 0, MergeRule rule = MergeRule::LongestBorder) {
+  if (minArea <= 1 && minSide <= 1) return;
   std::vector<std::int32_t> comps;
-  for (int pass = 0; pass < 4; ++pass) {
+  for (int pass = 0; pass < (minSide > 1 ? 8 : 4); ++pass) {
     const int n = LabelComponents(keys, width, height, comps);
     std::vector<std::uint64_t> area(n, 0);
     std::vector<std::uint32_t> compKey(n, kLineKey);
@@ -117,10 +142,13 @@ void MergeFragments(std::vector<std::uint32_t>& keys, int width, int height, siz
       ++area[comps[i]];
       compKey[comps[i]] = keys[i];
     }
+    std::vector<int> side;
+    if (minSide > 1) side = InscribedSquares(comps, n, width, height);
     std::vector<bool> small(n, false);
     bool anySmall = false;
     for (int c = 0; c < n; ++c) {
-      small[c] = compKey[c] != kLineKey && area[c] < minArea;
+      small[c] =
+          compKey[c] != kLineKey && (area[c] < minArea || (minSide > 1 && side[c] < minSide));
       anySmall = anySmall || small[c];
     }
     if (!anySmall) return;
@@ -140,12 +168,18 @@ void MergeFragments(std::vector<std::uint32_t>& keys, int width, int height, siz
     }
     std::vector<std::int32_t> best(n, -1);
     std::vector<std::uint32_t> bestCount(n, 0);
+    std::vector<int> bestDistance(n, 1 << 30);
     for (const auto& [pair, count] : border) {
       const auto a = static_cast<std::int32_t>(pair >> 32);
       const auto b = static_cast<std::int32_t>(pair & 0xffffffffu);
-      if (count > bestCount[a] || (count == bestCount[a] && b < best[a])) {
+      const int distance =
+          rule == MergeRule::MostSimilar ? ColorDistance2(compKey[a], compKey[b]) : 0;
+      if (distance < bestDistance[a] ||
+          (distance == bestDistance[a] &&
+           (count > bestCount[a] || (count == bestCount[a] && b < best[a])))) {
         best[a] = b;
         bestCount[a] = count;
+        bestDistance[a] = distance;
       }
     }
     // Union by area: a fragment takes the colour of the largest area it ends up joined to.
@@ -164,7 +198,9 @@ void MergeFragments(std::vector<std::uint32_t>& keys, int width, int height, siz
                      [&](std::int32_t a, std::int32_t b) { return area[a] < area[b]; });
     for (std::int32_t c : order) {
       if (best[c] < 0) {
-        compKey[c] = kLineKey;
+        // Only a crumb becomes line art; a larger area walled in by line art stays (the
+        // level maker joins it to a neighbour across the line if it is too thin to tap).
+        if (area[c] < minArea) compKey[c] = kLineKey;
         continue;
       }
       std::int32_t a = find(c), b = find(best[c]);
@@ -334,10 +370,18 @@ bool Segment(const RgbaImage& image, const SegmentOptions& options, Segmentation
     error = "the picture is empty";
     return false;
   }
-  const int width = image.width, height = image.height;
-  const size_t total = static_cast<size_t>(width) * height;
   std::vector<std::uint32_t> keys = ClassifyPixels(image, options.darkThreshold);
   MergeNearColors(keys, options.mergeDistance);
+  return SegmentKeys(std::move(keys), image.width, image.height, options, out, error);
+}
+
+bool SegmentKeys(std::vector<std::uint32_t> keys, int width, int height,
+                 const SegmentOptions& options, Segmentation& out, std::string& error) {
+  const size_t total = static_cast<size_t>(width) * height;
+  if (width <= 0 || height <= 0 || keys.size() != total) {
+    error = "the picture is empty";
+    return false;
+  }
   const auto minArea = static_cast<size_t>(options.fragmentFraction * static_cast<double>(total));
   MergeFragments(keys, width, height, minArea);
   LimitColors(keys, options.maxColors);
@@ -345,6 +389,12 @@ bool Segment(const RgbaImage& image, const SegmentOptions& options, Segmentation
       options.outlineFraction > 0
           ? std::max(2, static_cast<int>(std::lround(options.outlineFraction * width)))
           : 0;
+  // Drawing the outlines takes about half their width from each side of an area, and the
+  // picture view leaves one more column and row to the lines: areas that would end up below
+  // the tappable size join their most similar neighbour now, while they still touch it.
+  if (options.minRegionSide > 0)
+    MergeFragments(keys, width, height, 0, options.minRegionSide + lineWidth + 1,
+                   MergeRule::MostSimilar);
   DrawOutlines(keys, width, height, lineWidth, options.frame);
 
   std::vector<std::int32_t> comps;

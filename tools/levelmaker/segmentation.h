@@ -24,9 +24,15 @@ struct SegmentOptions {
   double outlineFraction = 0.004;
   // Draw an outline around the picture's edge.
   bool frame = true;
+  // Side in pixels of the smallest square every region must hold (the tappable size; see
+  // TappableSide). Areas that would be smaller join their most similar neighbour before the
+  // outlines are drawn; what is still smaller afterwards becomes line art. 0 keeps every area.
+  int minRegionSide = 0;
 };
 
 inline constexpr std::int32_t kLinePixel = -1;
+// The key of line-art pixels given to SegmentKeys.
+inline constexpr std::uint32_t kLineKey = 0xffffffffu;
 
 struct Segmentation {
   int width = 0;
@@ -45,6 +51,11 @@ struct Segmentation {
 // Returns false with a message when the picture is empty.
 bool Segment(const RgbaImage& image, const SegmentOptions& options, Segmentation& out,
              std::string& error);
+
+// The same from a key per pixel (0xRRGGBB fill colours, 0xffffffff line art), as the photo
+// converter makes them.
+bool SegmentKeys(std::vector<std::uint32_t> keys, int width, int height,
+                 const SegmentOptions& options, Segmentation& out, std::string& error);
 
 // Connected areas (4-neighbour) of equal keys: component id per pixel, ids in order of the first
 // pixel met. Exposed for the tests and the generator.
