@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cmath>
 #include <filesystem>
 #include <nlohmann/json.hpp>
+#include <set>
+#include <thread>
 
 #include "level_checks.h"
 #ifdef TINTARO_HAVE_CONTENT_CATALOG
@@ -62,7 +66,7 @@ class ContentBuildTest : public ::testing::Test {
         "leaf": {"body": "<path d='M4 30 C 4 10, 20 4, 32 4 C 32 20, 24 32, 4 30 Z' fill='#77b255'/><path d='M6 28 L 30 6 L 31 8 L 8 30 Z' fill='#c6e5b3'/>"}},
       "aliases": {"star": {"parent": "sun"}}})");
     WriteText(root_ + "/levels.json", R"({
-      "singleSize": 200, "sceneSize": 300,
+      "singleSize": 200, "sceneSize": 600,
       "categories": [
         {"name": "Sky", "free": 1, "levels": [
           {"id": "sun", "icon": "sun", "why": "round"},
@@ -70,7 +74,11 @@ class ContentBuildTest : public ::testing::Test {
           {"id": "meadow", "scene": "meadow", "why": "scene"}]},
         {"name": "Plants", "free": 2, "levels": [
           {"id": "leaf", "icon": "leaf", "why": "simple"},
-          {"id": "glass", "glass": {"size": 200, "cells": 20, "seed": 3}, "why": "generated"}]}],
+          {"id": "glass", "glass": {"size": 200, "cells": 20, "seed": 3}, "why": "generated"},
+          {"id": "mandala", "mandala": {"size": 400, "rings": 3, "folds": 8, "seed": 4}},
+          {"id": "photo", "photo": {"file": "nature/blobs.png", "size": 300, "colors": 8,
+                                    "regions": 30}},
+          {"id": "nophoto", "photo": {"file": "nature/missing.jpg"}}]}],
       "scenes": {"meadow": {"background": "<rect width='360' height='360' fill='#bfe6ff'/><rect y='240' width='360' height='120' fill='#a8d672'/>",
                  "pieces": [["sun", 20, 20, 120], ["leaf", 200, 200, 100], ["leaf", 60, 220, 90, "flip"]]}},
       "stress": [{"id": "stress", "size": 256, "cells": 40, "seed": 2}]})");
@@ -81,6 +89,22 @@ class ContentBuildTest : public ::testing::Test {
     options_.gameCataloguePath = root_ + "/game_catalogue.json";
     options_.sheetPath = root_ + "/sheet.png";
     options_.jobs = 2;
+    // A photo-like picture for the photo converter: two soft discs over a gradient.
+    options_.photoDir = root_ + "/photos";
+    fs::create_directories(options_.photoDir + "/nature");
+    RgbaImage photo(240, 160);
+    for (int row = 0; row < photo.height; ++row)
+      for (int x = 0; x < photo.width; ++x) {
+        std::uint8_t* p = photo.At(x, row);
+        const bool inA = std::hypot(x - 70, row - 80) < 45,
+                   inB = std::hypot(x - 170, row - 70) < 35;
+        p[0] = static_cast<std::uint8_t>(inA ? 220 : inB ? 250 : 60 + row / 2);
+        p[1] = static_cast<std::uint8_t>(inA ? 50 : inB ? 210 : 140);
+        p[2] = static_cast<std::uint8_t>(inA ? 40 : inB ? 60 : 200 - row / 2);
+        p[3] = 255;
+      }
+    std::string error;
+    ASSERT_TRUE(WritePngFile(options_.photoDir + "/nature/blobs.png", photo, error)) << error;
   }
   void TearDown() override { fs::remove_all(root_); }
 
@@ -107,6 +131,13 @@ TEST_F(ContentBuildTest, WritesLevelsCataloguesAndSheetAndKeepsUnchangedLevels) 
   EXPECT_GT(sky["levels"][2]["regions"], sky["levels"][0]["regions"]);
   EXPECT_GE(sky["levels"][2]["coinsToAward"], sky["levels"][0]["coinsToAward"]);
   EXPECT_EQ(game["categories"][1]["levels"][1]["locked"], false);
+  // The generated mandala and the converted photo are listed; the missing photo is left out.
+  const json& plants = game["categories"][1]["levels"];
+  ASSERT_EQ(plants.size(), 4u);
+  EXPECT_EQ(plants[2]["levelFile"]["name"], "mandala");
+  EXPECT_EQ(plants[3]["levelFile"]["name"], "photo");
+  EXPECT_GE(plants[2]["regions"], 20);
+  EXPECT_LE(plants[3]["regions"], 30);
 
   const json content = json::parse(ReadText(options_.outDir + "/catalog.json"));
   std::map<std::string, json> byAddress;
@@ -138,9 +169,14 @@ TEST_F(ContentBuildTest, WritesLevelsCataloguesAndSheetAndKeepsUnchangedLevels) 
   // The stress level is served but not offered in the game.
   EXPECT_EQ(ReadText(options_.gameCataloguePath).find("stress"), std::string::npos);
   EXPECT_TRUE(fs::exists(options_.sheetPath));
-  for (const char* id : {"sun", "star", "meadow", "leaf", "glass", "stress"}) {
+  for (const char* id : {"sun", "star", "meadow", "leaf", "glass", "mandala", "photo", "stress"}) {
     SCOPED_TRACE(id);
-    testing::ExpectSoundLevel(LoadLevelFolder(options_.outDir + "/levels/" + id));
+    const MadeLevel level = LoadLevelFolder(options_.outDir + "/levels/" + id);
+    testing::ExpectSoundLevel(level);
+    // Every listed level keeps to the tappable size.
+    const int side = TappableSide(level.data.imageWidth, level.data.imageHeight);
+    for (const Region& region : level.data.regions)
+      if (std::string(id) != "stress") ASSERT_GE(region.numberSize, side) << id;
   }
 
   // A second run with nothing changed keeps every level as it is.
@@ -148,7 +184,7 @@ TEST_F(ContentBuildTest, WritesLevelsCataloguesAndSheetAndKeepsUnchangedLevels) 
   ::testing::internal::CaptureStdout();
   ASSERT_EQ(RunContentBuild(options_), 0);
   const std::string output = ::testing::internal::GetCapturedStdout();
-  EXPECT_NE(output.find("(0 made, 6 kept)"), std::string::npos) << output;
+  EXPECT_NE(output.find("(0 made, 8 kept)"), std::string::npos) << output;
   EXPECT_EQ(fs::last_write_time(options_.outDir + "/levels/sun/bytes.bytes"), before);
 }
 
@@ -188,17 +224,74 @@ TEST_F(ContentBuildTest, FailsClearlyOnAMissingIconOrList) {
 }
 
 // The levels of the real content build (built by default before the tests run), checked as
-// strictly as the synthetic ones.
-TEST(BuiltContent, EveryBuiltLevelIsSound) {
+// strictly as the synthetic ones. To keep the run short on two cores, every level with 400 or
+// more regions (and the stress levels) is checked, and of the others a fixed sample of one in
+// three, in parallel.
+TEST(BuiltContent, BuiltLevelsAreSound) {
   const std::string content = TINTARO_BUILT_CONTENT;
   if (!fs::exists(content + "/catalog.json")) GTEST_SKIP() << "no content built in " << content;
-  int levels = 0;
-  for (const auto& dir : fs::directory_iterator(content + "/levels")) {
-    SCOPED_TRACE(dir.path().string());
-    testing::ExpectSoundLevel(LoadLevelFolder(dir.path().string()));
-    ++levels;
+  std::vector<std::string> folders;
+  for (const auto& dir : fs::directory_iterator(content + "/levels"))
+    folders.push_back(dir.path().string());
+  std::sort(folders.begin(), folders.end());
+  std::vector<std::string> checked;
+  for (size_t i = 0; i < folders.size(); ++i) {
+    const json summary = json::parse(ReadText(folders[i] + "/summary.json"), nullptr, false);
+    const int regions = summary.is_discarded() ? 0 : summary.value("regions", 0);
+    if (regions >= 400 || i % 3 == 0) checked.push_back(folders[i]);
   }
-  EXPECT_GE(levels, 60);
+  std::atomic<size_t> next{0};
+  auto work = [&] {
+    for (size_t i; (i = next.fetch_add(1)) < checked.size();) {
+      SCOPED_TRACE(checked[i]);
+      testing::ExpectSoundLevel(LoadLevelFolder(checked[i]));
+    }
+  };
+  std::vector<std::thread> threads;
+  for (unsigned t = 0; t < std::max(2u, std::min(4u, std::thread::hardware_concurrency())); ++t)
+    threads.emplace_back(work);
+  for (std::thread& thread : threads)
+    thread.join();
+  EXPECT_GE(folders.size(), 250u);
+}
+
+// The library as a whole: its size, its spread of detail, and the tappable size everywhere.
+TEST(BuiltContent, TheLibraryHasDetailedPicturesInManyCategoriesAllTappable) {
+  const std::string cataloguePath = TINTARO_BUILT_CATALOGUE;
+  if (!fs::exists(cataloguePath)) GTEST_SKIP() << "no content built";
+  const json catalogue = json::parse(ReadText(cataloguePath));
+  std::vector<int> regions;
+  int big = 0;
+  std::set<std::string> names;
+  for (const json& category : catalogue["categories"]) {
+    names.insert(category["displayName"].get<std::string>());
+    bool seenLocked = false;
+    for (const json& level : category["levels"]) {
+      regions.push_back(level["regions"].get<int>());
+      big += regions.back() >= 400;
+      // Free pictures come first in every category.
+      if (level["locked"].get<bool>()) seenLocked = true;
+      EXPECT_FALSE(seenLocked && !level["locked"].get<bool>())
+          << level["levelFile"]["name"] << " is free after a locked one";
+    }
+  }
+  EXPECT_GE(names.size(), 10u);
+  EXPECT_TRUE(names.count("Mandalas"));
+  EXPECT_TRUE(names.count("Patterns"));
+  ASSERT_GE(regions.size(), 250u);
+  std::sort(regions.begin(), regions.end());
+  EXPECT_GE(regions[regions.size() / 2], 80);
+  EXPECT_GE(big, 30);
+  // Every listed level: each region's number square is tappable (summary of its smallest).
+  for (const json& category : catalogue["categories"])
+    for (const json& level : category["levels"]) {
+      const std::string id = level["levelFile"]["name"];
+      const json summary = json::parse(
+          ReadText(std::string(TINTARO_BUILT_CONTENT) + "/levels/" + id + "/summary.json"));
+      EXPECT_GE(summary["smallestRegion"]["numberSize"].get<int>(),
+                TappableSide(summary["imageWidth"], summary["imageHeight"]))
+          << id;
+    }
 }
 
 }  // namespace

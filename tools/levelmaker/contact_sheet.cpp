@@ -25,10 +25,19 @@ void Fill(RgbaImage& image, int x0, int y0, int w, int h, std::uint32_t rgb) {
     }
 }
 
-void DrawNumber(RgbaImage& image, int x, int y, int number, int scale) {
-  const std::string text = std::to_string(number);
+// Lower-case r and c for the counts ("340r 18c": regions and colours).
+constexpr std::uint8_t kR[5] = {0, 6, 5, 4, 4}, kC[5] = {0, 3, 4, 4, 3};
+
+void DrawText(RgbaImage& image, int x, int y, const std::string& text, int scale) {
   for (char ch : text) {
-    const auto& glyph = kDigits[ch - '0'];
+    const std::uint8_t* glyph = ch == 'r'                ? kR
+                                : ch == 'c'              ? kC
+                                : ch >= '0' && ch <= '9' ? kDigits[ch - '0']
+                                                         : nullptr;
+    if (!glyph) {
+      x += 2 * scale;
+      continue;
+    }
     for (int r = 0; r < 5; ++r)
       for (int c = 0; c < 3; ++c)
         if (glyph[r] & (4 >> c)) Fill(image, x + c * scale, y + r * scale, scale, scale, 0x202020);
@@ -87,7 +96,8 @@ RgbaImage LevelThumbnail(const LevelFileData& data, const std::vector<RgbaImage>
   return out;
 }
 
-RgbaImage ComposeContactSheet(const std::vector<RgbaImage>& thumbnails, int columns) {
+RgbaImage ComposeContactSheet(const std::vector<RgbaImage>& thumbnails, int columns,
+                              const std::vector<std::string>& captions) {
   constexpr int kPad = 12, kLabel = 22;
   int cellW = 1, cellH = 1;
   for (const RgbaImage& t : thumbnails) {
@@ -101,7 +111,9 @@ RgbaImage ComposeContactSheet(const std::vector<RgbaImage>& thumbnails, int colu
   for (size_t i = 0; i < thumbnails.size(); ++i) {
     const int col = static_cast<int>(i) % columns, row = static_cast<int>(i) / columns;
     const int x = kPad + col * (cellW + kPad), y = kPad + row * (cellH + kLabel + kPad);
-    DrawNumber(sheet, x, y, static_cast<int>(i) + 1, 3);
+    DrawText(sheet, x, y, std::to_string(i + 1), 3);
+    if (i < captions.size())
+      DrawText(sheet, x + cellW - 4 * 3 * static_cast<int>(captions[i].size()), y, captions[i], 3);
     Blit(sheet, thumbnails[i], x, y + kLabel);
   }
   return sheet;

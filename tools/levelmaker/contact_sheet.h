@@ -18,7 +18,10 @@ RgbaImage Shrink(const RgbaImage& image, int size);
 RgbaImage LevelThumbnail(const LevelFileData& data, const std::vector<RgbaImage>& atlases,
                          int size);
 
-// Lays thumbnails out in rows of `columns`, each under its number (1-based, in the given order).
-RgbaImage ComposeContactSheet(const std::vector<RgbaImage>& thumbnails, int columns);
+// Lays thumbnails out in rows of `columns`, each under its number (1-based, in the given order)
+// and, at the right, its caption (digits, spaces, 'r' and 'c': "340r 18c" for 340 regions and
+// 18 colours).
+RgbaImage ComposeContactSheet(const std::vector<RgbaImage>& thumbnails, int columns,
+                              const std::vector<std::string>& captions = {});
 
 }  // namespace tintaro::levelmaker

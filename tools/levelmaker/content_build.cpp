@@ -17,6 +17,8 @@
 #include "coloring/level_file_parser.h"
 #include "contact_sheet.h"
 #include "level_maker.h"
+#include "mandala.h"
+#include "photo.h"
 #include "picture_generator.h"
 
 namespace tintaro::levelmaker {
@@ -132,6 +134,11 @@ struct Job {
   int indexInCategory = 0;
   std::string svg;  // the picture to render, or empty for a generated one
   StainedGlassOptions glass;
+  bool isMandala = false;
+  MandalaOptions mandala;
+  std::string photoPath;  // a photo to convert
+  std::string photoDigest;
+  PhotoOptions photo;
   int width = 1024, height = 1024;
   MakeOptions make;
   std::string why;
@@ -148,12 +155,26 @@ struct Job {
 std::string OptionsKey(const Job& job) {
   const SegmentOptions& s = job.make.segment;
   char key[512];
-  std::snprintf(key, sizeof key, "%dx%d|glass %d %d %u %d %d|%d %d %d %.6f %.6f %d|%d %d %d",
+  std::snprintf(key, sizeof key, "%dx%d|glass %d %d %u %d %d|%d %d %d %.6f %.6f %d %d|%d %d %d %d",
                 job.width, job.height, job.glass.width, job.glass.cells, job.glass.seed,
                 job.glass.leadWidth, job.glass.colors, s.darkThreshold, s.mergeDistance,
-                s.maxColors, s.fragmentFraction, s.outlineFraction, s.frame, job.make.atlasMaxSize,
-                job.make.atlasGap, job.make.fastPng);
-  return key;
+                s.maxColors, s.fragmentFraction, s.outlineFraction, s.frame, s.minRegionSide,
+                job.make.atlasMaxSize, job.make.atlasGap, job.make.fastPng,
+                job.make.numbersAtPoles);
+  std::string text = key;
+  if (job.isMandala) {
+    const MandalaOptions& m = job.mandala;
+    std::snprintf(key, sizeof key, "|mandala %d %u %d %d %d %.3f", static_cast<int>(m.kind), m.seed,
+                  m.folds, m.rings, m.colors, m.lineWidth);
+    text += key;
+  }
+  if (!job.photoPath.empty()) {
+    const PhotoOptions& p = job.photo;
+    std::snprintf(key, sizeof key, "|photo %d %d %d %d %.6f|", p.size, p.colors, p.regions,
+                  p.smoothing, p.outlineFraction);
+    text += key + job.photoDigest;
+  }
+  return text;
 }
 
 void RunJob(Job& job, const ContentBuildOptions& options, const std::string& makerHash) {
@@ -185,7 +206,14 @@ void RunJob(Job& job, const ContentBuildOptions& options, const std::string& mak
   }
   const auto start = std::chrono::steady_clock::now();
   RgbaImage picture;
-  if (job.svg.empty()) {
+  MadeLevel level;
+  if (!job.photoPath.empty()) {
+    if (!LoadPhotoFile(job.photoPath, picture, job.error) ||
+        !MakePhotoLevel(picture, job.photo, level, job.error))
+      return;
+  } else if (job.isMandala) {
+    if (!GenerateMandala(job.mandala, MandalaTarget(job.width), picture, job.error)) return;
+  } else if (job.svg.empty()) {
     picture = GenerateStainedGlass(job.glass);
   } else {
     RenderTarget target{job.width, job.height, std::max(job.width, job.height) * 6 / 100};
@@ -193,8 +221,7 @@ void RunJob(Job& job, const ContentBuildOptions& options, const std::string& mak
   }
   const double renderSeconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  MadeLevel level;
-  if (!MakeLevel(picture, job.make, level, job.error)) return;
+  if (job.photoPath.empty() && !MakeLevel(picture, job.make, level, job.error)) return;
   if (!WriteLevelFolder(level, folder, job.id, assetPath, job.make, job.error, renderSeconds))
     return;
   if (!WritePngFile(thumbPath, LevelThumbnail(level.data, level.atlases, kThumbnailSize), job.error,
@@ -326,6 +353,42 @@ int RunContentBuild(const ContentBuildOptions& options) {
           return 1;
         }
         job.width = job.height = singleSize;
+      } else if (entry.contains("mandala")) {
+        const json& m = entry["mandala"];
+        job.isMandala = true;
+        if (!ParsePatternKind(m.value("kind", "mandala"), job.mandala.kind)) {
+          std::fprintf(stderr, "content: %s: unknown mandala kind\n", job.id.c_str());
+          return 1;
+        }
+        job.mandala.seed = m.value("seed", 1u);
+        job.mandala.folds = m.value("folds", 12);
+        job.mandala.rings = m.value("rings", 7);
+        job.mandala.colors = m.value("colors", 12);
+        job.width = job.height = m.value("size", 2048);
+        job.make = MandalaMakeOptions(job.width);
+      } else if (entry.contains("photo")) {
+        // Freely licensed photos from a Debian package (see the list's comment), used when
+        // installed.
+        const json& p = entry["photo"];
+        job.photoPath = options.photoDir + "/" + p.value("file", "");
+        if (!fs::exists(job.photoPath)) {
+          std::printf("content: skipped %s: %s is not installed\n", job.id.c_str(),
+                      job.photoPath.c_str());
+          ids.erase(job.id);
+          --index;
+          continue;
+        }
+        std::vector<std::uint8_t> bytes;
+        if (!ReadFileBytes(job.photoPath, bytes, error)) {
+          std::fprintf(stderr, "content: %s: %s\n", job.id.c_str(), error.c_str());
+          return 1;
+        }
+        job.photoDigest = HexDigest(bytes.data(), bytes.size());
+        job.photo.size = p.value("size", 1536);
+        job.photo.colors = p.value("colors", 24);
+        job.photo.regions = p.value("regions", 400);
+        job.photo.smoothing = p.value("smoothing", 2);
+        job.width = job.height = job.photo.size;
       } else if (entry.contains("glass")) {
         const json& g = entry["glass"];
         job.glass.width = job.glass.height = g.value("size", 1024);
@@ -337,10 +400,15 @@ int RunContentBuild(const ContentBuildOptions& options) {
         job.make.segment.fragmentFraction = 0.00002;
         job.make.segment.outlineFraction = 0.001;
       } else {
-        std::fprintf(stderr, "content: %s: needs \"icon\", \"scene\" or \"glass\"\n",
+        std::fprintf(stderr,
+                     "content: %s: needs \"icon\", \"scene\", \"openclipart\", \"mandala\", "
+                     "\"photo\" or \"glass\"\n",
                      job.id.c_str());
         return 1;
       }
+      // Every region of a listed level must be tappable at the game's highest zoom.
+      if (!job.isMandala && job.photoPath.empty())
+        job.make.segment.minRegionSide = TappableSide(job.width, job.height);
       jobs.push_back(std::move(job));
     }
   }
@@ -413,6 +481,7 @@ int RunContentBuild(const ContentBuildOptions& options) {
   json entries = json::array();
   json categories = json::array();
   std::vector<RgbaImage> thumbnails;
+  std::vector<std::string> captions;
   for (const auto& [name, free] : categoryFree) {
     json levels = json::array();
     int lockedPosition = 0;
@@ -440,6 +509,7 @@ int RunContentBuild(const ContentBuildOptions& options) {
       if (!LoadPngFile(options.workDir + "/" + job.id + ".thumb.png", thumb, error))
         return std::fprintf(stderr, "content: %s\n", error.c_str()), 1;
       thumbnails.push_back(std::move(thumb));
+      captions.push_back(std::to_string(job.regions) + "r " + std::to_string(job.colors) + "c");
       if (job.colors < 4 || job.colors > 30)
         std::fprintf(stderr, "content: warning: %s has %d colours (4 to 30 wanted)\n",
                      job.id.c_str(), job.colors);
@@ -475,7 +545,11 @@ int RunContentBuild(const ContentBuildOptions& options) {
                            {"entries", entries}};
   json gameCatalogue = {{"attribution",
                          "Pictures adapted from Twemoji (c) Twitter, Inc and other contributors, "
-                         "CC BY 4.0, changed into outlined colour-by-number pages."},
+                         "CC BY 4.0, changed into outlined colour-by-number pages. Clip art from "
+                         "the Open Clip Art Library, public domain. Photos from the MATE desktop "
+                         "backgrounds (Debian package mate-backgrounds) by their authors, GPL-2+; "
+                         "the pictures made from them are under the same licence. Mandalas and "
+                         "patterns generated."},
                         {"categories", categories}};
   if (!WriteText(options.outDir + "/catalog.json", contentCatalogue.dump(1) + "\n", error) ||
       !WriteText(options.gameCataloguePath, gameCatalogue.dump(2) + "\n", error)) {
@@ -483,7 +557,7 @@ int RunContentBuild(const ContentBuildOptions& options) {
     return 1;
   }
   if (!options.sheetPath.empty() &&
-      !WritePngFile(options.sheetPath, ComposeContactSheet(thumbnails, 8), error, true)) {
+      !WritePngFile(options.sheetPath, ComposeContactSheet(thumbnails, 8, captions), error, true)) {
     std::fprintf(stderr, "content: %s\n", error.c_str());
     return 1;
   }

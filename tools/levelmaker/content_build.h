@@ -19,6 +19,9 @@ struct ContentBuildOptions {
   // Where the Debian package openclipart-svg keeps its pictures; list entries that name a
   // picture missing there are left out.
   std::string openclipartDir = "/usr/share/openclipart/svg";
+  // Where the Debian package mate-backgrounds keeps its photos (GPL-2+); list entries that name
+  // a photo missing there are left out.
+  std::string photoDir = "/usr/share/backgrounds/mate";
 };
 
 // Returns the process exit status: 0 when every level was made or kept.

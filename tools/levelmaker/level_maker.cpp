@@ -91,6 +91,124 @@ void FindNumberSquares(const Segmentation& seg, std::vector<RegionStats>& stats)
     if (stats[i].side == 0) stats[i] = all[i];
 }
 
+// Squared Euclidean distance transform of one line (Felzenszwalb and Huttenlocher).
+void DistanceLine(const float* f, int n, float* d, std::vector<int>& v, std::vector<float>& z) {
+  v.resize(n);
+  z.resize(static_cast<size_t>(n) + 1);
+  int k = 0;
+  v[0] = 0;
+  z[0] = -1e30f;
+  z[1] = 1e30f;
+  for (int q = 1; q < n; ++q) {
+    float sq;
+    while (true) {
+      const int p = v[k];
+      sq = ((f[q] + static_cast<float>(q) * q) - (f[p] + static_cast<float>(p) * p)) /
+           (2.0f * (q - p));
+      if (sq > z[k] || k == 0) break;
+      --k;
+    }
+    if (sq <= z[k] && k == 0) {
+      v[0] = q;
+      z[0] = -1e30f;
+      z[1] = 1e30f;
+      continue;
+    }
+    ++k;
+    v[k] = q;
+    z[k] = sq;
+    z[k + 1] = 1e30f;
+  }
+  k = 0;
+  for (int q = 0; q < n; ++q) {
+    while (z[k + 1] < q)
+      ++k;
+    const float dq = static_cast<float>(q - v[k]);
+    d[q] = dq * dq + f[v[k]];
+  }
+}
+
+// Moves a number to its region's pole of inaccessibility (the pixel farthest from the outline)
+// when the largest square's centre lies less than 3/4 as deep inside, and the square that fits
+// at the pole is at least 70 % of the largest and still tappable: a number in the visual middle
+// of a region reads better than one pushed into a side lobe where the largest square lies.
+void PlaceNumbersAtPoles(const Segmentation& seg, std::vector<RegionStats>& stats, int minSide) {
+  const int w = seg.width, h = seg.height;
+  // Distances from line art and from outside the picture (a one-pixel border of seeds).
+  const int pw = w + 2, ph = h + 2;
+  constexpr float kFar = 1e20f;
+  std::vector<float> grid(static_cast<size_t>(pw) * ph, 0.0f);
+  for (int row = 0; row < h; ++row)
+    for (int x = 0; x < w; ++x)
+      grid[static_cast<size_t>(row + 1) * pw + x + 1] =
+          seg.labels[static_cast<size_t>(row) * w + x] >= 0 ? kFar : 0.0f;
+  std::vector<int> v;
+  std::vector<float> z, line(std::max(pw, ph)), out(std::max(pw, ph));
+  for (int x = 0; x < pw; ++x) {
+    for (int row = 0; row < ph; ++row)
+      line[row] = grid[static_cast<size_t>(row) * pw + x];
+    DistanceLine(line.data(), ph, out.data(), v, z);
+    for (int row = 0; row < ph; ++row)
+      grid[static_cast<size_t>(row) * pw + x] = out[row];
+  }
+  for (int row = 0; row < ph; ++row) {
+    float* r = &grid[static_cast<size_t>(row) * pw];
+    DistanceLine(r, pw, out.data(), v, z);
+    std::copy(out.begin(), out.begin() + pw, r);
+  }
+  struct Pole {
+    float distance = -1;
+    double centre = 0;
+    int x = 0, row = 0;
+  };
+  std::vector<Pole> poles(stats.size());
+  for (int row = 0; row < h; ++row)
+    for (int x = 0; x < w; ++x) {
+      const std::int32_t id = seg.labels[static_cast<size_t>(row) * w + x];
+      if (id < 0) continue;
+      const RegionStats& s = stats[id];
+      if (x == s.maxX || row == s.minRow) continue;
+      const float d = grid[static_cast<size_t>(row + 1) * pw + x + 1];
+      Pole& pole = poles[id];
+      if (d < pole.distance) continue;
+      const double cx = x - static_cast<double>(s.sumX) / s.area;
+      const double cy = row - static_cast<double>(s.sumRow) / s.area;
+      const double centre = cx * cx + cy * cy;
+      if (d > pole.distance || centre < pole.centre) pole = {d, centre, x, row};
+    }
+  auto fits = [&](std::int32_t id, int cx, int crow, int side) {
+    const RegionStats& s = stats[id];
+    const int x0 = cx - (side - 1) / 2, row0 = crow - (side - 1) / 2;
+    if (x0 < 0 || row0 <= s.minRow || x0 + side - 1 >= s.maxX || row0 + side - 1 >= h) return false;
+    for (int row = row0; row < row0 + side; ++row)
+      for (int x = x0; x < x0 + side; ++x)
+        if (seg.labels[static_cast<size_t>(row) * w + x] != id) return false;
+    return true;
+  };
+  for (size_t id = 0; id < stats.size(); ++id) {
+    RegionStats& s = stats[id];
+    const Pole& pole = poles[id];
+    if (pole.distance <= 0) continue;
+    // The largest square already sits near the middle: keep it.
+    const int squareCentreX = s.squareX - s.side + 1 + (s.side - 1) / 2;
+    const int squareCentreRow = s.squareRow - s.side + 1 + (s.side - 1) / 2;
+    const float atSquare = grid[static_cast<size_t>(squareCentreRow + 1) * pw + squareCentreX + 1];
+    if (atSquare >= pole.distance * 0.75f * 0.75f) continue;
+    // The square centred on the pole whose corners stay nearer than the outline.
+    const double reach = std::sqrt(pole.distance);
+    int side = std::max(1, 2 * static_cast<int>(std::floor((reach - 0.01) / std::sqrt(2.0))) + 1);
+    const int wanted = std::max(minSide, (s.side * 7 + 9) / 10);
+    if (side < wanted) continue;
+    side = std::min(side, s.side);
+    while (side >= wanted && !fits(static_cast<std::int32_t>(id), pole.x, pole.row, side))
+      --side;
+    if (side < wanted) continue;
+    s.side = side;
+    s.squareX = pole.x - (side - 1) / 2 + side - 1;
+    s.squareRow = pole.row - (side - 1) / 2 + side - 1;
+  }
+}
+
 // Runs along rows (x ranges) or columns (y ranges), each region's lines in its own orientation.
 void CollectRuns(const Segmentation& seg, LevelFileData& data) {
   const int w = seg.width, h = seg.height;
@@ -364,6 +482,7 @@ bool MakeLevelFromSegmentation(Segmentation seg, const MakeOptions& options, Mad
     GatherStats(seg, stats);
     FindNumberSquares(seg, stats);
   }
+  if (options.numbersAtPoles) PlaceNumbersAtPoles(seg, stats, options.segment.minRegionSide);
   const size_t count = seg.regionColor.size();
   if (count == 0) {
     error = "the picture yields no region big enough to tap";

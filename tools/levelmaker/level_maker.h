@@ -19,6 +19,9 @@ struct MakeOptions {
   int atlasGap = 2;
   // Quicker, larger atlas PNGs (zlib level 1).
   bool fastPng = false;
+  // Numbers at each region's pole of inaccessibility where the square there is nearly as
+  // large as the largest one; otherwise (and when false) in the largest square.
+  bool numbersAtPoles = true;
 };
 
 struct MadeLevel {

@@ -11,6 +11,7 @@
 #include "content_build.h"
 #include "level_maker.h"
 #include "mandala.h"
+#include "photo.h"
 #include "picture_generator.h"
 
 using namespace tintaro::levelmaker;
@@ -21,17 +22,22 @@ constexpr const char* kUsage =
     "usage:\n"
     "  tintaro-levelmaker make INPUT.svg|INPUT.png OUT_FOLDER --id ID [--asset-path PATH]\n"
     "      [--size N] [--margin N] [--outline FRACTION] [--fragment FRACTION]\n"
-    "      [--max-colors N] [--no-frame]\n"
+    "      [--max-colors N] [--no-frame] [--tap-side PIXELS]\n"
     "  tintaro-levelmaker generate OUT_FOLDER --id ID [--asset-path PATH] [--size N]\n"
     "      [--cells N] [--seed N] [--lead N] [--colors N]\n"
     "  tintaro-levelmaker mandala OUT_FOLDER --id ID [--asset-path PATH] [--size N]\n"
     "      [--kind mandala|hexagons|stars|scales|circles|triangles] [--seed N] [--folds N]\n"
     "      [--rings N] [--colors N] [--svg FILE.svg] [--tap-side PIXELS]\n"
     "      (a symmetric generated picture; the same seed makes the same picture)\n"
+    "  tintaro-levelmaker photo INPUT.jpg|INPUT.png OUT_FOLDER --id ID [--asset-path PATH]\n"
+    "      [--size N] [--colors N] [--regions N] [--smoothing N] [--quantised FILE.png]\n"
+    "      [--verbose]\n"
+    "      (a photo or painting turned into a picture of at most N regions)\n"
     "  tintaro-levelmaker render LEVEL_FOLDER OUT.png [--filled 1]\n"
     "      (draws a made level as the game does: outlines, or filled with its palette)\n"
     "  tintaro-levelmaker content --list LEVELS.json --twemoji ICONS.json --out CONTENT_DIR\n"
     "      --work DIR --catalogue FILE [--sheet FILE.png] [--jobs N] [--openclipart DIR]\n"
+    "      [--photos DIR]\n"
     "SVG input is rendered at --size (default 1024) with a white margin (default 6 %);\n"
     "PNG input keeps its size and gets the margin around it.\n";
 
@@ -60,7 +66,7 @@ struct Arguments {
         positional.push_back(arg);
         continue;
       }
-      if (arg == "--no-frame") {
+      if (arg == "--no-frame" || arg == "--verbose") {
         named[arg] = "1";
       } else if (i + 1 < argc) {
         named[arg] = argv[++i];
@@ -136,6 +142,10 @@ int Make(const Arguments& args, bool generate) {
       return Fail(input + ": not an .svg or .png file");
     }
   }
+  // Every region tappable at the game's highest zoom, unless --tap-side says otherwise.
+  double tapSide = TappableSide(picture.width, picture.height);
+  if (!args.Number("--tap-side", tapSide, error)) return Fail(error);
+  options.segment.minRegionSide = generate ? 0 : static_cast<int>(tapSide);
   if (outline >= 0) options.segment.outlineFraction = outline;
   if (fragment >= 0) options.segment.fragmentFraction = fragment;
   const double loadSeconds =
@@ -194,6 +204,50 @@ int Mandala(const Arguments& args) {
   return 0;
 }
 
+int Photo(const Arguments& args) {
+  if (args.positional.size() != 2) return Fail(std::string("wrong arguments\n") + kUsage);
+  const std::string id = args.Get("--id");
+  if (id.empty()) return Fail("--id is required");
+  std::string error;
+  PhotoOptions photo;
+  double size = photo.size, colors = photo.colors, regions = photo.regions,
+         smoothing = photo.smoothing;
+  if (!args.Number("--size", size, error) || !args.Number("--colors", colors, error) ||
+      !args.Number("--regions", regions, error) || !args.Number("--smoothing", smoothing, error))
+    return Fail(error);
+  if (size < 64 || size > 4096) return Fail("--size must lie between 64 and 4096");
+  if (colors < 2 || colors > 64) return Fail("--colors must lie between 2 and 64");
+  photo.size = static_cast<int>(size);
+  photo.colors = static_cast<int>(colors);
+  photo.regions = static_cast<int>(regions);
+  photo.smoothing = static_cast<int>(smoothing);
+  const auto start = std::chrono::steady_clock::now();
+  RgbaImage picture;
+  if (!LoadPhotoFile(args.positional[0], picture, error)) return Fail(error);
+  const std::string quantised = args.Get("--quantised");
+  if (!quantised.empty() && !WritePngFile(quantised, QuantisePhoto(picture, photo), error, true))
+    return Fail(error);
+  MadeLevel level;
+  const bool verbose = !args.Get("--verbose").empty();
+  auto progress = [&](double fraction) {
+    if (verbose)
+      std::fprintf(stderr, "%3.0f %% after %.3f s\n", fraction * 100,
+                   std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  };
+  if (!MakePhotoLevel(picture, photo, level, error, progress)) return Fail(error);
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  MakeOptions options;
+  const std::string assetPath = args.Get("--asset-path", "levels/" + id);
+  if (!WriteLevelFolder(level, args.positional[1], id, assetPath, options, error,
+                        seconds - level.seconds))
+    return Fail(error);
+  std::printf("%s: %zu regions, %zu colours, %d atlas(es), %dx%d, %.3f s\n", id.c_str(),
+              level.data.regions.size(), level.data.colors.size(), level.data.atlases,
+              level.data.imageWidth, level.data.imageHeight, seconds);
+  return 0;
+}
+
 int Render(const Arguments& args) {
   if (args.positional.size() != 2) return Fail(std::string("wrong arguments\n") + kUsage);
   const std::string folder = args.positional[0];
@@ -229,6 +283,7 @@ int Content(const Arguments& args) {
   options.sheetPath = args.Get("--sheet");
   options.jobs = std::atoi(args.Get("--jobs", "0").c_str());
   options.openclipartDir = args.Get("--openclipart", options.openclipartDir);
+  options.photoDir = args.Get("--photos", options.photoDir);
   if (options.listPath.empty() || options.twemojiPath.empty() || options.outDir.empty() ||
       options.workDir.empty() || options.gameCataloguePath.empty())
     return Fail(std::string("content needs --list, --twemoji, --out, --work and --catalogue\n") +
@@ -247,6 +302,7 @@ int main(int argc, char** argv) {
   if (command == "make") return Make(args, false);
   if (command == "generate") return Make(args, true);
   if (command == "mandala") return Mandala(args);
+  if (command == "photo") return Photo(args);
   if (command == "render") return Render(args);
   if (command == "content") return Content(args);
   if (command == "--help" || command == "help") {

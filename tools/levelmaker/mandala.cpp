@@ -160,61 +160,69 @@ int Repeats(const Ring& ring, int folds, double aspect) {
 }
 
 // `minFeature`: the smallest part worth drawing, in view-box units (the tappable size).
-void DrawRingMotif(Svg& svg, const Ring& ring, int folds, int motif, double phase,
+// With `offset` the motif turns by half a step, its axes between those of its neighbours; it
+// then takes one colour, since alternating colours would break the mirror symmetry.
+void DrawRingMotif(Svg& svg, const Ring& ring, int folds, int motif, bool offset,
                    double minFeature) {
   // A disc of radius r holds a square of side r * sqrt(2).
   auto fits = [&](double r) { return r * 1.41 >= minFeature; };
+  // Axes of the n repeats, the first pointing up; colours alternate unless offset.
+  int n = 0;
+  auto axis = [&](int j) { return 2 * kPi * j / n - kPi / 2 + (offset ? kPi / n : 0); };
+  auto pair = [&](int j, std::uint32_t first, std::uint32_t second) {
+    return offset || j % 2 == 0 ? first : second;
+  };
   const double w = ring.r1 - ring.r0, mid = (ring.r0 + ring.r1) / 2;
   svg.Fill(Circle(kCentre, kCentre, ring.r1), ring.base);
   switch (motif) {
     case 0: {  // petals, each with a smaller petal inside
-      const int n = Repeats(ring, folds, 0.9);
+      n = Repeats(ring, folds, 0.9);
       const double half = kPi / n;
       for (int j = 0; j < n; ++j) {
-        const double angle = 2 * kPi * j / n + phase;
-        svg.Fill(Petal(ring.r0, ring.r1 - w * 0.04, angle, half, 0.7), j % 2 ? ring.a : ring.b);
+        const double angle = axis(j);
+        svg.Fill(Petal(ring.r0, ring.r1 - w * 0.04, angle, half, 0.7), pair(j, ring.b, ring.a));
       }
       if (fits((ring.r0 + w * 0.4) * std::sin(half * 0.5) * 0.6) && fits(w * 0.2))
         for (int j = 0; j < n; ++j) {
-          const double angle = 2 * kPi * j / n + phase;
+          const double angle = axis(j);
           svg.Fill(Petal(ring.r0 + w * 0.12, ring.r0 + w * 0.66, angle, half * 0.5, 0.6), ring.c);
         }
       break;
     }
     case 1: {  // a band of cells, each cut in two along the middle circle
-      const int n = Repeats(ring, folds, 1.6);
+      n = Repeats(ring, folds, 1.6);
       for (int j = 0; j < n; ++j) {
-        const double a0 = 2 * kPi * j / n + phase, a1 = 2 * kPi * (j + 1) / n + phase;
-        svg.Fill(Sector(ring.r0, mid, a0, a1), j % 2 ? ring.a : ring.b);
-        svg.Fill(Sector(mid, ring.r1, a0, a1), j % 2 ? ring.c : ring.base);
+        const double a0 = axis(j) - kPi / n, a1 = axis(j) + kPi / n;
+        svg.Fill(Sector(ring.r0, mid, a0, a1), pair(j, ring.b, ring.a));
+        svg.Fill(Sector(mid, ring.r1, a0, a1), pair(j, ring.base, ring.c));
       }
       break;
     }
     case 2: {  // overlapping arches with a dot in each
-      const int n = Repeats(ring, folds, 1.1);
+      n = Repeats(ring, folds, 1.1);
       const double rho = std::max(w * 0.8, ring.r0 * std::sin(kPi / n) * 1.35);
       for (int j = 0; j < n; ++j) {
-        const double angle = 2 * kPi * j / n + phase;
+        const double angle = axis(j);
         svg.Fill(Circle(kCentre + ring.r0 * std::cos(angle), kCentre + ring.r0 * std::sin(angle),
                         std::min(rho, w * 0.95)),
-                 j % 2 ? ring.a : ring.b);
+                 pair(j, ring.b, ring.a));
       }
       svg.Strokes();
       const double dot = std::min(w * 0.16, ring.r0 * std::sin(kPi / n) * 0.45);
       for (int j = 0; fits(dot) && j < n; ++j) {
-        const double angle = 2 * kPi * j / n + phase;
+        const double angle = axis(j);
         const double r = ring.r0 + std::min(rho, w * 0.95) * 0.55;
         svg.Fill(Circle(kCentre + r * std::cos(angle), kCentre + r * std::sin(angle), dot), ring.c);
       }
       break;
     }
     case 3: {  // a zigzag star and a smaller one inside it
-      const int n = Repeats(ring, folds, 1.0);
+      n = Repeats(ring, folds, 1.0);
       for (int layer = 0; layer < 2; ++layer) {
         const double top = layer ? ring.r0 + w * 0.62 : ring.r1 - w * 0.03;
         std::string path;
         for (int j = 0; j < n; ++j) {
-          const double angle = 2 * kPi * j / n + phase;
+          const double angle = axis(j);
           path += Polar(j ? "L" : "M", top, angle) + Polar("L", ring.r0, angle + kPi / n);
         }
         svg.Fill(path + "Z ", layer ? ring.c : ring.a);
@@ -222,21 +230,21 @@ void DrawRingMotif(Svg& svg, const Ring& ring, int folds, int motif, double phas
       break;
     }
     case 4: {  // beads on the middle circle, each with a core
-      const int n = Repeats(ring, folds, 1.0);
+      n = Repeats(ring, folds, 1.0);
       const double r = std::min(w * 0.42, mid * std::sin(kPi / n) * 0.9);
       for (int j = 0; j < n; ++j) {
-        const double angle = 2 * kPi * j / n + phase;
+        const double angle = axis(j);
         const double x = kCentre + mid * std::cos(angle), y = kCentre + mid * std::sin(angle);
-        svg.Fill(Circle(x, y, r), j % 2 ? ring.a : ring.b);
+        svg.Fill(Circle(x, y, r), pair(j, ring.b, ring.a));
         if (fits(r * 0.45) && r * 0.55 >= minFeature) svg.Fill(Circle(x, y, r * 0.45), ring.c);
       }
       break;
     }
     default: {  // leaves pointing out, with beads between them
-      const int n = Repeats(ring, folds, 1.4);
+      n = Repeats(ring, folds, 1.4);
       const double half = kPi / n;
       for (int j = 0; j < n; ++j) {
-        const double angle = 2 * kPi * j / n + phase;
+        const double angle = axis(j);
         svg.Fill(Petal(ring.r0, ring.r1 - w * 0.03, angle, half * 0.75, 0.55), ring.a);
         if (fits((ring.r0 + w * 0.45) * std::sin(half * 0.32) * 0.6))
           svg.Fill(Petal(ring.r0 + w * 0.2, ring.r0 + w * 0.7, angle, half * 0.32, 0.5), ring.b);
@@ -281,8 +289,7 @@ std::string MandalaPicture(const MandalaOptions& options, const std::vector<std:
     int motif = Pick(rng, 6);
     if (motif == lastMotif) motif = (motif + 1 + Pick(rng, 5)) % 6;
     lastMotif = motif;
-    const double phase = (k % 2) * kPi / (folds * 2) - kPi / 2;
-    DrawRingMotif(svg, ring, folds, motif, phase, options.minFeature);
+    DrawRingMotif(svg, ring, folds, motif, k % 2 == 1, options.minFeature);
     outside = ring.base;
   }
   // The centre: a flower of `folds` petals around a disc.
