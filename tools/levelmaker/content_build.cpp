@@ -352,7 +352,10 @@ int RunContentBuild(const ContentBuildOptions& options) {
           std::fprintf(stderr, "content: %s: %s\n", job.id.c_str(), error.c_str());
           return 1;
         }
-        job.width = job.height = singleSize;
+        // Detailed clip art is drawn larger, keeping more of its small parts tappable.
+        job.width = job.height = entry.value("size", singleSize);
+        job.make.segment.fragmentFraction =
+            entry.value("fragment", job.make.segment.fragmentFraction);
       } else if (entry.contains("mandala")) {
         const json& m = entry["mandala"];
         job.isMandala = true;
