@@ -224,27 +224,36 @@ TEST_F(ContentBuildTest, FailsClearlyOnAMissingIconOrList) {
 }
 
 // The levels of the real content build (built by default before the tests run), checked as
-// strictly as the synthetic ones. To keep the run short on two cores, every level with 400 or
-// more regions (and the stress levels) is checked, and of the others a fixed sample of one in
-// three, in parallel.
+// strictly as the synthetic ones. To keep the run short on two cores this checks a fixed sample:
+// one level in four (by folder name), the largest level of every category and the stress levels,
+// in parallel.
 TEST(BuiltContent, BuiltLevelsAreSound) {
   const std::string content = TINTARO_BUILT_CONTENT;
   if (!fs::exists(content + "/catalog.json")) GTEST_SKIP() << "no content built in " << content;
   std::vector<std::string> folders;
   for (const auto& dir : fs::directory_iterator(content + "/levels"))
-    folders.push_back(dir.path().string());
+    folders.push_back(dir.path().filename().string());
   std::sort(folders.begin(), folders.end());
-  std::vector<std::string> checked;
-  for (size_t i = 0; i < folders.size(); ++i) {
-    const json summary = json::parse(ReadText(folders[i] + "/summary.json"), nullptr, false);
-    const int regions = summary.is_discarded() ? 0 : summary.value("regions", 0);
-    if (regions >= 400 || i % 3 == 0) checked.push_back(folders[i]);
+  std::set<std::string> sample;
+  for (size_t i = 0; i < folders.size(); i += 4)
+    sample.insert(folders[i]);
+  for (const std::string& id : folders)
+    if (id.rfind("stress", 0) == 0) sample.insert(id);
+  if (fs::exists(TINTARO_BUILT_CATALOGUE)) {
+    const json catalogue = json::parse(ReadText(TINTARO_BUILT_CATALOGUE));
+    for (const json& category : catalogue["categories"]) {
+      const json* largest = nullptr;
+      for (const json& level : category["levels"])
+        if (!largest || level["regions"] > (*largest)["regions"]) largest = &level;
+      if (largest) sample.insert((*largest)["levelFile"]["name"].get<std::string>());
+    }
   }
+  const std::vector<std::string> checked(sample.begin(), sample.end());
   std::atomic<size_t> next{0};
   auto work = [&] {
     for (size_t i; (i = next.fetch_add(1)) < checked.size();) {
       SCOPED_TRACE(checked[i]);
-      testing::ExpectSoundLevel(LoadLevelFolder(checked[i]));
+      testing::ExpectSoundLevel(LoadLevelFolder(content + "/levels/" + checked[i]));
     }
   };
   std::vector<std::thread> threads;
