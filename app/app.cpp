@@ -12,9 +12,13 @@
 #include "platform/analytics.h"
 #include "platform/content/addressable_content_service.h"
 #include "platform/files.h"
+#include "platform/folder_watcher.h"
 #include "platform/log.h"
 #include "platform/native_share.h"
+#include "platform/prefs.h"
+#include "platform/resources.h"
 #include "platform/scene.h"
+#include "platform/secure_store.h"
 #include "platform/services.h"
 #include "platform/ttf/ttf_font.h"
 #include "platform/ui.h"
@@ -159,6 +163,8 @@ App::~App() {
   // The scene's managers reach the app's settings and look while they shut down; the services
   // the app set stay with the engine until it ends.
   engine_.Shutdown();
+  // Task entries and account details are written as they change; this catches anything left.
+  if (Prefs* prefs = engine_.Services().prefs.get()) prefs->Save();
 }
 
 GameAutomation* App::Automation() {
@@ -170,6 +176,12 @@ void App::Start() {
   settings_ = std::make_unique<AppSettings>(AppSettings::Load(paths_.assets));
   look_ = Look::Make(ui_.DefaultFont());
   Services& services = engine_.Services();
+  services.prefs.Set(std::make_unique<FilePrefs>(files::DataFolder() / FilePrefs::kFileName));
+  // Scripted headless runs keep secrets in their own data folder, never in the desktop's keyring.
+  services.secureStore.Set(headless_ ? CreateFileSecureStore(files::DataFolder() / "secrets")
+                                     : CreateSystemSecureStore(files::DataFolder()));
+  services.resources.Set(CreateFolderResources(paths_.assets));
+  services.folderWatcher.Set(CreateInotifyFolderWatcher());
   if (paths_.content.empty())
     Log::Warning("[App] No level content found; build it with the content target.");
   else

@@ -24,6 +24,7 @@
 #include "platform/ui.h"
 #include "platform/ui/text.h"
 #include "screens/daily_reward_panel.h"
+#include "tasks/mainx.h"
 
 namespace tintaro::app {
 namespace {
@@ -67,6 +68,28 @@ void DescribeEconomy(const MainSceneParts* parts, JsonValue& dump) {
         offer.Set("message", notEnough->messageText ? notEnough->messageText->GetText() : "");
       }
   dump.Set("notEnoughPopup", std::move(offer));
+}
+
+// The live task entries in list order and the open task panels.
+void DescribeTasks(Mainx* tasks, JsonValue& dump) {
+  JsonValue entries = JsonValue::MakeArray();
+  JsonValue panels = JsonValue::MakeArray();
+  if (tasks) {
+    for (const TaskDataItemPtr& entry : tasks->Logic().taskDatas()) {
+      const TaskCfgItem* row = tasks->Cfg().GetCfgItem(entry->task_chain_id, entry->task_sub_id);
+      JsonValue item = JsonValue::MakeObject();
+      item.Set("chain", entry->task_chain_id);
+      item.Set("sub", entry->task_sub_id);
+      item.Set("progress", entry->progress);
+      item.Set("target", row ? JsonValue(row->target_amount) : JsonValue());
+      item.Set("collected", entry->award_is_get != 0);
+      entries.Append(std::move(item));
+    }
+    for (const std::string& name : tasks->OpenPanels())
+      panels.Append(name);
+  }
+  dump.Set("tasks", std::move(entries));
+  dump.Set("panels", std::move(panels));
 }
 
 }  // namespace
@@ -256,6 +279,7 @@ void AppAutomation::DescribeState(JsonValue& dump) {
       parts && parts->levelCompleteUI && parts->gameScreen && parts->gameScreen->IsVisible() &&
       parts->levelCompleteUI->Object().ActiveInHierarchy() && parts->levelCompleteUI->Alpha() > 0;
   dump.Set("completionPanel", panelShown);
+  DescribeTasks(parts && Mainx::Exists() ? Mainx::Instance() : nullptr, dump);
 
   LevelData* loaded = parts ? LoadedLevel(*parts) : nullptr;
   if (!loaded) {

@@ -18,6 +18,7 @@
 #include "screens/daily_reward_panel.h"
 #include "screens/home.h"
 #include "screens/popups.h"
+#include "screens/tasks_panel.h"
 #include "ui_kit.h"
 
 namespace tintaro::app {
@@ -39,6 +40,7 @@ MainSceneParts BuildMainScene(Engine& engine, const MainSceneInputs& inputs) {
   parts.panels->GetComponent<RectTransform>()->SetOffsetMax({0, -kTopBarHeight});
   parts.topBar = BuildTopBar(kit, root);
   parts.effects = &AddStretched(engine, root, "effects");
+  parts.tasks = &BuildTasks(kit, {parts.panels, &parts.topBar});
 
   parts.popupOverlay = &engine.CreateObject("popup_canvas");
   MakeCanvas(*parts.popupOverlay, 10);

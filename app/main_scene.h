@@ -16,6 +16,13 @@ namespace tintaro::app {
 struct AppSettings;
 class DailyRewardPanel;
 struct Look;
+}  // namespace tintaro::app
+
+namespace tintaro {
+class Mainx;
+}  // namespace tintaro
+
+namespace tintaro::app {
 
 struct MainSceneInputs {
   const AppSettings* settings = nullptr;
@@ -46,6 +53,7 @@ struct MainSceneParts {
   FadeGroup* levelCompleteUI = nullptr;
   FadeGroup* notification = nullptr;
   Text* notificationText = nullptr;
+  Mainx* tasks = nullptr;
 };
 
 MainSceneParts BuildMainScene(Engine& engine, const MainSceneInputs& inputs);

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Makes the screenshots in docs/screenshots/<W>x<H>/ by playing the sample content with the
 # headless game at four window shapes (portrait phone, small phone, large phone, landscape
-# desktop): the home screen, a library tab, My Works, the level-selected popup of a locked
+# desktop): the task panel and its tips panel, the home screen, a library tab, My Works, the level-selected popup of a locked
 # picture, the settings popup, a picture in play and the completion panel. The README shows some
 # of them. Needs a built tree (scripts/build.sh) and python3 (to turn a state dump into taps).
 # Drawn with the GL renderer of the offscreen driver (Mesa), as the window draws.
@@ -28,7 +28,10 @@ w, h = map(int, sys.argv[1].split("x"))
 out, script = sys.argv[2], sys.argv[3]
 s = math.sqrt((w / 1080) * (h / 1920))
 px = lambda x, y: "%d %d" % (round(x * s), round(y * s))
-lines = ["wait 2", "screenshot %s/home.png" % out,
+lines = ["wait 2", "screenshot %s/tasks.png" % out,
+         "click TaskGoAhead_1_1", "wait 0.5", "screenshot %s/tips.png" % out,
+         "click TipsClose", "click TaskPanelClose", "wait 0.5",
+         "screenshot %s/home.png" % out,
          # The "Nature" tab (the fourth, 250 units wide) under the 190-unit top bar.
          "tap " + px(3 * 250 + 125, 190 + 60), "wait 1.5",
          "drag %s %s 0.4" % (px(540, 1200), px(540, 1000)), "wait 1",
@@ -54,7 +57,7 @@ for region in dump["level"]["regions"]:
     if region["colorIndex"] >= 0:
         taps[region["colorIndex"]].append((region["numberX"], region["numberY"]))
 colours = sorted(taps)
-lines = ["wait 2", "level 0 1", "wait-loaded 30", "wait 0.5"]
+lines = ["wait 2", "click TaskPanelClose", "level 0 1", "wait-loaded 30", "wait 0.5"]
 def colour(c):
     lines.append("select-color %d" % c)
     lines.extend("tap-pixel %d %d" % xy for xy in taps[c])

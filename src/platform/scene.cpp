@@ -504,8 +504,10 @@ void Engine::DestroyNow(SceneObject& object) {
   // Children's destruction steps run before their parent's.
   for (auto& child : object.children_)
     DestroyNow(*child);
-  for (auto& c : object.components_)
-    TearDownComponent(*c);
+  // By index: a destruction step may add a component to its dying object (a layout marking its
+  // rect dirty adds the rect again); that one is torn down too instead of staying registered.
+  for (std::size_t i = 0; i < object.components_.size(); ++i)
+    TearDownComponent(*object.components_[i]);
   if (object.parent_ && object.parent_->destroying_) return;  // freed with its parent
   auto& list = object.parent_ ? object.parent_->children_ : roots_;
   std::erase_if(prototypes_,

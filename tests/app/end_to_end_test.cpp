@@ -160,16 +160,18 @@ class EndToEndTest : public ::testing::Test {
     return "dump " + (folder_.Path() / name).string() + "\n";
   }
 
-  // The splash ends and the level is picked and loaded.
+  // The splash ends, the task panel that opens at start-up is closed, and the level is picked and
+  // loaded.
   static std::string Open(int category, int level) {
-    return "wait 1.2\nlevel " + std::to_string(category) + " " + std::to_string(level) +
-           "\nwait-loaded 30\nwait 0.5\n";
+    return "wait 1.2\nclick TaskPanelClose\nlevel " + std::to_string(category) + " " +
+           std::to_string(level) + "\nwait-loaded 30\nwait 0.5\n";
   }
 
-  // The splash ends and a level that asks first (locked or with progress) is picked.
+  // The splash ends, the task panel is closed and a level that asks first (locked or with
+  // progress) is picked.
   static std::string Ask(int category, int level) {
-    return "wait 1.2\nlevel " + std::to_string(category) + " " + std::to_string(level) +
-           "\nwait 0.5\n";
+    return "wait 1.2\nclick TaskPanelClose\nlevel " + std::to_string(category) + " " +
+           std::to_string(level) + "\nwait 0.5\n";
   }
 
   // Opens a level, reads its regions from a dump and returns the commands that colour every one
@@ -425,6 +427,56 @@ TEST_F(EndToEndTest, AStopSignalSavesTheProgressAndEndsWithinTwoSeconds) {
   }
 }
 
+// The task panel at start-up, a go-ahead to the tips panel, a step of progress, a collect that
+// pays its hint with a flight, the chain's next sub-task and the opened chain, a collect-all paying
+// coins, and the same state after a restart.
+TEST_F(EndToEndTest, TaskChainsAdvanceFromTheirPanelPayAndAreKeptAfterARestart) {
+  RunResult run = Play(
+      "wait 1.2\n" + DumpCommand("start.json") + "click TaskGoAhead_1_1\nwait 0.3\n" +
+      DumpCommand("tips.json") + "click TipsAddProgress\nwait 0.3\n" +
+      DumpCommand("progressed.json") + "click TaskCollect_1_1\nframes 10\n" +
+      DumpCommand("collected.json") + "wait 1.5\nclick TaskGoAhead_2_1\nwait 0.3\n" +
+      "click TipsFinish\nwait 0.3\nclick TaskCollectAll\nwait 0.3\n" + DumpCommand("all.json") +
+      "wait 2\n" + DumpCommand("later.json") + "click TaskPanelClose\nwait 0.3\n" +
+      DumpCommand("closed.json") + "click tasks_button\nwait 0.3\n" + DumpCommand("again.json"));
+  ASSERT_EQ(run.status, 0) << run.errors;
+  auto entries = [](const JsonValue& dump) {
+    std::string text;
+    for (const JsonValue& e : dump["tasks"].Items())
+      text += std::to_string(e["chain"].AsInt()) + "." + std::to_string(e["sub"].AsInt()) + " " +
+              std::to_string(e["progress"].AsInt()) + "/" + std::to_string(e["target"].AsInt()) +
+              (e["collected"].AsBool() ? " collected" : "") + ";";
+    return text;
+  };
+  const JsonValue start = Dump("start.json");
+  EXPECT_EQ(entries(start), "1.1 0/1;");
+  EXPECT_EQ(start["panels"].Dump(), "[\"TaskPanel\"]");
+  EXPECT_EQ(Dump("tips.json")["panels"].Dump(), "[\"TaskPanel\",\"TipsPanel\"]");
+  const JsonValue progressed = Dump("progressed.json");
+  EXPECT_EQ(entries(progressed), "1.1 1/1;");
+  EXPECT_EQ(progressed["panels"].Dump(), "[\"TaskPanel\"]");
+
+  const JsonValue collected = Dump("collected.json");
+  EXPECT_EQ(entries(collected), "1.2 0/3;2.1 0/1;") << "the next sub-task and the opened chain";
+  EXPECT_EQ(collected["balances"]["hints"].AsInt(), start["balances"]["hints"].AsInt() + 1);
+  EXPECT_EQ(collected["balances"]["coins"].AsInt(), start["balances"]["coins"].AsInt());
+
+  const JsonValue all = Dump("all.json");
+  EXPECT_EQ(entries(all), "1.2 0/3;2.2 0/2;");
+  EXPECT_EQ(all["balances"]["coins"].AsInt(), start["balances"]["coins"].AsInt() + 5);
+  EXPECT_EQ(all["panels"].Dump(), "[\"TaskPanel\",\"AwardPanel\"]");
+  EXPECT_EQ(Dump("later.json")["panels"].Dump(), "[\"TaskPanel\"]") << "the award panel goes";
+  EXPECT_EQ(Dump("closed.json")["panels"].Dump(), "[]");
+  EXPECT_EQ(Dump("again.json")["panels"].Dump(), "[\"TaskPanel\"]") << "the home screen reopens it";
+
+  RunResult restarted = Play("wait 1.2\n" + DumpCommand("restarted.json"));
+  ASSERT_EQ(restarted.status, 0) << restarted.errors;
+  const JsonValue after = Dump("restarted.json");
+  EXPECT_EQ(entries(after), "1.2 0/3;2.2 0/2;");
+  EXPECT_EQ(after["panels"].Dump(), "[\"TaskPanel\"]");
+  EXPECT_EQ(after["balances"]["hints"].AsInt(), collected["balances"]["hints"].AsInt());
+}
+
 TEST_F(EndToEndTest, AScriptErrorStopsWithItsLineNumber) {
   const std::string file = (folder_.Path() / "a_file").string();
   std::ofstream(file) << "not a folder";
@@ -435,7 +487,7 @@ TEST_F(EndToEndTest, AScriptErrorStopsWithItsLineNumber) {
       {"wait 0.1\nscreenshot " + file + "/shot.png\n", "line 2: "},
       {"wait 0.1\ndump " + file + "/dump.json\n", "line 2: "},
       // A locked picture asks before it opens: waiting for it to load fails.
-      {Open(0, 1), "line 3: no level opened: the popup \"level_selected\" is open instead"},
+      {Open(0, 1), "line 4: no level opened: the popup \"level_selected\" is open instead"},
   };
   for (const Case& c : cases) {
     RunResult run = Play(c.script);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -140,6 +141,30 @@ TEST_F(SceneModelTest, StartRunsOnceBeforeTheFirstUpdateEvenAfterReenabling) {
   recorder.SetEnabled(true);
   Step();
   EXPECT_EQ(Take(), (Journal{"c.OnDisable", "c.OnEnable", "c.Update", "c.LateUpdate"}));
+}
+
+// A destruction step that adds a component to its own dying object (a layout asking for its
+// rect) gets that component torn down too, instead of leaving it registered after it was freed.
+TEST_F(SceneModelTest, AComponentAddedWhileItsObjectIsDestroyedIsTornDownWithIt) {
+  struct Adder : Component {
+    std::vector<std::string>* journal = nullptr;
+    void OnDisable() override {
+      if (!journal) return;
+      Recorder& late = Object().AddComponent<Recorder>(*journal, "late");
+      (void)late;
+    }
+  };
+  SceneObject& object = Create("object");
+  Adder& adder = object.AddComponent<Adder>();
+  Step();
+  adder.journal = &journal;
+  Take();
+  engine.Destroy(object);
+  Step();
+  const Journal seen = Take();
+  EXPECT_NE(std::find(seen.begin(), seen.end(), "late.OnDestroy"), seen.end());
+  Step(3);  // nothing registered is left pointing at the freed object
+  EXPECT_EQ(engine.FindFirst<Recorder>(), nullptr);
 }
 
 TEST_F(SceneModelTest, DestroyTakesEffectAtTheEndOfTheFrame) {
