@@ -15,7 +15,7 @@ struct Kit;
 struct TopBar;
 
 struct TasksInputs {
-  SceneObject* panels = nullptr;   // the layer the panels open in
+  SceneObject* panels = nullptr;  // the layer the panels open in
   const TopBar* topBar = nullptr;
 };
 
