@@ -29,6 +29,12 @@ void RegisterFlyingIcon(const Kit& kit, const char* name, Icon icon, Color color
   });
 }
 
+// Awards leave from the icon of their pill, at the icon's size.
+RectTransform* IconOf(SceneObject& pill) {
+  SceneObject* icon = pill.Find("icon");
+  return icon ? icon->GetComponent<RectTransform>() : pill.GetComponent<RectTransform>();
+}
+
 }  // namespace
 
 CoinFlights BuildCoinFlights(const Kit& kit, SceneObject& managers, SceneObject& effects,
@@ -77,11 +83,11 @@ void FlyCompletionAwards(GameScreen& screen, const CoinFlights& flights) {
     if (!game || !currencies || !level) return;
     if (coinsAwarded && burst && game->awardedCoinsTextContainer) {
       const int award = level->coinsToAward;
-      RectTransform* from = game->awardedCoinsTextContainer->GetComponent<RectTransform>();
+      RectTransform* from = IconOf(*game->awardedCoinsTextContainer);
       burst->AnimateCoins(award, currencies->GetAmount("coins") - award, from, 40, kAwardDelay);
     }
     if (hintAwarded && straight && game->awardedHintTextContainer)
-      straight->PlayFlyHints(1, game->awardedHintTextContainer->GetComponent<RectTransform>());
+      straight->PlayFlyHints(1, IconOf(*game->awardedHintTextContainer), kAwardDelay);
   };
 }
 

@@ -69,7 +69,10 @@ DailyRewardPanel& BuildDailyRewardPanel(const Kit& kit, SceneObject& panels,
   AddImage(root, nullptr, theme::kShade);
   Ref<DailyRewardPanel> self(&panel);
 
-  SceneObject& card = AddCard(kit, root, "card", {0.5f, 0.5f}, {0, 40}, {860, 1000});
+  // The card shrinks to fit a short (landscape) window.
+  SceneObject& frame = AddStretched(engine, root, "frame");
+  SceneObject& card = AddCard(kit, frame, "card", {0.5f, 0.5f}, {0, 0}, {860, 1000});
+  frame.AddComponent<FitToParent>().content = card.GetComponent<RectTransform>();
   card.AddComponent<Button>();  // taps on the card stay on it
   AddText(AddAt(engine, card, "title", {0.5f, 1}, {0, -50}, {640, 100}), kit.Text("dailyTitle"),
           look.bold, theme::kTitle, theme::kInk);

@@ -16,6 +16,10 @@ void CoinManager::Start() {
     coinPool_ =
         std::make_unique<ObjectPool>(GetEngine(), coinTemplate, 1, &animationContainer->Object(),
                                      ObjectPool::PoolBehaviour::SceneObject);
+  if (!hintPool_ && animationContainer && !hintTemplate.empty())
+    hintPool_ =
+        std::make_unique<ObjectPool>(GetEngine(), hintTemplate, 1, &animationContainer->Object(),
+                                     ObjectPool::PoolBehaviour::SceneObject);
 }
 
 void CoinManager::PlayFlyCoin(int coin, RectTransform* coinPrizeIcon) {
@@ -43,7 +47,7 @@ void CoinManager::PlayFlyCoin(int coin, RectTransform* coinPrizeIcon) {
   }
 }
 
-void CoinManager::PlayFlyHints(int hints, RectTransform* from) {
+void CoinManager::PlayFlyHints(int hints, RectTransform* from, float startDelay) {
   if (hints <= 0 || !from) return;
   if (!animationContainer || !animateToHints) {
     Log::Error("[CoinManager] The animation container or hints target is not assigned.");
@@ -54,7 +58,7 @@ void CoinManager::PlayFlyHints(int hints, RectTransform* from) {
   if (counter) counter->BeginFlight(hints);
   for (int i = 0; i < hints; ++i)
     AnimateCoin({animateToHints, hintsText, hintPool_.get(), hintTemplate}, *from,
-                delayBetweenCoins * static_cast<float>(i), i + 1, counter);
+                startDelay + delayBetweenCoins * static_cast<float>(i), i + 1, counter);
 }
 
 void CoinManager::AnimateCoin(const Target& to, RectTransform& from, float startDelay,
@@ -63,6 +67,8 @@ void CoinManager::AnimateCoin(const Target& to, RectTransform& from, float start
   if (!coinObject) {
     Log::Error("[CoinManager] No coin could be made from the template \"" + to.templateName +
                "\".");
+    // The unit lands at once, so a counter that follows the flight is never left behind.
+    if (counter) counter->LandCoin(1);
     return;
   }
   UIAnimation::DestroyAllAnimations(*coinObject);

@@ -35,7 +35,7 @@ class CoinManager : public SingletonComponent<CoinManager> {
   void PlayFlyCoin(int coin, RectTransform* coinPrizeIcon);
   // Flies `hints` hint icons from `from` to the hints counter; the counter, when it shows the
   // balance, follows them. Hints have no running total of their own.
-  void PlayFlyHints(int hints, RectTransform* from);
+  void PlayFlyHints(int hints, RectTransform* from, float startDelay = 0);
 
   // Coins and hints launched and not yet landed.
   int CoinsInFlight() const { return coinsInFlight_; }

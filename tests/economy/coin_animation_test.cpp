@@ -205,6 +205,33 @@ TEST_F(CoinFlightTest, ABalanceCounterFollowsTheCoinsAndLandsOnTheRealBalance) {
   EXPECT_EQ(counter->GetText(), "108");
 }
 
+TEST_F(CoinFlightTest, HintsFlyToTheirOwnCounterWhichLandsOnTheHintBalance) {
+  CurrencyManager* currencies = nullptr;
+  Text* hints = nullptr;
+  {
+    Engine::BuildScope build(engine);
+    currencies = &Create("currencies").AddComponent<CurrencyManager>();
+    currencies->currencyInfos = {{"coins", 0, {}}, {"hints", 2, {}}};
+    SceneObject& hintObject = Create("hints");
+    hints = &hintObject.AddComponent<Text>();
+    hintObject.AddComponent<CurrencyText>().currencyId = "hints";
+    one->hintsText = hints;
+    one->animateToHints = icon;
+    one->hintTemplate = "coin";
+  }
+  Step(40);
+  ASSERT_EQ(hints->GetText(), "2");
+  currencies->Give("hints", 2);
+  one->PlayFlyHints(2, source);
+  Strings shown{hints->GetText()};
+  while (Flying()) {
+    Step();
+    if (shown.back() != hints->GetText()) shown.push_back(hints->GetText());
+  }
+  EXPECT_EQ(shown, (Strings{"2", "3", "4"}));
+  EXPECT_EQ(flyCoin->CoinAmount(), 0);  // hints are not coins
+}
+
 TEST_F(CoinFlightTest, TheRewardAnchorIsFoundByNameOrReportedMissing) {
   struct Case {
     bool named;
