@@ -101,9 +101,12 @@ void BuildSwatch(const Look& look, SceneObject& root) {
   button.targetGraphic = &hit;
   SceneObject& number = AddStretched(engine, swatch, "number");
   Text& numberText = AddText(number, "", look.bold, theme::kBody, theme::kInk);
+  // The number's ink and halo follow the swatch's brightness (set with the colour).
   Outline& outline = number.AddComponent<Outline>();
   outline.effectColor = {1, 1, 1, 0.9f};
   outline.effectDistance = {2, 2};
+  item.darkInk = theme::kInk;
+  item.lightInk = Color::White();
   SceneObject& completed = AddAt(engine, root, "completed", {1, 1}, {-2, -6}, {64, 64});
   AddImage(completed, look.Icon(Icon::Done), Color::White()).raycastTarget = false;
   item.colorImage = &colour;
@@ -174,7 +177,11 @@ GameScreenParts BuildGameScreen(const Kit& kit, SceneObject& parent) {
   picture.borderSize = 3;
   picture.borderColor = theme::kLine;
   picture.numberTextFont = look.regular;
-  picture.numberTextColor = {0.45f, 0.43f, 0.50f, 1};
+  // Dark numbers with a light halo: they lie on unfilled (white) regions and on the highlight's
+  // dark stripes alike.
+  picture.numberTextColor = theme::kInk;
+  picture.numberHaloColor = {1, 1, 1, 0.85f};
+  picture.wrongTapColor = theme::kAccent;
   // Numbers of big regions show at once; smaller ones join as the player zooms in, all of them
   // from 60 % of the zoom range on.
   picture.maxNumberSize = 60;

@@ -64,6 +64,9 @@ class GameManager : public SaveableManager<GameManager>, public ILevelProgressSt
   // region; then also whether it completed the level and which awards it paid.
   bool TryColorRegion(int x, int y, int colorIndex, bool& levelCompleted, bool& hintAwarded,
                       bool& coinsAwarded);
+  // The region under the pixel in the active level's content, or null (also for the screen's
+  // answer to a tap that colours nothing).
+  const Region* GetRegionAt(const LevelFileData& data, int x, int y);
 
   // Progress.
   // The progress record of an id, created (without progress) on first request; never null.
@@ -103,8 +106,6 @@ class GameManager : public SaveableManager<GameManager>, public ILevelProgressSt
 
   void UpdateLevelOrder();
   void OnLevelLoaded(const std::string& levelId, bool success);
-  // The region under the pixel in the active level's content, or null.
-  const Region* GetRegionAt(const LevelFileData& data, int x, int y);
   void DeleteLevelSaveData(LevelData& levelData);
   void UnlockLevel(LevelData& levelData);
   void OnLevelSelectedPopupClosed(LevelData* levelData, bool cancelled, const Payload& outData);

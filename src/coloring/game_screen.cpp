@@ -1,8 +1,11 @@
 #include "coloring/game_screen.h"
 
 #include "coloring/color_list.h"
+#include "coloring/color_list_item.h"
 #include "coloring/game_manager.h"
 #include "coloring/level_data.h"
+#include "coloring/level_file_data.h"
+#include "coloring/level_save_data.h"
 #include "coloring/native_plugin.h"
 #include "coloring/picture_area.h"
 #include "coloring/screenshot_manager.h"
@@ -119,8 +122,10 @@ void GameScreen::OnPixelClicked(int x, int y) {
   if (!game || !game->ActiveLevelData() || !colorList) return;
   bool completed = false, hintAwarded = false, coinsAwarded = false;
   const int selected = colorList->SelectedColorIndex;
-  // Taps that fill nothing are silent.
-  if (!game->TryColorRegion(x, y, selected, completed, hintAwarded, coinsAwarded)) return;
+  if (!game->TryColorRegion(x, y, selected, completed, hintAwarded, coinsAwarded)) {
+    AnswerWrongTap(x, y, selected);
+    return;
+  }
   colorList->CheckCompleted(selected);
   if (pictureArea) pictureArea->NotifyRegionColored();
   if (completed) {
@@ -129,6 +134,26 @@ void GameScreen::OnPixelClicked(int x, int y) {
   } else {
     PlaySound("region-colored");
   }
+}
+
+// A tap on an unfilled region of another colour than the selected one fills nothing; it points
+// at the answer instead: the region's number swells and the palette entry of its colour pulses.
+// Taps on filled regions, lines and never-coloured regions stay silent.
+void GameScreen::AnswerWrongTap(int x, int y, int selected) {
+  GameManager* game = GameManager::Instance();
+  LevelData* level = game ? game->ActiveLevelData() : nullptr;
+  const LevelFileData* data = level ? level->LevelFileData() : nullptr;
+  if (!data) return;
+  const Region* region = game->GetRegionAt(*data, x, y);
+  if (!region || region->colorIndex < 0 || region->colorIndex == selected) return;
+  const LevelSaveData* save = level->LevelSaveData();
+  if (save && save->coloredRegions.Contains(region->id)) return;
+  ++wrongTaps;
+  if (pictureArea) pictureArea->PulseRegionNumber(*region);
+  if (colorList && region->colorIndex < static_cast<int>(colorList->colorListItems.size()))
+    if (ColorListItem* item =
+            colorList->colorListItems[static_cast<std::size_t>(region->colorIndex)])
+      item->Flash();
 }
 
 void GameScreen::LevelCompleted(bool hintAwarded, bool coinsAwarded) {

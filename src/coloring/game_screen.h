@@ -52,6 +52,9 @@ class GameScreen : public Screen {
   // the awards to their balances from here).
   CallbackList<void(bool hintAwarded, bool coinsAwarded)> OnCompletionShown;
 
+  // Taps answered as a wrong colour so far (for the driver's state dump and tests).
+  int wrongTaps = 0;
+
   // Set-up, once, by the screen manager.
   void Initialize() override;
 
@@ -79,6 +82,7 @@ class GameScreen : public Screen {
  private:
   void ResetUI();
   void LevelCompleted(bool hintAwarded, bool coinsAwarded);
+  void AnswerWrongTap(int x, int y, int selected);
   void LoadShareTexture(TextureContinuation onTextureLoaded);
   void ShareToTwitter(std::shared_ptr<PixelTexture> texture);
   void ShareToInstagram(std::shared_ptr<PixelTexture> texture);

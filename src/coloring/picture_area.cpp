@@ -7,6 +7,8 @@
 #include "coloring/level_data.h"
 #include "coloring/picture_creator.h"
 #include "coloring/picture_scroll_area.h"
+#include "coloring/pulse.h"
+#include "platform/ui.h"
 
 namespace tintaro {
 
@@ -49,6 +51,13 @@ void PictureArea::CreatePictureObjects() {
   if (numberTextFont) numbers.SetFont(numberTextFont);
   numbers.SetFontSize(kNumberFontSize);
   numbers.SetColor(numberTextColor);
+  // Numbers lie on unfilled regions and on the highlight's dark stripes alike: a halo of the
+  // other brightness keeps them readable on both.
+  if (numberHaloColor.a > 0) {
+    Outline& halo = numbersRect.Object().AddComponent<Outline>();
+    halo.effectColor = numberHaloColor;
+    halo.effectDistance = {numberHaloWidth, -numberHaloWidth};
+  }
   numbers.SetHorizontalOverflow(Text::HorizontalOverflow::Overflow);
   numbers.SetVerticalOverflow(Text::VerticalOverflow::Overflow);
   // The numbers only draw; taps reach the scroll area through the picture.
@@ -110,6 +119,39 @@ void PictureArea::Setup(int selectedColorIndex) {
   pictureCreator->Setup(level->Id(), regionMaterial, 0);
   pictureCreator->SetSelectedColor(selectedColorIndex);
   pictureContainer->Object().SetActive(true);
+}
+
+void PictureArea::PulseRegionNumber(const Region& region) {
+  if (!colorNumbersText || region.colorIndex < 0) return;
+  if (!wrongTapNumber_) {
+    SceneObject& object = colorNumbersText->Object().CreateChild("wrong_tap_number");
+    RectTransform& rect = object.GetOrAddComponent<RectTransform>();
+    rect.SetAnchors({0, 0}, {0, 0});
+    rect.SetPivot({0.5f, 0.5f});
+    wrongTapNumber_ = &object.AddComponent<Text>();
+    if (numberTextFont) wrongTapNumber_->SetFont(numberTextFont);
+    wrongTapNumber_->SetAlignment(TextAnchor::MiddleCenter);
+    wrongTapNumber_->SetHorizontalOverflow(Text::HorizontalOverflow::Overflow);
+    wrongTapNumber_->SetVerticalOverflow(Text::VerticalOverflow::Overflow);
+    wrongTapNumber_->raycastTarget = false;
+    Pulse& pulse = object.AddComponent<Pulse>();
+    pulse.peak = 1.6f;
+    pulse.hideAtEnd = true;
+  }
+  // The size the number is drawn at, but big enough to see at the current zoom.
+  const float zoom = pictureScrollArea ? pictureScrollArea->CurrentZoom() : 1;
+  const float scale = pictureContainer ? pictureContainer->LocalScale().x * zoom : 1;
+  const float drawn =
+      std::clamp(static_cast<float>(region.numberSize), minNumberSize, maxNumberSize);
+  const float size = std::max(drawn, scale > 0 ? 40 / scale : 40.f);
+  RectTransform& rect = wrongTapNumber_->RectT();
+  rect.SetAnchoredPosition(
+      {static_cast<float>(region.numberX), static_cast<float>(region.numberY)});
+  rect.SetSizeDelta({size * 2, size * 1.5f});
+  wrongTapNumber_->SetText(std::to_string(region.colorIndex + 1));
+  wrongTapNumber_->SetFontSize(std::max(1, static_cast<int>(size)));
+  wrongTapNumber_->SetColor(wrongTapColor);
+  wrongTapNumber_->Object().GetComponent<Pulse>()->Restart();
 }
 
 void PictureArea::Refit() {

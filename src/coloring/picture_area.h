@@ -21,6 +21,9 @@ class PictureArea : public UIBehaviour {
   PictureScrollArea* pictureScrollArea = nullptr;
   float edgePadding = 0;  // canvas units between the content's edges and the picture at zoom 1
   float maxScale = 1;     // zoom allowed beyond the native-resolution zoom
+  Color wrongTapColor{0.72f, 0.23f, 0.68f, 1};
+  Color numberHaloColor{0, 0, 0, 0};  // an outline round the numbers when not clear
+  float numberHaloWidth = 1.5f;       // picture pixels
   std::shared_ptr<Material> regionMaterial;
   float borderSize = 1;  // 0 or less: no frame
   Color borderColor = Color::White();
@@ -52,6 +55,9 @@ class PictureArea : public UIBehaviour {
   void NotifyRegionColored();
   // Zooms out and locks input until the next Clear.
   void NotifyLevelCompleted();
+  // The gentle answer to a tap on a region of another colour: its number swells once, in
+  // `wrongTapColor`, over the picture. Changes no state.
+  void PulseRegionNumber(const Region& region);
   // Fits the shown picture to the view again, whole, after the view changed size (a resized
   // window, a panel taking room). Nothing when no picture is shown.
   void Refit();
@@ -66,6 +72,8 @@ class PictureArea : public UIBehaviour {
   void OnPictureAreaClicked(Vec2 screenPosition);
   void OnPictureAreaZoomed(Vec2 scale);
   void UpdateColorNumbersText();
+
+  Text* wrongTapNumber_ = nullptr;
 };
 
 }  // namespace tintaro

@@ -1,6 +1,8 @@
 // The game screen while playing: set-up from the level events, the loading indicator, taps with
 // their sounds, the completion sequence with its award lines and fades, the hint and the
 // notification banner's timing.
+#include "coloring/color_numbers_text.h"
+#include "coloring/pulse.h"
 #include "game_screen_fixture.h"
 
 namespace tintaro::testing {
@@ -34,6 +36,37 @@ TEST_F(GameScreenTest, LevelLoadSetsUpPictureAndPaletteWithTheFirstColour) {
   pictureArea->OnPixelClicked(kRegionX[1], kRegionY[1]);
   EXPECT_TRUE(gameManager->GetLevelSaveData("grid").coloredRegions.Contains(1));
   EXPECT_EQ(NewSounds(), std::vector<std::string>{"region-colored"});
+}
+
+TEST_F(GameScreenTest, AWrongColourTapPointsAtItsColourAndChangesNothing) {
+  Begin();
+  LevelData& level = AddGrid("grid", 0);
+  StartAndWait(level);
+  Select(1);
+  NewSounds();
+  Tap(0);  // a region of colour 0 with colour 1 selected
+  EXPECT_EQ(screen->wrongTaps, 1);
+  EXPECT_FALSE(gameManager->IsLevelPlaying("grid"));
+  EXPECT_EQ(palette->SelectedColorIndex, 1);
+  EXPECT_TRUE(NewSounds().empty());
+  SceneObject* number = pictureArea->colorNumbersText->Object().Find("wrong_tap_number");
+  ASSERT_NE(number, nullptr);
+  EXPECT_TRUE(number->ActiveSelf());
+  EXPECT_EQ(number->GetComponent<Text>()->GetText(), "1");
+  Pulse* swatch = palette->colorListItems[0]->Object().GetComponent<Pulse>();
+  ASSERT_NE(swatch, nullptr);
+  EXPECT_TRUE(swatch->IsPulsing());
+  EXPECT_EQ(palette->colorListItems[1]->Object().GetComponent<Pulse>(), nullptr);
+  // The answer is brief.
+  Step(60);
+  EXPECT_FALSE(number->ActiveSelf());
+  EXPECT_FALSE(swatch->IsPulsing());
+  // A region never coloured, a filled one and the right colour get no answer.
+  Tap(3);
+  Tap(1);
+  Tap(1);
+  EXPECT_EQ(screen->wrongTaps, 1);
+  EXPECT_TRUE(gameManager->GetLevelSaveData("grid").coloredRegions.Contains(1));
 }
 
 TEST_F(GameScreenTest, LevelAlreadyLoadedGetsNoLoadingIndicator) {
