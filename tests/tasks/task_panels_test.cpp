@@ -67,8 +67,8 @@ class TaskPanelsTest : public testing::SceneTest {
   }
 
   TaskItemUI* Row(int chain, int sub) {
-    SceneObject* object = engine.FindObject("Task_" + std::to_string(chain) + "_" +
-                                            std::to_string(sub));
+    SceneObject* object =
+        engine.FindObject("Task_" + std::to_string(chain) + "_" + std::to_string(sub));
     return object ? object->GetComponent<TaskItemUI>() : nullptr;
   }
   bool Shown(Button* button) { return button && button->Object().ActiveInHierarchy(); }
