@@ -18,6 +18,7 @@
 #include "economy/daily_reward.h"
 #include "economy/not_enough_currency_popup.h"
 #include "foundation/popup_manager.h"
+#include "foundation/save_failure_notice.h"
 #include "foundation/screen_manager.h"
 #include "platform/scene.h"
 #include "platform/services.h"
@@ -209,6 +210,10 @@ bool AppAutomation::LevelLoading() {
 bool AppAutomation::LevelShown(std::string& error) {
   if (!SceneReady(error)) return false;
   if (LoadedLevel(*parts_)) return true;
+  // A failed load ends the wait too once its message is on screen; the dump tells which it was.
+  if (parts_->gameScreen && parts_->gameScreen->IsVisible() &&
+      parts_->gameScreen->LoadFailedShown())
+    return true;
   if (PopupManager* popups = PopupManager::Instance(); popups && !popups->activePopups.empty()) {
     for (const auto& info : popups->popupInfos)
       if (info.popup == popups->activePopups.back()) {
@@ -216,7 +221,7 @@ bool AppAutomation::LevelShown(std::string& error) {
         return false;
       }
   }
-  error = "no level opened on the game screen (none was picked, or its load failed)";
+  error = "no level opened on the game screen (none was picked)";
   return false;
 }
 
@@ -280,6 +285,18 @@ void AppAutomation::DescribeState(JsonValue& dump) {
       parts->levelCompleteUI->Object().ActiveInHierarchy() && parts->levelCompleteUI->Alpha() > 0;
   dump.Set("completionPanel", panelShown);
   DescribeTasks(parts && Mainx::Exists() ? Mainx::Instance() : nullptr, dump);
+  // The failed-load message (its reason) and the not-saving banner (its text), else null.
+  const bool loadFailed = parts && parts->gameScreen && parts->gameScreen->IsVisible() &&
+                          parts->gameScreen->LoadFailedShown();
+  dump.Set("loadFailed", loadFailed
+                             ? JsonValue(parts->gameScreen->loadFailedReasonText
+                                             ? parts->gameScreen->loadFailedReasonText->GetText()
+                                             : std::string())
+                             : JsonValue());
+  const bool saveNotice = parts && parts->saveNotice && parts->saveNotice->Shown();
+  dump.Set("saveNotice", saveNotice && parts->saveNotice->messageText
+                             ? JsonValue(parts->saveNotice->messageText->GetText())
+                             : JsonValue());
 
   LevelData* loaded = parts ? LoadedLevel(*parts) : nullptr;
   if (!loaded) {

@@ -1,4 +1,5 @@
 // The `tintaro` program: the game in a phone-shaped window, or headless playing a script.
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -127,6 +128,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "tintaro: %s\n", error.c_str());
     return 2;
   }
+  // A write past the file size limit then fails with EFBIG through the save's own error path
+  // (the player is told) instead of killing the game.
+  signal(SIGXFSZ, SIG_IGN);
   // Before SDL or any worker starts a thread, so that every thread leaves the signals to us.
   std::unique_ptr<StopSignals> signals = StopSignals::Install(&error);
   if (!signals)

@@ -19,6 +19,7 @@
 #include "screens/home.h"
 #include "screens/popups.h"
 #include "screens/tasks_panel.h"
+#include "screens/save_notice.h"
 #include "ui_kit.h"
 
 namespace tintaro::app {
@@ -41,6 +42,7 @@ MainSceneParts BuildMainScene(Engine& engine, const MainSceneInputs& inputs) {
   parts.topBar = BuildTopBar(kit, root);
   parts.effects = &AddStretched(engine, root, "effects");
   parts.tasks = &BuildTasks(kit, {parts.panels, &parts.topBar});
+  parts.saveNotice = &BuildSaveFailureNotice(kit, *parts.effects);
 
   parts.popupOverlay = &engine.CreateObject("popup_canvas");
   MakeCanvas(*parts.popupOverlay, 10);

@@ -20,6 +20,7 @@ struct Look;
 
 namespace tintaro {
 class Mainx;
+class SaveFailureNotice;
 }  // namespace tintaro
 
 namespace tintaro::app {
@@ -54,6 +55,7 @@ struct MainSceneParts {
   FadeGroup* notification = nullptr;
   Text* notificationText = nullptr;
   Mainx* tasks = nullptr;
+  SaveFailureNotice* saveNotice = nullptr;
 };
 
 MainSceneParts BuildMainScene(Engine& engine, const MainSceneInputs& inputs);

@@ -146,6 +146,27 @@ ColorList& BuildPalette(const Kit& kit, SceneObject& parent) {
   return list;
 }
 
+// The message of a level that did not load: what happened, the reason, Retry and Back.
+void BuildLoadFailedPanel(const Kit& kit, SceneObject& object, GameScreen& screen, float y) {
+  Engine& engine = kit.engine;
+  const Look& look = *kit.look;
+  SceneObject& card = AddCard(kit, object, "load_failed", {0.5f, 0.5f}, {0, y}, {900, 600});
+  SceneObject& title = AddAt(engine, card, "title", {0.5f, 1}, {0, -50}, {820, 90});
+  AddText(title, kit.Text("loadFailedTitle"), look.bold, theme::kButton, theme::kInk);
+  // Room for four lines: the longest reason the screen shows.
+  SceneObject& reason = AddAt(engine, card, "reason", {0.5f, 1}, {0, -160}, {820, 190});
+  Text& reasonText = AddText(reason, "", look.regular, theme::kCaption, theme::kInkSoft);
+  WithSound(AddButton(engine, look, card, "load_retry", {0.5f, 0}, {-200, 60}, {360, 120},
+                      kit.Text("retry"), theme::kAccent, Color::White(),
+                      [&screen] { screen.OnRetryLoadClicked(); }));
+  WithSound(AddButton(engine, look, card, "load_back", {0.5f, 0}, {200, 60}, {360, 120},
+                      kit.Text("back"), theme::kAccentSoft, theme::kAccent,
+                      [&screen] { screen.OnLoadFailedBackClicked(); }));
+  card.SetActive(false);
+  screen.loadFailedUI = &card;
+  screen.loadFailedReasonText = &reasonText;
+}
+
 }  // namespace
 
 GameScreenParts BuildGameScreen(const Kit& kit, SceneObject& parent) {
@@ -195,6 +216,7 @@ GameScreenParts BuildGameScreen(const Kit& kit, SceneObject& parent) {
   AddText(loading, kit.Text("loading"), look.regular, theme::kTitle, theme::kInkSoft);
   loading.SetActive(false);
   parts.loadingIndicator = &loading;
+  BuildLoadFailedPanel(kit, object, screen, kPalette / 2);
 
   // The playing UI: the palette and the hint button between it and the picture; it fades out when
   // the picture is finished.

@@ -6,6 +6,7 @@
 #include "coloring/level_data.h"
 #include "coloring/level_file_data.h"
 #include "coloring/level_save_data.h"
+#include "coloring/load_manager.h"
 #include "coloring/native_plugin.h"
 #include "coloring/picture_area.h"
 #include "coloring/screenshot_manager.h"
@@ -13,6 +14,7 @@
 #include "economy/currency_manager.h"
 #include "foundation/game_event_manager.h"
 #include "foundation/popup_manager.h"
+#include "foundation/screen_manager.h"
 #include "foundation/sound_manager.h"
 #include "foundation/ui_animation.h"
 #include "platform/log.h"
@@ -96,6 +98,7 @@ void GameScreen::ResetUI() {
 
 void GameScreen::OnLevelLoading(const std::string&, const Payload&) {
   if (levelLoadingIndicator) levelLoadingIndicator->SetActive(true);
+  if (loadFailedUI) loadFailedUI->SetActive(false);
   if (pictureArea) pictureArea->Clear();
   if (colorList) colorList->Clear();
   ResetUI();
@@ -104,11 +107,44 @@ void GameScreen::OnLevelLoading(const std::string&, const Payload&) {
 void GameScreen::OnLevelLoadFinished(const std::string&, const Payload& data) {
   if (levelLoadingIndicator) levelLoadingIndicator->SetActive(false);
   const bool* success = PayloadGet<bool>(data, 0);
-  // A failed load leaves the screen empty, with the playing UI as it was.
-  if (!success || !*success) return;
+  if (!success || !*success) {
+    ShowLoadFailed();
+    return;
+  }
+  if (loadFailedUI) loadFailedUI->SetActive(false);
   if (pictureArea) pictureArea->Setup(0);
   if (colorList) colorList->Setup(0);
   ResetUI();
+}
+
+// A failed load: the message with the reason, Retry and Back; the playing UI stays out of reach
+// since there is no picture to play.
+void GameScreen::ShowLoadFailed() {
+  SetGroup(gameplayUI, 0, false);
+  SetGroup(levelCompleteUI, 0, false);
+  if (!loadFailedUI) return;
+  std::string reason;
+  if (LevelData* level = ActiveLevel(); level && LoadManager::Exists())
+    reason = LoadManager::Instance()->GetLoadError(level->Id());
+  if (reason.size() > kMaxReasonLength) reason = reason.substr(0, kMaxReasonLength - 3) + "...";
+  if (loadFailedReasonText) loadFailedReasonText->SetText(reason);
+  loadFailedUI->SetActive(true);
+}
+
+bool GameScreen::LoadFailedShown() const {
+  return loadFailedUI && loadFailedUI->ActiveInHierarchy();
+}
+
+void GameScreen::OnRetryLoadClicked() {
+  GameManager* game = GameManager::Instance();
+  if (!game || !game->ActiveLevelData()) return;
+  if (loadFailedUI) loadFailedUI->SetActive(false);
+  game->StartLevel(game->ActiveLevelData());
+}
+
+void GameScreen::OnLoadFailedBackClicked() {
+  if (loadFailedUI) loadFailedUI->SetActive(false);
+  if (ScreenManager* screens = ScreenManager::Instance()) screens->Back();
 }
 
 // Playing.

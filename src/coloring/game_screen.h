@@ -47,6 +47,11 @@ class GameScreen : public Screen {
   SceneObject* shareButtonsContainer = nullptr;
   FadeGroup* notificationContainer = nullptr;
   Text* notificationText = nullptr;
+  // Shown when the level fails to load, with the reason and Retry and Back buttons.
+  SceneObject* loadFailedUI = nullptr;
+  Text* loadFailedReasonText = nullptr;
+  // The longest reason shown; the log has all of it.
+  static constexpr std::size_t kMaxReasonLength = 160;
 
   // Raised when the completion panel starts to show, with what the completion paid (the app flies
   // the awards to their balances from here).
@@ -64,6 +69,10 @@ class GameScreen : public Screen {
   void OnInstagramButtonClicked();
   void OnShareOtherButtonClicked();
   void OnSaveToDevice();
+  // The failed-load message's buttons: load the level again, or leave the screen.
+  void OnRetryLoadClicked();
+  void OnLoadFailedBackClicked();
+  bool LoadFailedShown() const;
 
   // Handlers.
   void OnLevelLoading(const std::string& eventId, const Payload& data);
@@ -81,6 +90,7 @@ class GameScreen : public Screen {
 
  private:
   void ResetUI();
+  void ShowLoadFailed();
   void LevelCompleted(bool hintAwarded, bool coinsAwarded);
   void AnswerWrongTap(int x, int y, int selected);
   void LoadShareTexture(TextureContinuation onTextureLoaded);

@@ -7,12 +7,17 @@
 #include <cerrno>
 #include <cstring>
 #include <system_error>
+#include <vector>
 
 #include "platform/files.h"
 
 namespace tintaro {
 
 namespace {
+
+// WriteNewFile's temporaries: hidden, and named by mkstemp's six characters.
+constexpr std::string_view kNewFilePrefix = ".tintaro-";
+constexpr std::size_t kNewFileRandomLength = 6;
 
 // Writes all of `bytes` to `fd` and flushes them to disk.
 bool WriteAll(int fd, std::string_view bytes) {
@@ -65,7 +70,7 @@ std::filesystem::path WriteNewFile(const std::filesystem::path& folder, std::str
 
   // The bytes go to a temporary file first; linking it under the final name fails when the name
   // is taken, so an earlier picture is never replaced and a half-written one is never visible.
-  std::string temp = (folder / ".tintaro-XXXXXX").string();
+  std::string temp = (folder / (std::string(kNewFilePrefix) + "XXXXXX")).string();
   int fd = ::mkstemp(temp.data());
   if (fd < 0) return fail("cannot write in " + folder.string() + ": " + std::strerror(errno));
   // mkstemp makes the file private; pictures are meant to be opened by other programs.
@@ -108,6 +113,26 @@ std::filesystem::path WriteNewFile(const std::filesystem::path& folder, std::str
   }
   ::unlink(temp.c_str());
   return fail("no free file name for " + std::string(stem) + " in " + folder.string());
+}
+
+int RemoveStaleNewFileTemporaries(const std::filesystem::path& folder,
+                                  std::chrono::seconds minimumAge) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const auto now = fs::file_time_type::clock::now();
+  std::vector<fs::path> stale;
+  for (const auto& entry : fs::directory_iterator(folder, ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.size() != kNewFilePrefix.size() + kNewFileRandomLength ||
+        name.rfind(kNewFilePrefix, 0) != 0 || !entry.is_regular_file(ec))
+      continue;
+    const auto written = entry.last_write_time(ec);
+    if (!ec && now - written >= minimumAge) stale.push_back(entry.path());
+  }
+  int removed = 0;
+  for (const fs::path& path : stale)
+    if (fs::remove(path, ec)) ++removed;
+  return removed;
 }
 
 // Test double.

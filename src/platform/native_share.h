@@ -5,6 +5,7 @@
 // Main thread only.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -71,6 +72,11 @@ std::string SafeFileName(std::string_view name, std::string_view fallback);
 std::filesystem::path WriteNewFile(const std::filesystem::path& folder, std::string_view stem,
                                    std::string_view extension, std::string_view bytes,
                                    std::string* error = nullptr);
+// Removes the temporary files WriteNewFile leaves in `folder` when the program is killed while
+// writing, once they are older than `minimumAge` (a younger one may be another running copy's
+// write in progress). Returns how many were removed.
+int RemoveStaleNewFileTemporaries(const std::filesystem::path& folder,
+                                  std::chrono::seconds minimumAge = std::chrono::seconds(60));
 
 // The test double: answers as its switches say and records every call, with the bytes of the
 // image file as they were when the call was made (the share file is overwritten by the next share).

@@ -163,6 +163,8 @@ class GameScreenTest : public PictureSceneTest {
   SceneObject* shareButtons = nullptr;
   FadeGroup* notification = nullptr;
   Text* notificationText = nullptr;
+  SceneObject* loadFailed = nullptr;
+  Text* loadFailedReason = nullptr;
   PermissionsPopup* permissions = nullptr;
 
  private:
@@ -240,6 +242,10 @@ class GameScreenTest : public PictureSceneTest {
     notification->SetAlpha(0);
     notificationText = &Create("text", &banner).AddComponent<Text>();
 
+    loadFailed = &Stretched(screenObject, "load_failed").Object();
+    loadFailedReason = &Create("reason", loadFailed).AddComponent<Text>();
+    loadFailed->SetActive(false);
+
     SceneObject& popupObject = Stretched(canvasObject, "permissions_popup").Object();
     permissions = &popupObject.AddComponent<PermissionsPopup>();
     permissions->messageText = &Create("message", &popupObject).AddComponent<Text>();
@@ -255,6 +261,8 @@ class GameScreenTest : public PictureSceneTest {
     screen->shareButtonsContainer = shareButtons;
     screen->notificationContainer = notification;
     screen->notificationText = notificationText;
+    screen->loadFailedUI = loadFailed;
+    screen->loadFailedReasonText = loadFailedReason;
   }
 
   // The palette with a swatch template: a tinted image, its number and the two markers.

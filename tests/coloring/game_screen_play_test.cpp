@@ -82,13 +82,54 @@ TEST_F(GameScreenTest, LevelAlreadyLoadedGetsNoLoadingIndicator) {
   EXPECT_FALSE(pictureArea->pictureCreator->pictureImages.empty());
 }
 
-TEST_F(GameScreenTest, FailedLoadOnlyHidesTheIndicator) {
+TEST_F(GameScreenTest, FailedLoadShowsTheReasonWithRetryAndBack) {
   Begin();
-  levelLoadingIndicator->SetActive(true);
-  gameplayUI->SetAlpha(0.5f);
-  events->SendEvent(GameEventManager::LevelLoadFinishedEvent, {false});
+  // A level that parses but fails the level check: its first region's colour is not in the
+  // palette.
+  GridLevel grid = MakeGridLevel({.columns = 2, .rows = 1, .cell = 8, .gap = 1, .colours = 1});
+  grid.data.regions[0].colorIndex = 9;
+  LevelData& level = AddLevel("broken", grid);
+  screens->Show("main");
+  Step();
+  gameManager->StartLevel(&level);
+  EXPECT_TRUE(levelLoadingIndicator->ActiveSelf());
+  EXPECT_FALSE(loadFailed->ActiveSelf());
+  ASSERT_TRUE(StepUntil([&] { return screen->LoadFailedShown(); }));
   EXPECT_FALSE(levelLoadingIndicator->ActiveSelf());
-  EXPECT_FLOAT_EQ(gameplayUI->Alpha(), 0.5f);
+  EXPECT_NE(loadFailedReason->GetText().find("colour index 9 is outside the palette"),
+            std::string::npos)
+      << loadFailedReason->GetText();
+  EXPECT_LE(loadFailedReason->GetText().size(), GameScreen::kMaxReasonLength);
+  // Nothing to play: the palette and hint are out of reach.
+  EXPECT_FLOAT_EQ(gameplayUI->Alpha(), 0);
+  EXPECT_FALSE(gameplayUI->Interactable());
+
+  // Retry loads again (and fails again: the same message comes back after the loading text).
+  screen->OnRetryLoadClicked();
+  EXPECT_FALSE(loadFailed->ActiveSelf());
+  EXPECT_TRUE(levelLoadingIndicator->ActiveSelf());
+  ASSERT_TRUE(StepUntil([&] { return screen->LoadFailedShown(); }));
+  EXPECT_EQ(log.CountContaining(LogLevel::Error, "[LoadManager] Error loading level: Id broken"),
+            2);
+
+  // Back leaves the game screen.
+  screen->OnLoadFailedBackClicked();
+  Step(40);
+  EXPECT_EQ(screens->CurrentScreenId(), "main");
+  EXPECT_FALSE(loadFailed->ActiveSelf());
+}
+
+TEST_F(GameScreenTest, LoadAfterAFailedOneHidesTheMessage) {
+  Begin();
+  GridLevel grid = MakeGridLevel({.columns = 2, .rows = 1, .cell = 8, .gap = 1, .colours = 1});
+  grid.data.regions[0].atlasIndex = -1;
+  LevelData& broken = AddLevel("broken", grid);
+  LevelData& good = AddGrid("grid", 0);
+  gameManager->StartLevel(&broken);
+  ASSERT_TRUE(StepUntil([&] { return screen->LoadFailedShown(); }));
+  StartAndWait(good);
+  EXPECT_FALSE(loadFailed->ActiveSelf());
+  EXPECT_FLOAT_EQ(gameplayUI->Alpha(), 1);
 }
 
 TEST_F(GameScreenTest, DestroyedScreenNoLongerHearsLevelEvents) {

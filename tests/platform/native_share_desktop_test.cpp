@@ -231,5 +231,27 @@ TEST(RecordingNativeShare, AnswersAsToldAndKeepsWhatWasShared) {
             "android.permission.WRITE_EXTERNAL_STORAGE");
 }
 
+TEST_F(DesktopShareTest, StaleTemporaryFilesOfAKilledSaveAreRemovedAtStart) {
+  namespace fs = std::filesystem;
+  const fs::path gallery = options.picturesFolder / options.appFolderName;
+  fs::create_directories(gallery / "Shared");
+  const auto old = fs::file_time_type::clock::now() - std::chrono::hours(1);
+  auto make = [&](const fs::path& path, bool stale) {
+    std::ofstream(path) << "half a picture";
+    if (stale) fs::last_write_time(path, old);
+  };
+  make(gallery / ".tintaro-a1B2c3", true);
+  make(gallery / "Shared" / ".tintaro-Zz9yY8", true);
+  make(gallery / ".tintaro-fresh1", false);      // maybe another running copy's write
+  make(gallery / ".tintaro-longer-name", true);  // not one of ours
+  make(gallery / "Picture.png", true);
+  CreateDesktopNativeShare(options);
+  EXPECT_FALSE(fs::exists(gallery / ".tintaro-a1B2c3"));
+  EXPECT_FALSE(fs::exists(gallery / "Shared" / ".tintaro-Zz9yY8"));
+  EXPECT_TRUE(fs::exists(gallery / ".tintaro-fresh1"));
+  EXPECT_TRUE(fs::exists(gallery / ".tintaro-longer-name"));
+  EXPECT_TRUE(fs::exists(gallery / "Picture.png"));
+}
+
 }  // namespace
 }  // namespace tintaro

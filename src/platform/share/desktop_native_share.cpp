@@ -103,6 +103,11 @@ class DesktopNativeShare : public NativeShareBridge {
   explicit DesktopNativeShare(DesktopShareOptions options) : options_(std::move(options)) {
     if (options_.picturesFolder.empty()) options_.picturesFolder = UserPicturesFolder();
     options_.appFolderName = SafeFileName(options_.appFolderName, "Tintaro");
+    // A save or share killed half-way left a hidden temporary file; nothing else ever removes it.
+    for (const std::filesystem::path& folder : {AppFolder(), AppFolder() / "Shared"})
+      if (int removed = RemoveStaleNewFileTemporaries(folder); removed > 0)
+        Log::Info(std::string(kTag) + "Removed " + std::to_string(removed) +
+                  " unfinished picture file(s) from " + folder.string());
   }
 
   bool HasClass(std::string_view className) const override {
