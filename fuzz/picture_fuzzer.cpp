@@ -146,6 +146,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::array<float, 3> scales = {fit, 4.0f, 64.0f};
   for (float scale : scales) {
     DrawList list;
+    list.SetViewport(PixelRect{0, 0, kTarget, kTarget});
     for (const std::vector<int>& regions : byAtlas) {
       Mesh mesh;
       PictureImage::FillRegionQuads(mesh, regions, level, &save, selected,
