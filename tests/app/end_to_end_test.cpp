@@ -12,11 +12,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
 #include <thread>
 
+#include "platform/content/content_catalog.h"
 #include "platform/content_test_server.h"
 #include "platform/files.h"
 #include "platform/json.h"
@@ -90,11 +92,13 @@ class EndToEndTest : public ::testing::Test {
     const fs::path scriptFile = folder_.Path() / ("script" + std::to_string(++runs_) + ".txt");
     const fs::path errorFile = folder_.Path() / "stderr.txt";
     std::ofstream(scriptFile) << script;
-    const std::string command =
+    const std::string program =
         std::string(TINTARO_PROGRAM) + " --headless --size 270x480 --script " +
         scriptFile.string() + " --data-dir " + Data().string() +
         (content.empty() ? " --content " + (root_->Path() / "content").string() : content) +
-        " --pictures-dir " + Pictures().string() + " > /dev/null 2> " + errorFile.string();
+        " --pictures-dir " + Pictures().string();
+    const std::string command =
+        (wrap_ ? wrap_(program) : program) + " > /dev/null 2> " + errorFile.string();
     RunResult result;
     const int raw = std::system(command.c_str());
     result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -204,6 +208,8 @@ class EndToEndTest : public ::testing::Test {
 
   testing::TempFolder folder_;
   int runs_ = 0;
+  // Turns the program's command line into the one that runs (limits, namespaces); none: as is.
+  std::function<std::string(const std::string&)> wrap_;
   static testing::TempFolder* root_;
   static bool contentBuilt_;
 };
@@ -546,6 +552,110 @@ TEST_F(EndToEndTest, WithoutADisplayThePlainProgramNamesTheHeadlessMode) {
   const std::string text = files::ReadFile(errors).value_or("");
   EXPECT_NE(text.find("--headless"), std::string::npos) << text;
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+}
+
+// Without AddressSanitizer (which reserves terabytes of address space up front), the program runs
+// under the address-space limit a phone-sized device would give it.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressLimitUsable = false;
+#else
+constexpr bool kAddressLimitUsable = true;
+#endif
+
+TEST_F(EndToEndTest, HostileLevelFilesEndInAFailedLoadWithItsReasonAndAWayOn) {
+  // A copy of the content whose first level's file is replaced, with the catalogue made to agree
+  // (so the bytes reach the parser).
+  auto Int32s = [](std::initializer_list<std::int32_t> ints) {
+    std::string bytes;
+    for (std::int32_t v : ints)
+      for (int i = 0; i < 4; ++i)
+        bytes += static_cast<char>((static_cast<std::uint32_t>(v) >> (8 * i)) & 0xFF);
+    return bytes;
+  };
+  const std::string tail = Int32s({0, 0, 0, 0x3F000000, 0x3F800000});  // atlas 0, coordinates
+  struct Case {
+    const char* name;
+    std::string bytes;
+    const char* reason;
+  };
+  const std::vector<Case> cases = {
+      {"one region of 3 x 1,000,000,000 pixels, no palette",
+       Int32s({3, 1000000000, 0, 1, 0, 0, 0, 3, 1000000000, 1, 1, 4, 0, 0, 0}) + tail,
+       "level check failed: picture size 3 x 1000000000"},
+      {"colour index INT32_MAX",
+       Int32s({2, 1, 1, 255, 0, 0, 1, INT32_MAX, 0, 0, 2, 1, 1, 0, 4, 2, 0, 1}) + tail,
+       "level check failed: region 0 colour index 2147483647"},
+      {"cut off after the region count", Int32s({2, 1, 1, 255, 0, 0, 1, 0, 0}),
+       "level file damaged at byte"},
+  };
+  if (kAddressLimitUsable)
+    wrap_ = [](const std::string& program) { return "ulimit -v 3145728; exec " + program; };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path content = folder_.Path() / "hostile_content";
+    fs::remove_all(content);
+    fs::copy(root_->Path() / "content", content, fs::copy_options::recursive);
+    std::optional<std::string> old = files::ReadFile(content / "catalog.json");
+    ASSERT_TRUE(old);
+    std::optional<content::ContentCatalog> catalog = content::ContentCatalog::Parse(*old);
+    ASSERT_TRUE(catalog);
+    std::ofstream(content / "levels" / "a_glass" / "bytes.bytes", std::ios::binary) << c.bytes;
+    content::ContentCatalog fixed =
+        content::CatalogFolder(content, [&catalog](const std::string& address) {
+          const content::CatalogEntry* entry = catalog->Find(address);
+          return entry ? entry->labels : std::vector<std::string>{};
+        });
+    ASSERT_TRUE(content::WriteCatalog(content, fixed));
+
+    RunResult run = Play(
+        Open(0, 0) + DumpCommand("failed.json") + "click load_retry\nwait-loaded 30\nwait 0.5\n" +
+            DumpCommand("retried.json") + "click load_back\nwait 1\n" + DumpCommand("back.json"),
+        " --content " + content.string());
+    ASSERT_EQ(run.status, 0) << run.errors;
+    JsonValue failed = Dump("failed.json");
+    EXPECT_EQ(failed["screen"].AsString(), "game");
+    EXPECT_TRUE(failed["level"].IsNull());
+    EXPECT_NE(failed["loadFailed"].AsString().find(c.reason), std::string::npos) << failed.Dump(2);
+    // Retry loads it again (and it fails again); Back leaves the screen.
+    EXPECT_EQ(Dump("retried.json")["loadFailed"], failed["loadFailed"]);
+    EXPECT_NE(run.errors.find("Error loading level: Id a_glass"), std::string::npos);
+    JsonValue back = Dump("back.json");
+    EXPECT_NE(back["screen"].AsString(), "game") << back.Dump(2);
+    EXPECT_TRUE(back["loadFailed"].IsNull());
+  }
+}
+
+TEST_F(EndToEndTest, OnAFullDiskThePlayerIsToldNothingIsSavedAndPlayGoesOn) {
+  // The data folder is a 64 KiB memory file system in a mount namespace of the program's own,
+  // filled but for one page, so the start-up check passes and the first save runs out of room.
+  if (std::system("unshare -rm true > /dev/null 2>&1") != 0)
+    GTEST_SKIP() << "no user and mount namespaces here (unshare -rm)";
+  const std::string colouring = ColourEverything(0, 0);
+  std::vector<std::string> taps;
+  std::istringstream lines(colouring);
+  for (std::string line; std::getline(lines, line);)
+    taps.push_back(line);
+  ASSERT_GE(taps.size(), 4u);
+  fs::remove_all(Data());
+  fs::create_directories(Data());
+  wrap_ = [this](const std::string& program) {
+    const std::string data = Data().string();
+    return "unshare -rm sh -c 'mount -t tmpfs -o size=64k none " + data + " && head -c 61440 " +
+           "/dev/zero > " + data + "/filler 2> /dev/null; exec " + program + "'";
+  };
+  // A colour and a tap, a pause (which saves), then more taps and another pause.
+  RunResult run = Play(Open(0, 0) + taps[0] + "\n" + taps[1] + "\npause\nresume\nwait 0.5\n" +
+                       DumpCommand("first.json") + taps[2] + "\n" + taps[3] +
+                       "\npause\nresume\nwait 0.5\n" + DumpCommand("second.json"));
+  ASSERT_EQ(run.status, 0) << run.errors;
+  JsonValue first = Dump("first.json");
+  EXPECT_NE(first["saveNotice"].AsString().find("No space left on device"), std::string::npos)
+      << first.Dump(2);
+  JsonValue second = Dump("second.json");
+  EXPECT_FALSE(second["saveNotice"].IsNull());
+  EXPECT_GT(second["levels"]["a_glass"]["colored"].Size(),
+            first["levels"]["a_glass"]["colored"].Size());
+  EXPECT_NE(run.errors.find("No space left on device"), std::string::npos) << run.errors;
 }
 
 }  // namespace
