@@ -18,8 +18,8 @@
 #include "screens/daily_reward_panel.h"
 #include "screens/home.h"
 #include "screens/popups.h"
-#include "screens/tasks_panel.h"
 #include "screens/save_notice.h"
+#include "screens/tasks_panel.h"
 #include "ui_kit.h"
 
 namespace tintaro::app {
