@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include "coloring/game_manager.h"
+#include "foundation/save_manager.h"
+#include "platform/files.h"
 #include "platform/prefs.h"
 #include "platform/resources.h"
 #include "support/log_capture.h"
+#include "support/scene_fixture.h"
 #include "tasks/task_cfg.h"
 
 namespace tintaro {
@@ -186,6 +190,48 @@ TEST_F(TaskLogicTest, ResetAllReturnsToTheFirstTask) {
   logic.ResetAll([&] { ++called; });
   EXPECT_EQ(called, 1);
   EXPECT_EQ(Entries(), (std::vector<Entry>{{1, 1, 0, 0}}));
+}
+
+}  // namespace
+}  // namespace tintaro
+
+namespace tintaro {
+namespace {
+
+class CompletedLevelsTest : public testing::SceneTest {};
+
+TEST_F(CompletedLevelsTest, EachCategoryLogsItsCompletedLevelsInCatalogueOrder) {
+  // Two animals completed, one food picture only started, as saved by an earlier run.
+  ASSERT_TRUE(files::WriteFileAtomic(SaveManager::GetSaveFilePath("game_manager"), R"({"levels":[
+      {"key":"Animals0","data":{"colored_regions":"1;2","is_completed":true}},
+      {"key":"Food1","data":{"colored_regions":"3","is_completed":false}},
+      {"key":"Animals2","data":{"colored_regions":"4","is_completed":true}}]})"));
+  GameManager* game = nullptr;
+  {
+    Engine::BuildScope build(engine);
+    SceneObject& managers = Create("managers");
+    managers.AddComponent<SaveManager>().enableEncryption = false;
+    game = &managers.AddComponent<GameManager>();
+    for (const char* name : {"Animals", "Food"}) {
+      CategoryData category;
+      category.displayName = name;
+      for (int i = 0; i < 3; ++i) {
+        std::string id = std::string(name) + std::to_string(i);
+        category.levels.push_back(
+            std::make_shared<LevelData>(TextAsset{"d_" + id, id + "\nlevels/" + id}));
+      }
+      game->categories.push_back(std::move(category));
+    }
+  }
+  Step();
+  log.Clear();
+  MemoryResources resources;
+  MemoryPrefs prefs;
+  TaskCfg cfg(&resources);
+  TaskLogic(cfg, prefs).GetCompletedLevelsForAllCategories(*game);
+  EXPECT_EQ(log.Texts(LogLevel::Info),
+            (std::vector<std::string>{"Category Animals has 2 completed levels.",
+                                      "Category Food has 0 completed levels."}));
 }
 
 }  // namespace
