@@ -40,7 +40,8 @@ std::string PercentEncodePath(std::string_view path) {
 }  // namespace
 
 std::shared_ptr<const ContentImage> DecodeContentImage(std::string_view bytes, std::string* error) {
-  std::optional<PixelBuffer> decoded = codec::Decode(bytes, error);
+  // Content pictures are region atlases and screen images: never larger than an atlas.
+  std::optional<PixelBuffer> decoded = codec::Decode(bytes, error, codec::kAtlasLimits);
   if (!decoded) return nullptr;
   return std::make_shared<const ContentImage>(std::move(*decoded));
 }

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 #include <SDL_image.h>
+#include <spng.h>
 
 #include <algorithm>
 #include <cstring>
@@ -71,6 +72,105 @@ SurfacePtr WrapPixels(const PixelBuffer& pixels) {
       pixels.width * 4, SDL_PIXELFORMAT_RGBA32));
 }
 
+std::uint32_t BigEndian32(const unsigned char* p) {
+  return static_cast<std::uint32_t>(p[0]) << 24 | static_cast<std::uint32_t>(p[1]) << 16 |
+         static_cast<std::uint32_t>(p[2]) << 8 | p[3];
+}
+
+// A JPEG's size from its first start-of-frame segment, walking the segments from the start.
+std::optional<ImageSize> JpegSize(std::string_view bytes) {
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  std::size_t i = 2;
+  while (i + 4 <= bytes.size()) {
+    if (p[i] != 0xFF) return std::nullopt;
+    const unsigned char marker = p[i + 1];
+    if (marker == 0xFF) {  // fill byte
+      ++i;
+      continue;
+    }
+    if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {  // no length
+      i += 2;
+      continue;
+    }
+    const std::size_t length = static_cast<std::size_t>(p[i + 2]) << 8 | p[i + 3];
+    if (length < 2) return std::nullopt;
+    const bool frame =
+        marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+    if (frame) {
+      if (i + 9 > bytes.size()) return std::nullopt;
+      const int height = p[i + 5] << 8 | p[i + 6], width = p[i + 7] << 8 | p[i + 8];
+      return ImageSize{width, height};
+    }
+    if (marker == 0xDA || marker == 0xD9) return std::nullopt;  // scan data before any frame
+    i += 2 + length;
+  }
+  return std::nullopt;
+}
+
+// Whether a picture of `size` may be decoded; else the reason.
+bool WithinLimits(ImageSize size, const ImageLimits& limits, std::string* error) {
+  if (size.width > 0 && size.height > 0 && size.width <= limits.maxWidth &&
+      size.height <= limits.maxHeight &&
+      static_cast<std::int64_t>(size.width) * size.height <= limits.maxPixels)
+    return true;
+  SetError(error, "the picture is " + std::to_string(size.width) + " x " +
+                      std::to_string(size.height) + " pixels, over the limit of " +
+                      std::to_string(limits.maxWidth) + " x " + std::to_string(limits.maxHeight));
+  return false;
+}
+
+struct SpngDeleter {
+  void operator()(spng_ctx* ctx) const { spng_ctx_free(ctx); }
+};
+
+// libspng decodes straight into the buffer that is returned: one allocation of the final size,
+// no intermediate surfaces. Its own chunk allocations are capped too.
+std::optional<PixelBuffer> DecodePng(std::string_view bytes, const ImageLimits& limits,
+                                     std::string* error) {
+  // The header's size is checked before libspng is even set up.
+  std::optional<ImageSize> stated = ReadImageSize(bytes);
+  if (!stated) {
+    SetError(error, "damaged PNG: no image header");
+    return std::nullopt;
+  }
+  if (!WithinLimits(*stated, limits, error)) return std::nullopt;
+  std::unique_ptr<spng_ctx, SpngDeleter> ctx(spng_ctx_new(0));
+  if (!ctx) {
+    SetError(error, "out of memory");
+    return std::nullopt;
+  }
+  constexpr std::size_t kMaxChunkBytes = 16 << 20;
+  spng_set_chunk_limits(ctx.get(), kMaxChunkBytes, kMaxChunkBytes);
+  spng_set_image_limits(ctx.get(), static_cast<std::uint32_t>(std::max(limits.maxWidth, 1)),
+                        static_cast<std::uint32_t>(std::max(limits.maxHeight, 1)));
+  spng_set_png_buffer(ctx.get(), bytes.data(), bytes.size());
+  spng_ihdr ihdr{};
+  if (int e = spng_get_ihdr(ctx.get(), &ihdr)) {
+    SetError(error, std::string("damaged PNG: ") + spng_strerror(e));
+    return std::nullopt;
+  }
+  const ImageSize size{static_cast<int>(ihdr.width), static_cast<int>(ihdr.height)};
+  std::size_t decodedBytes = 0;
+  if (int e = spng_decoded_image_size(ctx.get(), SPNG_FMT_RGBA8, &decodedBytes)) {
+    SetError(error, std::string("damaged PNG: ") + spng_strerror(e));
+    return std::nullopt;
+  }
+  PixelBuffer out;
+  out.width = size.width;
+  out.height = size.height;
+  if (decodedBytes != static_cast<std::size_t>(size.width) * size.height * 4) {
+    SetError(error, "damaged PNG: unexpected decoded size");
+    return std::nullopt;
+  }
+  out.rgba.resize(decodedBytes);
+  if (int e = spng_decode_image(ctx.get(), out.rgba.data(), decodedBytes, SPNG_FMT_RGBA8,
+                                SPNG_DECODE_TRNS)) {
+    SetError(error, std::string("damaged PNG: ") + spng_strerror(e));
+    return std::nullopt;
+  }
+  return out;
+}
+
 bool CheckPixels(const PixelBuffer& pixels, std::string* error) {
   if (pixels.Empty() ||
       pixels.rgba.size() != static_cast<std::size_t>(pixels.width) * pixels.height * 4) {
@@ -91,7 +191,25 @@ ImageFormat DetectFormat(std::string_view bytes) {
   return ImageFormat::Unknown;
 }
 
-std::optional<PixelBuffer> Decode(std::string_view bytes, std::string* error) {
+std::optional<ImageSize> ReadImageSize(std::string_view bytes) {
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  switch (DetectFormat(bytes)) {
+    case ImageFormat::Png:
+      // The signature, then the IHDR chunk: length, type, width, height.
+      if (bytes.size() < 24 || std::memcmp(p + 12, "IHDR", 4) != 0) return std::nullopt;
+      if (BigEndian32(p + 16) > INT32_MAX || BigEndian32(p + 20) > INT32_MAX) return std::nullopt;
+      return ImageSize{static_cast<int>(BigEndian32(p + 16)),
+                       static_cast<int>(BigEndian32(p + 20))};
+    case ImageFormat::Jpeg:
+      return JpegSize(bytes);
+    case ImageFormat::Unknown:
+      break;
+  }
+  return std::nullopt;
+}
+
+std::optional<PixelBuffer> Decode(std::string_view bytes, std::string* error,
+                                  const ImageLimits& limits) {
   ImageFormat format = DetectFormat(bytes);
   if (format == ImageFormat::Unknown) {
     SetError(error, bytes.empty() ? "empty image data" : "not a PNG or JPEG image");
@@ -101,13 +219,19 @@ std::optional<PixelBuffer> Decode(std::string_view bytes, std::string* error) {
     SetError(error, "image data too large");
     return std::nullopt;
   }
+  if (format == ImageFormat::Png) return DecodePng(bytes, limits, error);
+  std::optional<ImageSize> size = ReadImageSize(bytes);
+  if (!size) {
+    SetError(error, "damaged JPEG: no frame header");
+    return std::nullopt;
+  }
+  if (!WithinLimits(*size, limits, error)) return std::nullopt;
   EnsureInit();
   SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
   // Naming the type keeps SDL_image from guessing another loader for damaged input.
-  SurfacePtr loaded(IMG_LoadTyped_RW(rw, 1, format == ImageFormat::Png ? "PNG" : "JPG"));
+  SurfacePtr loaded(IMG_LoadTyped_RW(rw, 1, "JPG"));
   if (!loaded) {
-    SetError(error, std::string(format == ImageFormat::Png ? "damaged PNG: " : "damaged JPEG: ") +
-                        IMG_GetError());
+    SetError(error, std::string("damaged JPEG: ") + IMG_GetError());
     return std::nullopt;
   }
   SurfacePtr rgba(SDL_ConvertSurfaceFormat(loaded.get(), SDL_PIXELFORMAT_RGBA32, 0));
@@ -115,7 +239,11 @@ std::optional<PixelBuffer> Decode(std::string_view bytes, std::string* error) {
     SetError(error, std::string("cannot convert the image: ") + SDL_GetError());
     return std::nullopt;
   }
-  PixelBuffer out(rgba->w, rgba->h);
+  loaded.reset();
+  PixelBuffer out;
+  out.width = rgba->w;
+  out.height = rgba->h;
+  out.rgba.resize(static_cast<std::size_t>(out.width) * out.height * 4);
   SDL_LockSurface(rgba.get());
   for (int y = 0; y < rgba->h; ++y)
     std::memcpy(
@@ -126,14 +254,15 @@ std::optional<PixelBuffer> Decode(std::string_view bytes, std::string* error) {
   return out;
 }
 
-std::optional<PixelBuffer> DecodeFile(const std::filesystem::path& path, std::string* error) {
+std::optional<PixelBuffer> DecodeFile(const std::filesystem::path& path, std::string* error,
+                                      const ImageLimits& limits) {
   std::optional<std::string> bytes = files::ReadFile(path);
   if (!bytes) {
     SetError(error, "cannot read " + path.string());
     return std::nullopt;
   }
   std::string reason;
-  std::optional<PixelBuffer> pixels = Decode(*bytes, &reason);
+  std::optional<PixelBuffer> pixels = Decode(*bytes, &reason, limits);
   if (!pixels) SetError(error, path.string() + ": " + reason);
   return pixels;
 }
