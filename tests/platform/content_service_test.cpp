@@ -75,8 +75,9 @@ class ContentServiceTest : public testing::SceneTest {
   // Files in the cache folder other than the catalogue.
   std::vector<std::string> CachedFiles() const {
     std::vector<std::string> names;
+    // Files only: the cache keeps the stamps of verified files in a folder of their own.
     for (const auto& entry : fs::directory_iterator(cacheFolder.Path()))
-      if (entry.path().filename() != content::kCatalogFileName)
+      if (entry.is_regular_file() && entry.path().filename() != content::kCatalogFileName)
         names.push_back(entry.path().filename().string());
     return names;
   }

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "platform/codec.h"
+#include "platform/content/content_reader.h"
 #include "platform/files.h"
 #include "platform/log.h"
 
@@ -63,6 +64,7 @@ AddressableContentService::AddressableContentService(Engine* engine, ContentSett
   if (remote_ && !http_) http_ = CreateCurlHttpClient();
   if (remote_) RemoveStalePartFiles();
   if (!decoder_) decoder_ = &DecodeContentImage;
+  reader_ = std::make_unique<content::ContentReader>();
   if (engine_) hook_ = engine_->AddHook(FrameStage::Input, [this] { Poll(); });
 }
 
@@ -295,7 +297,7 @@ void AddressableContentService::DownloadFinished(const std::string& hash, HttpRe
       request.op->Fail(message);
     return;
   }
-  verified_.insert(cached.string());
+  MarkVerified(cached);
   for (Request& request : download.waiting)
     diskReads_.push_back(DiskRead{std::move(request), entry.hash, entry.size, cached, false});
 }
@@ -313,11 +315,15 @@ void AddressableContentService::RunDiskReads() {
     }
     if (read.request.kind == Kind::Fetch) {
       const CatalogEntry* entry = catalog_ ? catalog_->Find(address) : nullptr;
-      if (entry && IsCached(*entry)) {
+      std::error_code ec;
+      if (entry && IsVerified(read.path)) {
         op->Succeed();
+      } else if (entry && fs::exists(read.path, ec)) {
+        // Checked against its hash on the reader's threads; a bad copy is fetched again.
+        const std::uint64_t id = ++nextReadId_;
+        reader_->Submit({id, read.path, entry->size, entry->hash, {}});
+        reading_.emplace(id, std::move(read));
       } else if (entry && read.downloadWhenBad) {
-        std::error_code ec;
-        fs::remove(read.path, ec);
         StartDownload(std::move(read.request), *entry);
       } else {
         op->Fail("Cannot bring '" + address + "' into the cache");
@@ -336,21 +342,29 @@ void AddressableContentService::RunDiskReads() {
       continue;
     }
 
-    std::string key = read.path.string();
-    std::string problem;
-    std::optional<std::string> bytes;
-    // The size is checked before a byte is read, so a file that grew in the cache cannot make a
-    // load allocate more than the catalogue says.
-    std::error_code sizeError;
-    const std::uintmax_t onDisk = fs::file_size(read.path, sizeError);
-    if (!sizeError && static_cast<std::int64_t>(onDisk) != read.size)
-      problem = key + " has " + std::to_string(onDisk) + " bytes, the catalogue says " +
-                std::to_string(read.size);
-    else if (!(bytes = files::ReadFile(read.path)))
-      problem = "cannot read " + key;
-    else if (!verified_.contains(key) && content::ContentHash(*bytes) != read.hash)
-      problem = key + " does not match the catalogue's hash";
-    if (!problem.empty()) {
+    // The read, the hash (only for a file not verified yet) and the decode run on the reader's
+    // threads; FinishReads completes the operation.
+    content::ContentReader::Job job;
+    job.id = ++nextReadId_;
+    job.path = read.path;
+    job.size = read.size;
+    if (!IsVerified(read.path)) job.hash = read.hash;
+    if (read.request.kind == Kind::Image) job.decoder = decoder_;
+    reader_->Submit(std::move(job));
+    reading_.emplace(nextReadId_, std::move(read));
+  }
+}
+
+void AddressableContentService::FinishReads() {
+  for (content::ContentReader::Result& result : reader_->Collect()) {
+    auto found = reading_.find(result.id);
+    if (found == reading_.end()) continue;
+    DiskRead read = std::move(found->second);
+    reading_.erase(found);
+    ContentOperationPtr& op = read.request.op;
+    if (op->Released()) continue;
+    const std::string& address = op->Address();
+    if (!result.problem.empty()) {
       if (read.downloadWhenBad) {
         std::error_code ec;
         fs::remove(read.path, ec);
@@ -360,12 +374,68 @@ void AddressableContentService::RunDiskReads() {
           continue;
         }
       }
-      op->Fail("Cannot load '" + address + "': " + problem);
+      op->Fail("Cannot load '" + address + "': " + result.problem);
       continue;
     }
-    verified_.insert(key);
-    Complete(read.request, std::make_shared<const std::string>(std::move(*bytes)));
+    if (result.hashChecked) MarkVerified(read.path);
+    if (read.request.kind == Kind::Fetch) {
+      op->Succeed();
+      continue;
+    }
+    if (read.request.kind == Kind::Image) {
+      if (!result.image) {
+        op->Fail("Cannot decode the picture at '" + address + "': " + result.decodeError);
+        continue;
+      }
+      imageCache_[address] = result.image;
+      op->SucceedWithImage(std::move(result.image));
+      continue;
+    }
+    Complete(read.request, std::move(result.bytes));
   }
+}
+
+// A verified file keeps its stamp (size and modification time); a cached file's stamp is also
+// kept on disk beside it, so that it is hashed once when it enters the cache, not at every start.
+namespace {
+
+std::optional<std::pair<std::uintmax_t, std::int64_t>> StampOf(const fs::path& path) {
+  std::error_code ec;
+  const std::uintmax_t size = fs::file_size(path, ec);
+  if (ec) return std::nullopt;
+  const auto time = fs::last_write_time(path, ec);
+  if (ec) return std::nullopt;
+  return std::pair<std::uintmax_t, std::int64_t>{
+      size, static_cast<std::int64_t>(time.time_since_epoch().count())};
+}
+
+std::string StampText(const std::pair<std::uintmax_t, std::int64_t>& stamp) {
+  return std::to_string(stamp.first) + " " + std::to_string(stamp.second);
+}
+
+}  // namespace
+
+bool AddressableContentService::IsVerified(const fs::path& path) {
+  const std::optional<std::pair<std::uintmax_t, std::int64_t>> now = StampOf(path);
+  if (!now) return false;
+  const std::string key = path.string();
+  if (auto found = verified_.find(key); found != verified_.end()) return found->second == *now;
+  if (!remote_ || path.parent_path() != cacheFolder_) return false;
+  std::optional<std::string> kept = files::ReadFile(cacheFolder_ / "verified" / path.filename());
+  if (!kept || *kept != StampText(*now)) return false;
+  verified_[key] = *now;
+  return true;
+}
+
+void AddressableContentService::MarkVerified(const fs::path& path) {
+  const std::optional<std::pair<std::uintmax_t, std::int64_t>> now = StampOf(path);
+  if (!now) return;
+  verified_[path.string()] = *now;
+  if (!remote_ || path.parent_path() != cacheFolder_) return;
+  // A lost or torn stamp only means one more hash of the file.
+  std::error_code ec;
+  fs::create_directories(cacheFolder_ / "verified", ec);
+  files::WriteFileAtomic(cacheFolder_ / "verified" / path.filename(), StampText(*now));
 }
 
 void AddressableContentService::Complete(Request& request,
@@ -434,15 +504,14 @@ bool AddressableContentService::EntriesFor(const std::vector<std::string>& keys,
 
 bool AddressableContentService::IsCached(const CatalogEntry& entry) {
   fs::path cached = CachedPath(entry);
-  std::string key = cached.string();
-  if (verified_.contains(key)) return true;
+  if (IsVerified(cached)) return true;
   std::error_code ec;
   if (!fs::exists(cached, ec)) return false;
   std::uintmax_t size = fs::file_size(cached, ec);
   if (ec || static_cast<std::int64_t>(size) != entry.size) return false;
   std::optional<std::string> hash = content::HashFile(cached);
   if (!hash || *hash != entry.hash) return false;
-  verified_.insert(key);
+  MarkVerified(cached);
   return true;
 }
 
@@ -566,6 +635,7 @@ void AddressableContentService::Poll() {
         "Cannot load '" + request.op->Address() + "': the catalogue gives it more than " +
         std::to_string(kMaxLoadedResourceBytes) + " bytes, the limit of a loaded resource");
   RunDiskReads();
+  FinishReads();
 
   std::vector<Request> sizes = std::move(sizeQueries_);
   sizeQueries_.clear();

@@ -25,6 +25,10 @@
 
 namespace tintaro {
 
+namespace content {
+class ContentReader;
+}
+
 struct ContentSettings {
   // "/path/to/content", "file:///path/to/content" or "https://host/some/prefix".
   std::string baseAddress;
@@ -125,6 +129,12 @@ class AddressableContentService final : public ContentService {
   void StartDownload(Request request, const content::CatalogEntry& entry);
   void DownloadFinished(const std::string& hash, HttpResponse& response);
   void RunDiskReads();
+  // Completes the disk reads the reader has finished.
+  void FinishReads();
+  // Whether the file at `path` was verified against its hash, in this run or (for the cache) in
+  // an earlier one, and has kept its size and time since.
+  bool IsVerified(const std::filesystem::path& path);
+  void MarkVerified(const std::filesystem::path& path);
   // Completes a request from the file's verified bytes.
   void Complete(Request& request, std::shared_ptr<const std::string> bytes);
   std::string RemoteUrl(std::string_view path) const;
@@ -154,7 +164,12 @@ class AddressableContentService final : public ContentService {
   std::vector<Request> sizeQueries_;
   std::vector<Batch> batches_;
   std::map<std::string, Download> downloads_;  // by hash
-  std::set<std::string> verified_;             // paths whose hash was checked in this run
+  // Paths whose hash was checked, with the size and time they had then.
+  std::map<std::string, std::pair<std::uintmax_t, std::int64_t>> verified_;
+  // Reads, hashes and decodes run on the reader's threads; the reads in flight by job id.
+  std::unique_ptr<content::ContentReader> reader_;
+  std::map<std::uint64_t, DiskRead> reading_;
+  std::uint64_t nextReadId_ = 0;
   std::uint64_t partCounter_ = 0;
 
   // Loaded resources shared between operations of the same address while any holds them.
