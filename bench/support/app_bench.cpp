@@ -25,10 +25,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-fs::path ContentFolder() {
-  return fs::path(TINTARO_BUILD_ROOT) / "content";
-}
-
 std::string CatalogueOf(const std::vector<std::string>& levels) {
   std::string text = R"({"categories": [{"displayName": "Bench", "levels": [)";
   for (std::size_t i = 0; i < levels.size(); ++i) {
@@ -40,6 +36,10 @@ std::string CatalogueOf(const std::vector<std::string>& levels) {
 }
 
 }  // namespace
+
+fs::path ContentFolder() {
+  return fs::path(TINTARO_BUILD_ROOT) / "content";
+}
 
 bool ContentHasLevel(const std::string& id) {
   std::error_code ec;
@@ -103,6 +103,10 @@ double AppBench::Frame() {
   runner_->Step(1);
   runner_->GetRenderer().Device().ReadPixels({0, 0, 1, 1});
   return MsSince(start);
+}
+
+bool AppBench::UploadsPending() const {
+  return runner_->GetRenderer().Device().UploadsPending();
 }
 
 std::size_t AppBench::LastTriangles() const {

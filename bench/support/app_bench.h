@@ -4,6 +4,7 @@
 #pragma once
 
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,7 +29,8 @@ struct AppBenchOptions {
   std::vector<std::string> levels;
 };
 
-// Whether the built content holds a level of this id.
+// The built content's folder, and whether it holds a level of this id.
+std::filesystem::path ContentFolder();
 bool ContentHasLevel(const std::string& id);
 
 class AppBench {
@@ -54,6 +56,8 @@ class AppBench {
   void Move(int id, float x, float y);
   void Release(int id, float x, float y);
 
+  // Whether the last frame left textures to upload in a later one.
+  bool UploadsPending() const;
   // The last frame's draw list: triangles and commands.
   std::size_t LastTriangles() const;
   std::size_t LastCommands() const;

@@ -13,10 +13,6 @@ namespace tintaro {
 
 namespace {
 
-// The parse is polled at this interval. Real time, so that a paused game clock does not hold the
-// load back.
-constexpr double kParsePollSeconds = 0.1;
-
 bool AllDone(const std::vector<ContentOperationPtr>& operations) {
   return std::all_of(operations.begin(), operations.end(),
                      [](const ContentOperationPtr& op) { return !op || op->IsDone(); });
@@ -163,15 +159,19 @@ Routine LoadManager::LoadSteps(HandlerPtr handler, std::string& errorMessage, bo
     co_return;
   }
 
-  // 3-4. The parse, on the worker, polled from here.
+  // 3-4. The parse, on the worker. Its end is seen in the first frame after it, not on a slower
+  // poll. Meanwhile the first atlas, which every level with regions has, is already fetched and
+  // decoded on the content service's threads.
   auto worker = std::make_shared<LoadLevelFileDataWorker>(file->SharedBytes());
   worker->StartWorker();
-  while (!worker->Stopped())
-    co_await WaitForSecondsRealtime(kParsePollSeconds);
+  ContentOperationPtr firstAtlas =
+      content->LoadImage(level_file::AtlasAddress(handler->assetPath, 0));
+  co_await WaitUntil([&worker] { return worker->Stopped(); });
 
   // 5. The result; the file's bytes go back to the content service.
   content->Release(file);
   if (worker->Failed()) {
+    content->Release(firstAtlas);
     errorMessage = "Failed to parse bytes.bytes file: " + worker->Error();
     co_return;
   }
@@ -180,6 +180,7 @@ Routine LoadManager::LoadSteps(HandlerPtr handler, std::string& errorMessage, bo
 
   // 6. Every holder let go during the parse.
   if (handler->refCount == 0) {
+    content->Release(firstAtlas);
     Release(*handler);
     finished = true;
     co_return;
@@ -187,14 +188,17 @@ Routine LoadManager::LoadSteps(HandlerPtr handler, std::string& errorMessage, bo
 
   // 7. All atlases at once.
   int atlases = handler->levelFileData->atlases;
+  if (atlases < 1) content->Release(firstAtlas);
   if (atlases > kMaxAtlases) {
+    content->Release(firstAtlas);
     errorMessage = "The level file asks for " + std::to_string(atlases) + " atlases (at most " +
                    std::to_string(kMaxAtlases) + ")";
     co_return;
   }
   std::vector<ContentOperationPtr> requests;
   for (int n = 0; n < atlases; ++n)
-    requests.push_back(content->LoadImage(level_file::AtlasAddress(handler->assetPath, n)));
+    requests.push_back(
+        n == 0 ? firstAtlas : content->LoadImage(level_file::AtlasAddress(handler->assetPath, n)));
   co_await WaitUntil([&requests] { return AllDone(requests); });
   for (ContentOperationPtr& request : requests) {
     if (request->Succeeded() && request->Image()) continue;

@@ -187,6 +187,9 @@ class RenderDevice {
 
   // Draw calls and triangles handed to the backend since the last Clear of the screen.
   virtual int DrawCalls() const = 0;
+  // Whether the last screen frame left commands undrawn because their textures wait for their
+  // turn to upload (a few frames after a level's atlases arrive).
+  virtual bool UploadsPending() const { return false; }
 };
 
 struct HeadlessOptions {

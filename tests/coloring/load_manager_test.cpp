@@ -125,7 +125,9 @@ TEST_F(LoadManagerTest, ReleaseBeforeTheParseEndsFreesTheContentWithoutCallingBa
   EXPECT_EQ(manager->FindHandler("level_7"), nullptr);
   Settle();
   EXPECT_TRUE(calls.empty());
-  EXPECT_EQ(content.Loads(kAtlas0), 0);
+  // The first atlas is fetched while the file parses; it is given back with the rest.
+  EXPECT_LE(content.Loads(kAtlas0), 1);
+  EXPECT_EQ(content.Loads(kAtlas1), 0);
   EXPECT_EQ(content.Outstanding(), 0u);
   EXPECT_TRUE(log.Texts(LogLevel::Error).empty());
 }

@@ -6,6 +6,7 @@
 
 #include <SDL.h>
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -71,6 +72,7 @@ class SdlDevice : public RenderDevice {
   std::unique_ptr<RenderTarget> CreateTarget(int width, int height) override;
   PixelBuffer ReadPixels(PixelRect rect) override;
   int DrawCalls() const override { return drawCalls_; }
+  bool UploadsPending() const override { return uploadsPending_; }
 
   // Targets.
   void Forget(SdlTarget* target);
@@ -114,7 +116,10 @@ class SdlDevice : public RenderDevice {
       if (!owner.expired() && texture) SDL_DestroyTexture(texture);
     }
   };
-  SDL_Texture* Upload(Texture& texture);
+  // The SDL texture of `texture`, uploaded when missing or out of date. On the screen, uploads
+  // share a budget per frame: a texture over it waits for a later frame (`deferred`), so that a
+  // level's atlases arriving together do not stall one frame. Targets (captures) never wait.
+  SDL_Texture* Upload(Texture& texture, bool* deferred = nullptr);
   SDL_Texture* MakeTargetTexture(int width, int height);
   void ReleaseTargetTextures();
   void RestoreTargetTextures();
@@ -138,6 +143,11 @@ class SdlDevice : public RenderDevice {
   std::unordered_set<SdlTarget*> targets_;
   std::shared_ptr<char> alive_ = std::make_shared<char>();
   int drawCalls_ = 0;
+  // Bytes the screen's uploads may still take this frame, and whether one happened yet.
+  static constexpr std::int64_t kUploadBytesPerFrame = std::int64_t{24} << 20;
+  std::int64_t uploadBudget_ = kUploadBytesPerFrame;
+  bool uploadedThisFrame_ = false;
+  bool uploadsPending_ = false;
   bool software_ = false;
   std::optional<PixelRect> clip_;  // of the command being drawn
 };

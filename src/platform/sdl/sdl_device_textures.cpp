@@ -14,7 +14,7 @@ SDL_Texture* SdlDevice::MakeTargetTexture(int width, int height) {
 
 // The SDL texture of `texture` on this renderer, uploaded when missing or out of date. It is
 // kept in the texture's backend slot; an upload made by another device is replaced.
-SDL_Texture* SdlDevice::Upload(Texture& texture) {
+SDL_Texture* SdlDevice::Upload(Texture& texture, bool* deferred) {
   const int w = texture.Width(), h = texture.Height();
   auto* upload = static_cast<UploadedTexture*>(texture.backendData.get());
   if (upload && upload->owner.lock() == alive_ && upload->width == w && upload->height == h) {
@@ -25,6 +25,16 @@ SDL_Texture* SdlDevice::Upload(Texture& texture) {
   }
   const std::uint8_t* pixels = texture.Pixels();
   if (!pixels || w <= 0 || h <= 0) return nullptr;
+  const std::int64_t bytes = std::int64_t{w} * h * 4;
+  if (!target_ && deferred) {
+    // The first upload of a frame always goes ahead, so any texture gets its turn.
+    if (uploadedThisFrame_ && bytes > uploadBudget_) {
+      *deferred = true;
+      return nullptr;
+    }
+    uploadBudget_ -= bytes;
+    uploadedThisFrame_ = true;
+  }
   if (!upload) {
     SDL_Texture* made =
         SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, w, h);

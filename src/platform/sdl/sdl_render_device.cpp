@@ -188,7 +188,12 @@ void SdlDevice::SetTarget(RenderTarget* target) {
 }
 void SdlDevice::Clear(Rgba8 c) {
   if (!renderer_) return;
-  if (!target_) drawCalls_ = 0;
+  if (!target_) {
+    drawCalls_ = 0;
+    uploadBudget_ = kUploadBytesPerFrame;
+    uploadedThisFrame_ = false;
+    uploadsPending_ = false;
+  }
   SDL_RenderSetClipRect(renderer_, nullptr);
   SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
   SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
@@ -243,8 +248,14 @@ void SdlDevice::Draw(const DrawList& list) {
   auto [targetWidth, targetHeight] =
       target_ ? std::pair<int, int>{target_->width_, target_->height_} : OutputSize();
   for (const DrawCommand& command : list.Commands()) {
-    SDL_Texture* texture =
-        command.texture && !IsPlainWhite(*command.texture) ? Upload(*command.texture) : nullptr;
+    bool deferred = false;
+    SDL_Texture* texture = command.texture && !IsPlainWhite(*command.texture)
+                               ? Upload(*command.texture, &deferred)
+                               : nullptr;
+    if (deferred) {
+      uploadsPending_ = true;  // drawn once its pixels are up, in a later frame
+      continue;
+    }
     const CommandGeometry geometry(list, command);
     std::vector<PixelRect> bands;
     if (command.hidden)

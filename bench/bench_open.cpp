@@ -1,0 +1,110 @@
+// bench_open: the whole app, headless on the accelerated backend at 1080 x 1920, opening a level
+// from the home screen: the time from the tap to the picture shown, and the worst frame on the
+// way, for a normal level and the 4096 x 4096 stress level of 10,000 regions. The baseline,
+// measured in the same run, is reading the same files and decoding them alone (level file parsed,
+// atlases decoded) one after the other on one thread.
+//
+// Usage: bench_open [runs]
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "coloring/level_file_data.h"
+#include "coloring/level_file_parser.h"
+#include "platform/codec.h"
+#include "platform/files.h"
+#include "support/app_bench.h"
+
+namespace tintaro::bench {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Reads the level file and every atlas of level `id` and decodes them; milliseconds.
+double ReadAndDecode(const std::string& id) {
+  const fs::path folder = ContentFolder() / "levels" / id;
+  auto start = std::chrono::steady_clock::now();
+  std::optional<std::string> bytes = files::ReadFile(folder / "bytes.bytes");
+  if (!bytes) return 0;
+  LevelFileData data = ParseLevelFileContents(*bytes);
+  for (int n = 0; n < data.atlases; ++n) {
+    std::optional<std::string> png =
+        files::ReadFile(folder / ("atlas_" + std::to_string(n) + ".png"));
+    if (png) codec::Decode(*png, nullptr, codec::kAtlasLimits);
+  }
+  return MsSince(start);
+}
+
+struct Opened {
+  bool ran = false;
+  double shownMs = 0, worstFrameMs = 0, aloneMs = 0;
+};
+
+Opened Open(const std::string& id, int runs) {
+  Opened result;
+  std::vector<double> shown, alone, worst;
+  for (int run = 0; run < runs; ++run) {
+    alone.push_back(ReadAndDecode(id));
+    std::string error;
+    std::unique_ptr<AppBench> bench = AppBench::Create({1080, 1920, {id}}, &error);
+    if (!bench || !bench->WaitForHome(30)) {
+      std::printf("open %s: skipped (%s)\n", id.c_str(), error.c_str());
+      return result;
+    }
+    std::vector<double> home;
+    for (int i = 0; i < 10; ++i)
+      home.push_back(bench->Frame());
+    if (std::getenv("BENCH_OPEN_FRAMES")) std::printf("  home frame %.1f ms\n", Median(home));
+    std::vector<double> frames;
+    auto start = std::chrono::steady_clock::now();
+    if (!bench->OpenLevel(0, 60, &frames)) {
+      std::printf("open %s: skipped (the level did not open)\n", id.c_str());
+      return result;
+    }
+    // Shown: the frame after the load in which every texture of the picture is up.
+    for (int i = 0; i < 8 && bench->UploadsPending(); ++i)
+      frames.push_back(bench->Frame());
+    shown.push_back(MsSince(start));
+    if (std::getenv("BENCH_OPEN_FRAMES")) {
+      std::vector<double> after;
+      for (int i = 0; i < 30; ++i)
+        after.push_back(bench->Frame());
+      std::printf("  game frame after the open %.1f ms (%zu triangles, %zu commands)\n",
+                  Median(after), bench->LastTriangles(), bench->LastCommands());
+      if (std::getenv("BENCH_PAN_DUMP")) bench->DumpLastList();
+      std::printf("  frames:");
+      for (double ms : frames)
+        std::printf(" %.0f", ms);
+      std::printf("\n");
+    }
+    worst.push_back(Max(frames));
+  }
+  result.ran = true;
+  result.shownMs = Median(shown);
+  result.worstFrameMs = Max(worst);
+  result.aloneMs = Median(alone);
+  std::printf(
+      "open %s: tap to shown %.1f ms, worst frame %.1f ms (goal <= 33 ms); read + decode of its "
+      "files alone %.1f ms; open/read+decode %.2f x\n",
+      id.c_str(), result.shownMs, result.worstFrameMs, result.aloneMs,
+      result.aloneMs > 0 ? result.shownMs / result.aloneMs : 0);
+  std::fflush(stdout);
+  return result;
+}
+
+}  // namespace
+}  // namespace tintaro::bench
+
+int main(int argc, char** argv) {
+  using namespace tintaro::bench;
+  const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+  Opened normal = Open("040_glass_huge", runs);
+  Opened stress = Open("stress_stained_glass", runs);
+  if (!stress.ran) return 1;
+  std::printf("worst frame while opening: %.1f ms\n",
+              std::max(normal.worstFrameMs, stress.worstFrameMs));
+  std::printf("open/read+decode: %.2f x\n", stress.shownMs / stress.aloneMs);
+  return 0;
+}
