@@ -171,6 +171,10 @@ TEST(SecretServiceStore, SecretsRoundTripThroughARealKeyringDaemon) {
   std::string output = files::ReadFile(home.Path() / "out.txt").value_or("");
   if (WIFEXITED(status) && WEXITSTATUS(status) == 77)
     GTEST_SKIP() << "gnome-keyring-daemon cannot start here: " << output;
+  // A machine where the session bus itself cannot start (no machine id, a sandbox) never got to
+  // the inner test: that is a skip, a failure inside the inner test is not.
+  if (output.find("[ RUN      ] SecretServiceStore.InnerRoundTrip") == std::string::npos)
+    GTEST_SKIP() << "no session bus could be started here: " << output;
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
   EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
 }
