@@ -10,9 +10,11 @@
 #include "game_automation.h"
 #include "main_scene.h"
 #include "platform/analytics.h"
+#include "platform/backend.h"
 #include "platform/content/addressable_content_service.h"
 #include "platform/files.h"
 #include "platform/folder_watcher.h"
+#include "platform/http.h"
 #include "platform/log.h"
 #include "platform/native_share.h"
 #include "platform/prefs.h"
@@ -146,6 +148,7 @@ AppPaths FindAppPaths(const Options& options) {
                        program / ".." / "game_catalogue.json",
                        build.empty() ? build : build / "game_catalogue.json"});
   paths.pictures = options.picturesDir;
+  paths.backend = options.backend;
   return paths;
 }
 
@@ -194,6 +197,11 @@ void App::Start() {
   services.share.Set(CreateDesktopNativeShare(share));
   services.analytics.Set(std::make_unique<JsonLinesAnalyticsLogger>());
   if (!headless_) services.urlOpener = url::SystemOpen;
+  // The game backend's client on the shared HTTP client (made here when nobody has yet).
+  if (!services.http) services.http.Set(CreateCurlHttpClient());
+  BackendSettings backend;
+  backend.serverUrl = paths_.backend.empty() ? settings_->backendUrl : paths_.backend;
+  services.backend.Set(std::make_unique<BackendClient>(*services.http, backend));
   engine_.LoadScene("splash");
 }
 
@@ -202,6 +210,7 @@ void App::BuildMainScene() {
   inputs.settings = settings_.get();
   inputs.look = look_;
   inputs.assets = paths_.assets;
+  inputs.account = {settings_->backendTitleId, settings_->anonymousLogin};
   if (paths_.catalogue.empty()) {
     Log::Warning("[App] No game catalogue found; the library is empty.");
   } else {

@@ -25,6 +25,7 @@ struct AppPaths {
   std::string content;              // folder or URL of the level content
   std::filesystem::path catalogue;  // the game catalogue the content build writes
   std::filesystem::path pictures;   // the gallery's parent folder; empty: the user's pictures
+  std::string backend;              // the game backend's address; empty: the settings' one
 };
 
 // Checks what the command line points at before anything starts: the content (a folder holding its

@@ -82,6 +82,13 @@ AppSettings AppSettings::Load(const std::filesystem::path& assets) {
     if (root->Has("enableEncryption"))
       settings.enableEncryption = (*root)["enableEncryption"].AsBool();
   }
+  if (auto root = ReadAsset(assets, "backend.json")) {
+    if (root->Has("serverUrl") && (*root)["serverUrl"].IsString())
+      settings.backendUrl = (*root)["serverUrl"].AsString();
+    if (root->Has("titleId") && (*root)["titleId"].IsString())
+      settings.backendTitleId = (*root)["titleId"].AsString();
+    if (root->Has("anonymousLogin")) settings.anonymousLogin = (*root)["anonymousLogin"].AsBool();
+  }
   if (auto root = ReadAsset(assets, "texts.json")) {
     for (const auto& [key, value] : root->Members())
       if (value.IsString()) settings.texts[key] = value.AsString();

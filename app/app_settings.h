@@ -27,11 +27,16 @@ struct AppSettings {
   bool enableEncryption = true;
   bool awardHints = true;
   std::map<std::string, std::string> texts;
+  // The game backend (backend.json): where tintaro-backend listens, the title id it is asked for,
+  // and whether a player without an email login is signed in silently with the device secret.
+  std::string backendUrl = "http://127.0.0.1:8640";
+  std::string backendTitleId = "tintaro";
+  bool anonymousLogin = false;
 
   // The text of `key`, or the key itself when the texts do not have it.
   std::string Text(const std::string& key) const;
 
-  // Reads currencies.json, sounds.json, save.json and texts.json of `assets`.
+  // Reads currencies.json, sounds.json, save.json, texts.json and backend.json of `assets`.
   static AppSettings Load(const std::filesystem::path& assets);
 };
 

@@ -25,6 +25,7 @@
 #include "platform/ui.h"
 #include "platform/ui/text.h"
 #include "screens/daily_reward_panel.h"
+#include "social/account_controller.h"
 #include "tasks/mainx.h"
 
 namespace tintaro::app {
@@ -258,6 +259,20 @@ void AppAutomation::DescribeState(JsonValue& dump) {
   }
   dump.Set("balances", std::move(balances));
   DescribeEconomy(parts, dump);
+
+  // The account as the player sees it; never a password, token or device secret.
+  AccountController* account = AccountController::controller;
+  JsonValue accountState = JsonValue::MakeObject();
+  accountState.Set("signedIn", account != nullptr && account->connectedToAnAccount);
+  accountState.Set("userName", account ? JsonValue(account->userName) : JsonValue());
+  JsonValue statistics = JsonValue::MakeObject();
+  if (account)
+    for (const auto& [name, value] : account->playerData)
+      statistics.Set(name, value);
+  accountState.Set("statistics", std::move(statistics));
+  accountState.Set(
+      "status", account && account->Logtext ? JsonValue(account->Logtext->GetText()) : JsonValue());
+  dump.Set("account", std::move(accountState));
 
   JsonValue levels = JsonValue::MakeObject();
   if (game)

@@ -146,6 +146,9 @@ bool HeadlessDriver::Execute(const ScriptCommand& c, std::string& error) {
     }
     input.KeyPress(*key);
     Frames(1);
+  } else if (name == "type") {
+    input.TextInput(c.args[0]);
+    Frames(1);
   } else if (name == "click") {
     if (!Click(c.args[0], error)) return false;
   } else if (name == "level" || name == "tap-pixel" || name == "select-color" ||
@@ -215,6 +218,15 @@ Vec2 HeadlessDriver::Screen(double x, double y) const {
 
 bool HeadlessDriver::Click(const std::string& name, std::string& error) {
   SceneObject* object = FindUnderCanvases(ui_, engine_, name);
+  // A text field is focused, as a tap on it would, so that `type` fills it.
+  if (InputField* field = object ? object->GetComponent<InputField>() : nullptr;
+      field && field->IsActiveAndEnabled()) {
+    for (InputField* other : engine_.FindAll<InputField>())
+      if (other != field && other->IsFocused()) other->DeactivateInputField();
+    field->ActivateInputField();
+    Frames(1);
+    return true;
+  }
   Button* button = object ? object->GetComponent<Button>() : nullptr;
   if (!button || !button->IsActiveAndEnabled()) {
     error = "no active button \"" + name + "\"";
@@ -236,6 +248,11 @@ std::vector<std::string> HeadlessDriver::ClickNames() const {
   for (Button* button : engine_.FindAll<Button>()) {
     if (!button->IsActiveAndEnabled() || !button->IsInteractable()) continue;
     const std::string& name = button->Object().Name();
+    if (alike[name]++ == 0) names.push_back(name);
+  }
+  for (InputField* field : engine_.FindAll<InputField>()) {
+    if (!field->IsActiveAndEnabled()) continue;
+    const std::string& name = field->Object().Name();
     if (alike[name]++ == 0) names.push_back(name);
   }
   for (std::string& name : names)

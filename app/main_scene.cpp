@@ -49,6 +49,7 @@ MainSceneParts BuildMainScene(Engine& engine, const MainSceneInputs& inputs) {
   Popup& levelSelected = BuildLevelSelectedPopup(kit, *parts.popupOverlay);
   Popup& settings = BuildSettingsPopup(kit, *parts.popupOverlay);
   Popup& permissions = BuildPermissionsPopup(kit, *parts.popupOverlay);
+  parts.account = BuildAccountPanel(kit, *parts.popupOverlay, inputs.account);
   managers.screens->confirmationWindow = &BuildExitQuestion(kit, *parts.popupOverlay);
   NotEnoughCurrencyPopup& notEnoughCoins = BuildNotEnoughPopup(kit, *parts.popupOverlay, "coins");
   NotEnoughCurrencyPopup& notEnoughHints = BuildNotEnoughPopup(kit, *parts.popupOverlay, "hints");
@@ -64,7 +65,8 @@ MainSceneParts BuildMainScene(Engine& engine, const MainSceneInputs& inputs) {
                                  {"permissions", &permissions},
                                  {"settings", &settings},
                                  {"not_enough_coins", &notEnoughCoins},
-                                 {"not_enough_hints", &notEnoughHints}};
+                                 {"not_enough_hints", &notEnoughHints},
+                                 {kAccountPopupId, parts.account.popup}};
 
   parts.gameScreen = game.screen;
   parts.pictureArea = game.pictureArea;

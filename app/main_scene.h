@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "coloring/level_data.h"
+#include "screens/account_panel.h"
 #include "screens/coin_flights.h"
 #include "screens/game.h"
 #include "screens/top_bar.h"
@@ -30,6 +31,7 @@ struct MainSceneInputs {
   std::shared_ptr<const Look> look;
   std::filesystem::path assets;
   std::vector<CategoryData> categories;  // the catalogue; copied into the game manager
+  AccountServices account;
 };
 
 // What later features and the headless driver reach in the scene; every pointer lives as long as
@@ -56,6 +58,7 @@ struct MainSceneParts {
   Text* notificationText = nullptr;
   Mainx* tasks = nullptr;
   SaveFailureNotice* saveNotice = nullptr;
+  AccountPanel account;
 };
 
 MainSceneParts BuildMainScene(Engine& engine, const MainSceneInputs& inputs);

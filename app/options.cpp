@@ -52,6 +52,9 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
     } else if (arg == "--pictures-dir") {
       if (!value(options.picturesDir) || options.picturesDir.empty())
         return fail("--pictures-dir needs DIR");
+    } else if (arg == "--backend") {
+      if (!value(options.backend) || options.backend.rfind("http", 0) != 0)
+        return fail("--backend needs an http(s) address, e.g. http://127.0.0.1:8640");
     } else if (arg == "--script") {
       if (!value(options.script) || options.script.empty())
         return fail("--script needs FILE (or - for standard input)");
@@ -83,6 +86,7 @@ std::string Usage() {
          "one)\n"
          "  --pictures-dir DIR  save pictures to the gallery folder in DIR (default: your "
          "Pictures)\n"
+         "  --backend URL       the game backend's address (default: app/assets/backend.json)\n"
          "  --size WxH          window size in pixels (default 540x960)\n"
          "  --headless          run without a window at 60 frames per second\n"
          "  --accelerated       with --headless: draw with the GL renderer (offscreen driver)\n"

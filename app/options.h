@@ -20,6 +20,7 @@ struct Options {
       false;              // headless on the offscreen driver's GL renderer instead of the exact one
   std::string catalogue;  // the game catalogue file; empty: found beside the content
   std::string picturesDir;  // where the gallery folder goes; empty: the user's pictures folder
+  std::string backend;      // the game backend's address; empty: the one in backend.json
 };
 
 // The options, or nothing with a one-line reason in `error`.

@@ -30,6 +30,7 @@ const std::vector<Syntax>& Commands() {
        "pinch CX CY D1 D2 SECONDS"},
       {"key", {A::Word}, "key NAME"},
       {"click", {A::Word}, "click NAME"},
+      {"type", {A::Word}, "type TEXT (into the focused text field)"},
       {"level", {A::Integer, A::Integer}, "level CATEGORY LEVEL"},
       {"wait-loaded", {A::Number}, "wait-loaded SECONDS"},
       {"tap-pixel", {A::Integer, A::Integer}, "tap-pixel PX PY"},

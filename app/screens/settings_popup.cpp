@@ -1,7 +1,9 @@
 #include "foundation/settings_popup.h"
 
+#include "foundation/popup_manager.h"
 #include "platform/scene.h"
 #include "platform/ui.h"
+#include "screens/account_panel.h"
 #include "screens/popups.h"
 #include "ui_kit.h"
 
@@ -50,10 +52,19 @@ ToggleSwitch& SwitchRow(const Kit& kit, SceneObject& card, const std::string& na
 SettingsPopup& BuildSettingsPopup(const Kit& kit, SceneObject& overlay) {
   SceneObject& object = AddRect(kit.engine, overlay, "settings_popup");
   SettingsPopup& popup = object.AddComponent<SettingsPopup>();
-  PopupCard body = AddPopupCard(kit, popup, {900, 560}, kit.Text("settings"));
+  PopupCard body = AddPopupCard(kit, popup, {900, 740}, kit.Text("settings"));
   popup.musicToggle = &SwitchRow(kit, *body.card, "music", kit.Text("music"), -body.contentTop);
   popup.soundToggle =
       &SwitchRow(kit, *body.card, "sound", kit.Text("sound"), -body.contentTop - 160);
+  // The account panel replaces the settings on screen.
+  Ref<SettingsPopup> self(&popup);
+  WithSound(AddButton(kit.engine, *kit.look, *body.card, "account", {0.5f, 1},
+                      {0, -body.contentTop - 330}, {780, 120}, kit.Text("account"),
+                      theme::kAccentSoft, theme::kAccent, [self] {
+                        if (SettingsPopup* settings = self.Get()) settings->Hide(true);
+                        if (PopupManager* popups = PopupManager::Instance())
+                          popups->Show(kAccountPopupId);
+                      }));
   return popup;
 }
 

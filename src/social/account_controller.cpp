@@ -3,6 +3,7 @@
 #include "platform/log.h"
 #include "platform/prefs.h"
 #include "platform/secure_store.h"
+#include "platform/services.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/image.h"
 #include "platform/ui/text.h"
@@ -53,6 +54,10 @@ void AccountController::OnDestroy() {
 
 void AccountController::Start() {
   if (controller != this) return;
+  Services& services = GetEngine().Services();
+  if (!backend) backend = services.backend.get();
+  if (!prefs) prefs = services.prefs.get();
+  if (!secureStore) secureStore = services.secureStore.get();
   if (loading)
     if (Image* image = loading->GetComponent<Image>()) image->SetColor(kIdle);
   SetStatus("Loading...");

@@ -33,7 +33,7 @@ class AccountController : public Component {
   static constexpr const char* kPasswordSecret = "PLAYFAB_USER_PASSWORD";
   static constexpr const char* kDeviceSecret = "TINTARO_DEVICE_SECRET";
 
-  // Services (set by the builder before the first frame).
+  // Services; those left empty are taken from the engine's services when the component starts.
   BackendClient* backend = nullptr;
   Prefs* prefs = nullptr;
   SecureStore* secureStore = nullptr;

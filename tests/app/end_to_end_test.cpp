@@ -18,6 +18,7 @@
 #include <string>
 #include <thread>
 
+#include "backend_fixture.h"
 #include "platform/content/content_catalog.h"
 #include "platform/content_test_server.h"
 #include "platform/files.h"
@@ -656,6 +657,40 @@ TEST_F(EndToEndTest, OnAFullDiskThePlayerIsToldNothingIsSavedAndPlayGoesOn) {
   EXPECT_GT(second["levels"]["a_glass"]["colored"].Size(),
             first["levels"]["a_glass"]["colored"].Size());
   EXPECT_NE(run.errors.find("No space left on device"), std::string::npos) << run.errors;
+}
+
+}  // namespace
+}  // namespace tintaro::app
+
+namespace tintaro::app {
+namespace {
+
+// A signed-in player's completed picture writes the statistics to the real backend.
+TEST_F(EndToEndTest, ACompletedPictureWritesTheSignedInPlayersStatistics) {
+  testing::TempFolder backendFolder;
+  testing::BackendProcess backend({"--database",
+                                   "sqlite:" + (backendFolder.Path() / "b.db").string(), "--hash",
+                                   "light-for-tests-only"});
+  ASSERT_GT(backend.Port(), 0) << backend.Log();
+  const std::string flags = " --content " + (root_->Path() / "content").string() +
+                            " --backend http://127.0.0.1:" + std::to_string(backend.Port());
+  const std::string colouring = ColourEverything(0, 0);
+  RunResult run = Play(
+      "wait 1.2\nclick settings_button\nwait 0.5\nclick account\nwait 0.5\n"
+      "click emailValueEdit\ntype cid@example.com\nclick signUpPassword\ntype lantern-pass-3\n"
+      "click playNameEdit\ntype Cid\nclick submit\nwait 2\n"
+      "click popup_canvas/account_popup/frame/card/close_button\nwait 0.5\n" +
+          Open(0, 0).substr(std::string("wait 1.2\n").size()) + colouring + "wait 2\n" +
+          DumpCommand("played.json"),
+      flags);
+  ASSERT_EQ(run.status, 0) << run.errors;
+  JsonValue played = Dump("played.json");
+  ASSERT_TRUE(played["levels"]["a_glass"]["completed"].AsBool()) << played.Dump(2);
+  const JsonValue& account = played["account"];
+  EXPECT_TRUE(account["signedIn"].AsBool()) << account.Dump(2);
+  EXPECT_EQ(account["statistics"]["Level"].AsInt(), 1) << account.Dump(2);
+  EXPECT_EQ(account["statistics"]["Money"].AsInt(), played["balances"]["coins"].AsInt());
+  EXPECT_EQ(account["statistics"]["HightScore"].AsInt(), 1);
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "account_fixture.h"
 
 namespace tintaro::testing {
@@ -37,14 +39,17 @@ TEST_F(AccountControllerTest, StoredEmailSignsInStoresCredentialsAndReadsStatsAn
   Server().SetStatistic(token, "Level", 4);
   StoreAccount("ann@example.com", kPassword);
   BuildAccount();
+  ASSERT_TRUE(Until([&] { return account->connectedToAnAccount; }));
+  // Success shows at once; the indicator resets 5 seconds of game time later.
+  const double shownAt = engine.Time().time;
+  EXPECT_TRUE(loading->ActiveSelf());
+  EXPECT_EQ(loadingImage->GetColor(), kGreen);
   ASSERT_TRUE(Until([&] { return account->getStatsFinished && !account->userID.empty(); }));
   EXPECT_EQ(log.Count(LogLevel::Info, "Congratulations, you're now connected!"), 1);
   EXPECT_EQ(logText->GetText(), "Login successful!");
   EXPECT_EQ(account->DebugMessage, "you're now connected!");
   EXPECT_TRUE(account->connectedToAnAccount);
   EXPECT_TRUE(account->Login_Successful);
-  EXPECT_TRUE(loading->ActiveSelf());
-  EXPECT_EQ(loadingImage->GetColor(), kGreen);
   EXPECT_EQ(account->userName, "Ann");
   EXPECT_EQ(account->playerData, (std::map<std::string, int>{{"Level", 4}}));
   EXPECT_EQ(log.Count(LogLevel::Info, "Received the following Statistics:"), 1);
@@ -54,10 +59,11 @@ TEST_F(AccountControllerTest, StoredEmailSignsInStoresCredentialsAndReadsStatsAn
   // The password is never in the preferences.
   EXPECT_FALSE(installation->prefs.HasKey(AccountController::kLegacyPasswordKey));
 
-  // The indicator resets after 5 seconds.
-  StepSeconds(4.9);
-  EXPECT_TRUE(loading->ActiveSelf());
-  StepSeconds(0.2);
+  if (engine.Time().time < shownAt + 4.9) {
+    StepSeconds(shownAt + 4.9 - engine.Time().time);
+    EXPECT_TRUE(loading->ActiveSelf());
+  }
+  StepSeconds(std::max(0.0, shownAt + 5.1 - engine.Time().time));
   EXPECT_FALSE(loading->ActiveSelf());
   EXPECT_EQ(loadingImage->GetColor(), Color::Black());
   EXPECT_FALSE(loginSection->ActiveSelf());
