@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "platform/scene.h"
+
 namespace tintaro {
 
 // ContentOperation.
@@ -37,6 +39,27 @@ void ContentOperation::SucceedWithSize(std::int64_t bytes) {
   Finish();
 }
 
+void ContentOperation::SucceedWithCatalogIds(std::vector<std::string> ids) {
+  if (IsDone()) return;
+  catalogIds_ = std::move(ids);
+  status_ = ContentStatus::Succeeded;
+  Finish();
+}
+
+void ContentOperation::SucceedWithLocators(std::vector<ContentLocator> locators) {
+  if (IsDone()) return;
+  locators_ = std::move(locators);
+  status_ = ContentStatus::Succeeded;
+  Finish();
+}
+
+void ContentOperation::SucceedWithTemplate(std::shared_ptr<const ObjectTemplate> objectTemplate) {
+  if (IsDone()) return;
+  template_ = std::move(objectTemplate);
+  status_ = ContentStatus::Succeeded;
+  Finish();
+}
+
 void ContentOperation::Succeed() {
   if (IsDone()) return;
   status_ = ContentStatus::Succeeded;
@@ -54,6 +77,7 @@ void ContentOperation::MarkReleased() {
   released_ = true;
   bytes_.reset();
   image_.reset();
+  template_.reset();
   completed_.clear();
 }
 
@@ -62,6 +86,7 @@ void ContentOperation::Finish() {
   if (released_) {
     bytes_.reset();
     image_.reset();
+    template_.reset();
     return;
   }
   std::vector<Completed> callbacks = std::move(completed_);
@@ -85,6 +110,55 @@ ContentOperationPtr ContentService::DownloadDependencies(const std::vector<std::
   auto op = std::make_shared<ContentOperation>("download");
   op->Fail("this content service does not download");
   return op;
+}
+
+ContentOperationPtr ContentService::CheckForCatalogUpdates() {
+  auto op = std::make_shared<ContentOperation>("catalogue check");
+  op->SucceedWithCatalogIds({});
+  return op;
+}
+
+ContentOperationPtr ContentService::UpdateCatalogs(const std::vector<std::string>& catalogIds) {
+  auto op = std::make_shared<ContentOperation>("catalogue update");
+  if (catalogIds.empty())
+    op->SucceedWithLocators({});
+  else
+    op->Fail("this content service has no catalogue update for '" + catalogIds.front() + "'");
+  return op;
+}
+
+ContentOperationPtr ContentService::ClearDependencyCache(const std::string& key) {
+  auto op = std::make_shared<ContentOperation>(key);
+  op->Succeed();  // nothing is cached
+  return op;
+}
+
+ContentOperationPtr ContentService::LoadTemplate(const std::string& address) {
+  // Through LoadBytes, so every service (and its limits) serves templates the same way.
+  auto op = std::make_shared<ContentOperation>(address);
+  ContentOperationPtr bytes = LoadBytes(address);
+  std::weak_ptr<ContentOperation> weak = op;
+  bytes->OnCompleted([this, weak, bytes](ContentOperation& done) {
+    ContentOperationPtr target = weak.lock();
+    if (target && !target->Released()) {
+      std::string error;
+      std::optional<ObjectTemplate> parsed;
+      if (!done.Succeeded() || !done.Bytes())
+        error = done.Error();
+      else if (!(parsed = ObjectTemplate::Parse(*done.Bytes(), &error)))
+        error = "Cannot load the template at '" + done.Address() + "': " + error;
+      if (parsed)
+        target->SucceedWithTemplate(std::make_shared<const ObjectTemplate>(std::move(*parsed)));
+      else
+        target->Fail(error);
+    }
+    Release(bytes);
+  });
+  return op;
+}
+
+void ContentService::ReleaseInstance(SceneObject& instance) {
+  instance.GetEngine().Destroy(instance);
 }
 
 }  // namespace tintaro

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/object_template.h"
 #include "platform/render.h"
 
 namespace tintaro {
@@ -18,6 +19,16 @@ namespace tintaro {
 using ContentImage = PixelBuffer;
 
 enum class ContentStatus { Running, Succeeded, Failed };
+
+class SceneObject;
+
+// What an applied catalogue update brings: the catalogue's id and the keys (addresses) that are
+// new or changed in it, the ones worth measuring and downloading.
+struct ContentLocator {
+  std::string catalogId;
+  std::vector<std::string> keys;
+  const std::vector<std::string>& Keys() const { return keys; }
+};
 
 // One asynchronous operation of the content service. The caller polls it (IsDone) or gives it a
 // completion callback, reads its result, and hands it back with ContentService::Release, which
@@ -50,6 +61,12 @@ class ContentOperation {
   std::shared_ptr<const ContentImage> SharedImage() const { return image_; }
   // GetDownloadSize: the bytes still to download.
   std::int64_t DownloadSize() const { return downloadSize_; }
+  // CheckForCatalogUpdates: the ids of catalogues whose remote version differs from the local one.
+  const std::vector<std::string>& CatalogIds() const { return catalogIds_; }
+  // UpdateCatalogs: one locator per updated catalogue.
+  const std::vector<ContentLocator>& Locators() const { return locators_; }
+  // LoadTemplate: the checked template, ready to build.
+  std::shared_ptr<const ObjectTemplate> Template() const { return template_; }
 
   // Called once on the main thread when the operation is done (at once when it is done already),
   // unless it was released before.
@@ -60,6 +77,9 @@ class ContentOperation {
   void SucceedWithBytes(std::shared_ptr<const std::string> bytes);
   void SucceedWithImage(std::shared_ptr<const ContentImage> image);
   void SucceedWithSize(std::int64_t bytes);
+  void SucceedWithCatalogIds(std::vector<std::string> ids);
+  void SucceedWithLocators(std::vector<ContentLocator> locators);
+  void SucceedWithTemplate(std::shared_ptr<const ObjectTemplate> objectTemplate);
   void Succeed();
   void Fail(std::string error);
   // Drops the results and any completion callback still owed.
@@ -76,6 +96,9 @@ class ContentOperation {
   std::shared_ptr<const std::string> bytes_;
   std::shared_ptr<const ContentImage> image_;
   std::int64_t downloadSize_ = 0;
+  std::vector<std::string> catalogIds_;
+  std::vector<ContentLocator> locators_;
+  std::shared_ptr<const ObjectTemplate> template_;
   std::vector<Completed> completed_;
 };
 
@@ -107,6 +130,24 @@ class ContentService {
   virtual ContentOperationPtr GetDownloadSize(const std::vector<std::string>& keys);
   // Brings every file the keys name into the cache; PercentComplete() while it runs.
   virtual ContentOperationPtr DownloadDependencies(const std::vector<std::string>& keys);
+
+  // Catalogue updates. A service without a remote catalogue finds no updates.
+  // Asks the host whether the catalogue changed (a conditional request: an unchanged one costs one
+  // small exchange); CatalogIds() lists the changed ones, empty when none.
+  virtual ContentOperationPtr CheckForCatalogUpdates();
+  // Applies the changed catalogues found by the last check; Locators() lists, per catalogue, the
+  // keys that are new or changed.
+  virtual ContentOperationPtr UpdateCatalogs(const std::vector<std::string>& catalogIds);
+  // Removes the cached files of the key (an address or a label), so the next load downloads them
+  // again. Resources already loaded stay valid.
+  virtual ContentOperationPtr ClearDependencyCache(const std::string& key);
+
+  // Templates.
+  // The object template at `address`, read and checked (ObjectTemplate::Parse); a malformed one
+  // fails with the reason. Built with src/content's template builder.
+  virtual ContentOperationPtr LoadTemplate(const std::string& address);
+  // Gives back an instance built from a template: it is destroyed at the end of the frame.
+  void ReleaseInstance(SceneObject& instance);
 
   // Whether content can be fetched now: a local folder always can, a remote host only while the
   // device has a network. Screens that show content ask this before loading.

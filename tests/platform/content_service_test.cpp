@@ -77,7 +77,8 @@ class ContentServiceTest : public testing::SceneTest {
     std::vector<std::string> names;
     // Files only: the cache keeps the stamps of verified files in a folder of their own.
     for (const auto& entry : fs::directory_iterator(cacheFolder.Path()))
-      if (entry.is_regular_file() && entry.path().filename() != content::kCatalogFileName)
+      if (entry.is_regular_file() && entry.path().filename() != content::kCatalogFileName &&
+          entry.path().filename() != AddressableContentService::kCatalogValidatorsFile)
         names.push_back(entry.path().filename().string());
     return names;
   }
@@ -226,12 +227,13 @@ TEST_F(ContentServiceTest, HttpDownloadsIntoTheCacheAndLaterStartsUseTheCache) {
   }
   EXPECT_EQ(server.Requests("levels/a/bytes.bytes"), 1);
 
-  // A new start fetches the catalogue again but takes the files from the cache.
+  // A new start takes the catalogue and the files from the cache: no request at all (the update
+  // check asks for a newer catalogue).
   auto service = Service(server.BaseUrl());
   ContentOperationPtr again = service->LoadBytes("levels/a/bytes.bytes");
   Await(again);
   EXPECT_TRUE(again->Succeeded()) << again->Error();
-  EXPECT_EQ(server.Requests("catalog.json"), 2);
+  EXPECT_EQ(server.Requests("catalog.json"), 1);
   EXPECT_EQ(server.Requests("levels/a/bytes.bytes"), 1);
 }
 
@@ -312,8 +314,7 @@ TEST_F(ContentServiceTest, OfflineStartUsesTheCachedCatalogueAndFiles) {
   Await(never);
   EXPECT_TRUE(cached->Succeeded()) << cached->Error();
   EXPECT_EQ(never->Status(), ContentStatus::Failed);
-  EXPECT_EQ(log.CountContaining(LogLevel::Warning, "[ContentService] Using the cached catalogue"),
-            1);
+  EXPECT_NE(never->Error().find("Download of 'levels/a/bytes.bytes'"), std::string::npos);
 }
 
 TEST_F(ContentServiceTest, LabelledDownloadFillsTheCacheAndTheSizeDropsToZero) {
@@ -420,6 +421,134 @@ TEST_F(ContentServiceTest, PartialFilesOfAKilledRunAreRemovedAtStart) {
   ASSERT_TRUE(files::WriteFileAtomic(cacheFolder.Path() / "0123.part7", "half"));
   auto service = Service(server.BaseUrl());
   EXPECT_EQ(CachedFiles(), std::vector<std::string>{});
+}
+
+// Catalogue updates.
+
+TEST_F(ContentServiceTest, UnchangedCatalogueCostsOneConditionalRequest) {
+  ContentTestServer server(root);
+  {
+    auto first = Service(server.BaseUrl());
+    Await(first->Initialize());
+  }
+  auto service = Service(server.BaseUrl());
+  ContentOperationPtr check = service->CheckForCatalogUpdates();
+  Await(check);
+  ASSERT_TRUE(check->Succeeded()) << check->Error();
+  EXPECT_TRUE(check->CatalogIds().empty());
+  EXPECT_EQ(server.Requests("catalog.json"), 2);
+  EXPECT_EQ(server.NotModified("catalog.json"), 1);
+}
+
+TEST_F(ContentServiceTest, ChangedCatalogueListsOnlyTheNewOrChangedKeys) {
+  for (bool remote : {true, false}) {
+    SCOPED_TRACE(remote ? "remote" : "local folder");
+    ContentTestServer server(root);
+    auto service = Service(remote ? server.BaseUrl() : root.string());
+    ContentOperationPtr old = service->LoadBytes("levels/a/bytes.bytes");
+    Await(old);
+    ASSERT_TRUE(old->Succeeded()) << old->Error();
+
+    // A new release: one file changed, one added.
+    Write("levels/a/bytes.bytes", std::string(6000, remote ? 'n' : 'm'));
+    Write("levels/new/bytes.bytes", "new");
+    WriteCatalogue();
+    ContentOperationPtr check = service->CheckForCatalogUpdates();
+    Await(check);
+    ASSERT_TRUE(check->Succeeded()) << check->Error();
+    ASSERT_EQ(check->CatalogIds(), std::vector<std::string>{"catalog"});
+    ContentOperationPtr update = service->UpdateCatalogs(check->CatalogIds());
+    Await(update);
+    ASSERT_TRUE(update->Succeeded()) << update->Error();
+    ASSERT_EQ(update->Locators().size(), 1u);
+    std::vector<std::string> keys = update->Locators()[0].Keys();
+    std::sort(keys.begin(), keys.end());
+    EXPECT_EQ(keys, (std::vector<std::string>{"levels/a/bytes.bytes", "levels/new/bytes.bytes"}));
+
+    ContentOperationPtr size = service->GetDownloadSize(keys);
+    Await(size);
+    EXPECT_EQ(size->DownloadSize(), remote ? 6003 : 0);
+    // The old holder keeps its bytes; a new load reads the new release.
+    ContentOperationPtr fresh = service->LoadBytes("levels/a/bytes.bytes");
+    Await(fresh);
+    EXPECT_EQ(old->Bytes()->size(), 5000u);
+    EXPECT_EQ(fresh->Bytes()->size(), 6000u);
+
+    // Applied: the next check finds nothing, and a new start uses the new catalogue.
+    ContentOperationPtr again = service->CheckForCatalogUpdates();
+    Await(again);
+    EXPECT_TRUE(again->CatalogIds().empty());
+    service.reset();
+    auto restarted = Service(remote ? server.BaseUrl() : root.string());
+    ContentOperationPtr added = restarted->LoadBytes("levels/new/bytes.bytes");
+    Await(added);
+    EXPECT_TRUE(added->Succeeded()) << added->Error();
+
+    // Back to the first release for the next round.
+    Write("levels/a/bytes.bytes", std::string(5000, 'a'));
+    fs::remove(root / "levels/new/bytes.bytes");
+    WriteCatalogue();
+  }
+}
+
+TEST_F(ContentServiceTest, UpdateWithoutACheckAndAFailingCheckSayWhy) {
+  ContentTestServer server(root);
+  auto service = Service(server.BaseUrl());
+  ContentOperationPtr update = service->UpdateCatalogs({"catalog"});
+  Await(update);
+  EXPECT_EQ(update->Error(), "No update of the catalogue 'catalog' is waiting; check first");
+
+  server.FailWith("catalog.json", 500);
+  ContentOperationPtr check = service->CheckForCatalogUpdates();
+  Await(check);
+  EXPECT_EQ(check->Status(), ContentStatus::Failed);
+  EXPECT_NE(check->Error().find("HTTP status 500"), std::string::npos) << check->Error();
+}
+
+TEST_F(ContentServiceTest, ClearedDependencyIsDownloadedAgain) {
+  ContentTestServer server(root);
+  auto service = Service(server.BaseUrl());
+  Await(service->DownloadDependencies({"1"}));
+  ASSERT_EQ(CachedFiles().size(), 2u);
+  ContentOperationPtr clear = service->ClearDependencyCache("levels/a/atlas_0.png");
+  Await(clear);
+  ASSERT_TRUE(clear->Succeeded()) << clear->Error();
+  EXPECT_EQ(CachedFiles().size(), 1u);
+  ContentOperationPtr load = service->LoadImage("levels/a/atlas_0.png");
+  Await(load);
+  EXPECT_TRUE(load->Succeeded()) << load->Error();
+  EXPECT_EQ(server.Requests("levels/a/atlas_0.png"), 2);
+  ContentOperationPtr unknown = service->ClearDependencyCache("nothing");
+  Await(unknown);
+  EXPECT_EQ(unknown->Status(), ContentStatus::Failed);
+}
+
+TEST_F(ContentServiceTest, TemplatesAreCheckedWhenLoaded) {
+  Write("screens/good.json",
+        R"({"format": 1, "root": {"name": "DiscoverScreen", "rect": {"size": [10, 20]},
+            "components": [{"type": "Image"}], "children": [{"name": "child"}]}})");
+  Write("screens/bad.json", R"({"format": 1, "root": {"name": "x", "rect": {"size": [1]}}})");
+  Write("screens/other.json", R"({"format": 2, "root": {"name": "x"}})");
+  WriteCatalogue();
+  auto service = Service(root.string());
+  ContentOperationPtr good = service->LoadTemplate("screens/good.json");
+  ContentOperationPtr bad = service->LoadTemplate("screens/bad.json");
+  ContentOperationPtr other = service->LoadTemplate("screens/other.json");
+  ContentOperationPtr missing = service->LoadTemplate("screens/missing.json");
+  for (const ContentOperationPtr& op : {good, bad, other, missing})
+    Await(op);
+  ASSERT_TRUE(good->Succeeded()) << good->Error();
+  EXPECT_EQ(good->Template()->root.name, "DiscoverScreen");
+  EXPECT_EQ(good->Template()->root.size, (Vec2{10, 20}));
+  EXPECT_EQ(good->Template()->root.children.at(0).name, "child");
+  EXPECT_EQ(good->Template()->ComponentTypes(), std::vector<std::string>{"Image"});
+  EXPECT_EQ(bad->Error(),
+            "Cannot load the template at 'screens/bad.json': malformed template: root/x "
+            "rect.size: expected two numbers");
+  EXPECT_NE(other->Error().find("\"format\" must be 1"), std::string::npos) << other->Error();
+  EXPECT_NE(missing->Error().find("No content at address 'screens/missing.json'"),
+            std::string::npos)
+      << missing->Error();
 }
 
 TEST_F(ContentServiceTest, UnknownKeysFailAndLocalContentNeedsNoDownload) {

@@ -72,6 +72,12 @@ class ContentTestServer {
     std::lock_guard lock(mutex_);
     status_[path] = status;
   }
+  // Requests answered "304 Not Modified".
+  int NotModified(const std::string& path) const {
+    std::lock_guard lock(mutex_);
+    auto found = notModified_.find(path);
+    return found == notModified_.end() ? 0 : found->second;
+  }
   int Requests(const std::string& path) const {
     std::lock_guard lock(mutex_);
     auto found = requests_.find(path);
@@ -108,6 +114,15 @@ class ContentTestServer {
       return;
     }
     if (cut == std::string::npos) {
+      // Validators as a static web server gives them, so conditional requests can be answered.
+      const std::string etag = "\"" + std::to_string(std::hash<std::string>{}(*data)) + "\"";
+      response.set_header("ETag", etag);
+      if (request.get_header_value("If-None-Match") == etag) {
+        std::lock_guard lock(mutex_);
+        ++notModified_[path];
+        response.status = 304;
+        return;
+      }
       response.set_content(*data, "application/octet-stream");
       return;
     }
@@ -160,6 +175,7 @@ class ContentTestServer {
   std::thread thread_;
   mutable std::mutex mutex_;
   std::map<std::string, int> requests_;
+  std::map<std::string, int> notModified_;
   std::map<std::string, std::size_t> cutOff_;
   std::map<std::string, int> status_;
   std::map<std::string, Misbehaviour> misbehave_;

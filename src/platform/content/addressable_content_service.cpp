@@ -7,6 +7,7 @@
 #include "platform/codec.h"
 #include "platform/content/content_reader.h"
 #include "platform/files.h"
+#include "platform/json.h"
 #include "platform/log.h"
 
 namespace tintaro {
@@ -118,18 +119,31 @@ ContentOperationPtr AddressableContentService::Initialize() {
 
 void AddressableContentService::StartInitialize() {
   initState_ = InitState::Running;
-  if (!remote_) {
+  // A remote host's catalogue is taken from the cache when there is one: a start costs no request,
+  // plays offline, and the update check (a conditional request) brings a new release.
+  if (!remote_ || fs::exists(cacheFolder_ / content::kCatalogFileName)) {
     catalogReadPending_ = true;
     return;
   }
   HttpRequest request = RemoteRequest(content::kCatalogFileName);
   request.maxBodyBytes = kMaxCatalogBytes;
   http_->Send(std::move(request), [this](HttpResponse& response) {
-    if (response.Ok())
+    if (response.Ok()) {
       CatalogArrived(std::move(response.body), {});
-    else
+      if (catalog_) KeepCatalogValidators(response);
+    } else {
       CatalogArrived(std::nullopt, response.Reason());
+    }
   });
+}
+
+void AddressableContentService::KeepCatalogValidators(const HttpResponse& response) {
+  JsonValue meta = JsonValue::MakeObject();
+  meta.Set("etag", response.ETag().value_or(""));
+  meta.Set("lastModified", response.LastModified().value_or(""));
+  std::string error;
+  if (!files::WriteFileAtomic(cacheFolder_ / kCatalogValidatorsFile, meta.Dump(), &error))
+    Log::Warning("[ContentService] Cannot keep the catalogue's validators: " + error);
 }
 
 void AddressableContentService::CatalogArrived(std::optional<std::string> text,
@@ -145,14 +159,9 @@ void AddressableContentService::CatalogArrived(std::optional<std::string> text,
   }
   std::string where = remote_ ? RemoteUrl(content::kCatalogFileName)
                               : (fs::path(base_) / content::kCatalogFileName).string();
-  if (!catalog_ && remote_) {
-    // Offline: the catalogue of the last successful start still describes the cached files.
-    if (std::optional<std::string> cached =
-            files::ReadFile(cacheFolder_ / content::kCatalogFileName)) {
-      catalog_ = ContentCatalog::Parse(*cached);
-      if (catalog_)
-        Log::Warning("[ContentService] Using the cached catalogue; " + where + ": " + error);
-    }
+  if (!catalog_ && remote_ && !text) {
+    // A damaged cached catalogue: dropped, and the host asked at the next load.
+    Log::Warning("[ContentService] The cached catalogue cannot be used: " + error);
   }
 
   std::vector<ContentOperationPtr> ops = std::move(initOps_);
@@ -200,6 +209,15 @@ void AddressableContentService::Resolve(Request request) {
   }
   if (request.kind == Kind::Download) {
     StartBatch(std::move(request));
+    return;
+  }
+  if (request.kind == Kind::Check) {
+    StartCatalogCheck(std::move(request));
+    return;
+  }
+  if (request.kind == Kind::Update || request.kind == Kind::Clear) {
+    // Completed in the next Poll, like every other outcome.
+    deferred_.push_back(std::move(request));
     return;
   }
   const CatalogEntry* entry = catalog_->Find(request.op->Address());
@@ -617,10 +635,30 @@ std::size_t AddressableContentService::LoadedResourceCount() const {
 void AddressableContentService::Poll() {
   if (catalogReadPending_) {
     catalogReadPending_ = false;
-    fs::path path = fs::path(base_) / content::kCatalogFileName;
-    std::optional<std::string> text = files::ReadFile(path);
-    CatalogArrived(std::move(text), text ? std::string() : "the file cannot be read");
+    const fs::path path = remote_ ? cacheFolder_ / content::kCatalogFileName
+                                  : fs::path(base_) / content::kCatalogFileName;
+    std::string readError;
+    std::optional<std::string> text = ReadCatalogFile(path, readError);
+    if (!text && remote_) {
+      // The cached copy is unreadable or damaged: ask the host instead.
+      Log::Warning("[ContentService] The cached catalogue cannot be used: " + readError);
+      std::error_code ec;
+      fs::remove(path, ec);
+      StartInitialize();
+    } else {
+      std::optional<ContentCatalog> parsed =
+          text ? ContentCatalog::Parse(*text, &readError) : std::nullopt;
+      if (!parsed && remote_) {
+        Log::Warning("[ContentService] The cached catalogue cannot be used: " + readError);
+        std::error_code ec;
+        fs::remove(path, ec);
+        StartInitialize();
+      } else {
+        CatalogArrived(std::move(text), readError);
+      }
+    }
   }
+  RunDeferred();
   if (initState_ == InitState::Done && !initOps_.empty()) {
     std::vector<ContentOperationPtr> ops = std::move(initOps_);
     initOps_.clear();
@@ -654,6 +692,185 @@ void AddressableContentService::Poll() {
     query.op->SucceedWithSize(bytes);
   }
   UpdateBatches();
+}
+
+// Catalogue updates.
+
+std::optional<std::string> AddressableContentService::ReadCatalogFile(const fs::path& path,
+                                                                      std::string& error) const {
+  std::error_code ec;
+  const std::uintmax_t size = fs::file_size(path, ec);
+  if (ec) {
+    error = "cannot read " + path.string();
+    return std::nullopt;
+  }
+  if (size > static_cast<std::uintmax_t>(kMaxCatalogBytes)) {
+    error = path.string() + " has more than " + std::to_string(kMaxCatalogBytes) + " bytes";
+    return std::nullopt;
+  }
+  std::optional<std::string> text = files::ReadFile(path);
+  if (!text) error = "cannot read " + path.string();
+  return text;
+}
+
+ContentOperationPtr AddressableContentService::CheckForCatalogUpdates() {
+  auto op = std::make_shared<ContentOperation>("catalogue check");
+  Submit({op, Kind::Check, {}});
+  return op;
+}
+
+ContentOperationPtr AddressableContentService::UpdateCatalogs(
+    const std::vector<std::string>& catalogIds) {
+  auto op = std::make_shared<ContentOperation>("catalogue update");
+  Submit({op, Kind::Update, catalogIds});
+  return op;
+}
+
+ContentOperationPtr AddressableContentService::ClearDependencyCache(const std::string& key) {
+  auto op = std::make_shared<ContentOperation>(key);
+  Submit({op, Kind::Clear, {key}});
+  return op;
+}
+
+void AddressableContentService::StartCatalogCheck(Request request) {
+  if (!remote_) {
+    deferred_.push_back(std::move(request));
+    return;
+  }
+  HttpRequest http = RemoteRequest(content::kCatalogFileName);
+  http.maxBodyBytes = kMaxCatalogBytes;
+  // Conditional: an unchanged catalogue answers 304 with no body.
+  if (std::optional<std::string> text = files::ReadFile(cacheFolder_ / kCatalogValidatorsFile)) {
+    if (std::optional<JsonValue> meta = JsonValue::Parse(*text)) {
+      const std::string& etag = (*meta)["etag"].AsString();
+      const std::string& lastModified = (*meta)["lastModified"].AsString();
+      // Validators are the host's own texts, kept only if they fit in a header line.
+      auto safe = [](const std::string& v) {
+        return !v.empty() && v.size() < 256 && v.find_first_of("\r\n") == std::string::npos;
+      };
+      if (safe(etag)) http.headers.push_back("If-None-Match: " + etag);
+      if (safe(lastModified)) http.headers.push_back("If-Modified-Since: " + lastModified);
+    }
+  }
+  ContentOperationPtr op = request.op;
+  http_->Send(std::move(http), [this, op](HttpResponse& response) {
+    if (op->Released()) return;
+    if (response.error.empty() && response.status == 304) {
+      op->SucceedWithCatalogIds({});
+      return;
+    }
+    if (!response.Ok()) {
+      op->Fail("Cannot check the content catalogue " + RemoteUrl(content::kCatalogFileName) + ": " +
+               response.Reason());
+      return;
+    }
+    CatalogChecked(*op, std::move(response.body), &response);
+  });
+}
+
+void AddressableContentService::CatalogChecked(ContentOperation& op, std::string text,
+                                               const HttpResponse* response) {
+  std::string error;
+  std::optional<ContentCatalog> parsed = ContentCatalog::Parse(text, &error);
+  if (!parsed) {
+    op.Fail("The new content catalogue cannot be read: " + error);
+    return;
+  }
+  if (catalog_ && parsed->version == catalog_->version) {
+    if (response) KeepCatalogValidators(*response);
+    op.SucceedWithCatalogIds({});
+    return;
+  }
+  pendingCatalog_ = std::move(parsed);
+  pendingCatalogText_ = std::move(text);
+  pendingValidators_.reset();
+  if (response) pendingValidators_ = *response;
+  op.SucceedWithCatalogIds({std::string(kCatalogId)});
+}
+
+void AddressableContentService::ApplyCatalogUpdate(Request& request) {
+  std::vector<ContentLocator> locators;
+  for (const std::string& id : request.keys) {
+    if (id != kCatalogId || !pendingCatalog_) {
+      request.op->Fail("No update of the catalogue '" + id + "' is waiting; check first");
+      return;
+    }
+  }
+  if (request.keys.empty()) {
+    request.op->SucceedWithLocators({});
+    return;
+  }
+  ContentLocator locator{std::string(kCatalogId), {}};
+  for (const CatalogEntry& entry : pendingCatalog_->Entries()) {
+    const CatalogEntry* old = catalog_ ? catalog_->Find(entry.address) : nullptr;
+    if (!old || old->hash != entry.hash) locator.keys.push_back(entry.address);
+  }
+  if (remote_) {
+    std::string error;
+    if (!files::WriteFileAtomic(cacheFolder_ / content::kCatalogFileName, pendingCatalogText_,
+                                &error))
+      Log::Warning("[ContentService] Cannot keep the catalogue in the cache: " + error);
+    if (pendingValidators_) KeepCatalogValidators(*pendingValidators_);
+  }
+  catalog_ = std::move(pendingCatalog_);
+  pendingCatalog_.reset();
+  pendingCatalogText_.clear();
+  pendingValidators_.reset();
+  // New loads read the new catalogue's files; holders of old resources keep theirs.
+  bytesCache_.clear();
+  imageCache_.clear();
+  request.op->SucceedWithLocators({std::move(locator)});
+}
+
+void AddressableContentService::ClearCached(Request& request) {
+  std::vector<const CatalogEntry*> entries;
+  std::string unknown;
+  if (!EntriesFor(request.keys, entries, unknown)) {
+    request.op->Fail("No content at address or label '" + unknown + "' in the catalogue");
+    return;
+  }
+  if (remote_) {
+    for (const CatalogEntry* entry : entries) {
+      if (downloads_.contains(entry->hash)) continue;  // a running download finishes whole
+      const fs::path cached = CachedPath(*entry);
+      std::error_code ec;
+      fs::remove(cached, ec);
+      if (ec) {
+        request.op->Fail("Cannot remove " + cached.string() + ": " + ec.message());
+        return;
+      }
+      verified_.erase(cached.string());
+    }
+  }
+  request.op->Succeed();
+}
+
+void AddressableContentService::RunDeferred() {
+  std::vector<Request> due = std::move(deferred_);
+  deferred_.clear();
+  for (Request& request : due) {
+    if (request.op->Released()) continue;
+    switch (request.kind) {
+      case Kind::Check: {
+        std::string error;
+        std::optional<std::string> text =
+            ReadCatalogFile(fs::path(base_) / content::kCatalogFileName, error);
+        if (!text)
+          request.op->Fail("Cannot check the content catalogue: " + error);
+        else
+          CatalogChecked(*request.op, std::move(*text), nullptr);
+        break;
+      }
+      case Kind::Update:
+        ApplyCatalogUpdate(request);
+        break;
+      case Kind::Clear:
+        ClearCached(request);
+        break;
+      default:
+        break;
+    }
+  }
 }
 
 }  // namespace tintaro

@@ -57,6 +57,11 @@ std::shared_ptr<const ContentImage> DecodeContentImage(std::string_view bytes, s
 
 class AddressableContentService final : public ContentService {
  public:
+  // The id of the one catalogue, as CheckForCatalogUpdates lists it.
+  static constexpr std::string_view kCatalogId = "catalog";
+  // The cached catalogue's ETag and Last-Modified, for the conditional check.
+  static constexpr std::string_view kCatalogValidatorsFile = "catalog.validators.json";
+
   // With an engine, Poll() runs in every frame's input stage; without one the owner calls it.
   // `http` defaults to the curl client, `decoder` to DecodeContentImage.
   AddressableContentService(Engine* engine, ContentSettings settings,
@@ -70,6 +75,9 @@ class AddressableContentService final : public ContentService {
   void Release(const ContentOperationPtr& operation) override;
   ContentOperationPtr GetDownloadSize(const std::vector<std::string>& keys) override;
   ContentOperationPtr DownloadDependencies(const std::vector<std::string>& keys) override;
+  ContentOperationPtr CheckForCatalogUpdates() override;
+  ContentOperationPtr UpdateCatalogs(const std::vector<std::string>& catalogIds) override;
+  ContentOperationPtr ClearDependencyCache(const std::string& key) override;
   std::size_t LoadedResourceCount() const override;
   // Local folders always; a remote host when it is this machine or the device has a network.
   bool IsContentReachable() const override;
@@ -87,7 +95,8 @@ class AddressableContentService final : public ContentService {
  private:
   // Bytes and Image load a resource; Size and Download are the keyed operations; Fetch brings one
   // file into the cache (a part of a Download) without keeping its bytes.
-  enum class Kind { Bytes, Image, Size, Download, Fetch };
+  // Check, Update and Clear are the catalogue update's steps and the cache clear.
+  enum class Kind { Bytes, Image, Size, Download, Fetch, Check, Update, Clear };
   struct Request {
     ContentOperationPtr op;
     Kind kind;
@@ -138,6 +147,15 @@ class AddressableContentService final : public ContentService {
   // Completes a request from the file's verified bytes.
   void Complete(Request& request, std::shared_ptr<const std::string> bytes);
   std::string RemoteUrl(std::string_view path) const;
+  // Catalogue updates.
+  std::optional<std::string> ReadCatalogFile(const std::filesystem::path& path,
+                                             std::string& error) const;
+  void KeepCatalogValidators(const HttpResponse& response);
+  void StartCatalogCheck(Request request);
+  void CatalogChecked(ContentOperation& op, std::string text, const HttpResponse* response);
+  void ApplyCatalogUpdate(Request& request);
+  void ClearCached(Request& request);
+  void RunDeferred();
   // A request to the host with the settings' time and speed limits.
   HttpRequest RemoteRequest(std::string_view path) const;
   // Removes partial downloads a killed run left in the cache folder.
@@ -160,7 +178,12 @@ class AddressableContentService final : public ContentService {
   bool catalogReadPending_ = false;  // local catalogue: read in the next Poll
 
   std::vector<DiskRead> diskReads_;
-  std::vector<Request> tooLarge_;  // loads of entries over kMaxLoadedResourceBytes
+  std::vector<Request> tooLarge_;
+  std::vector<Request> deferred_;  // local catalogue checks, updates, cache clears
+  // A changed catalogue found by the last check, applied by UpdateCatalogs.
+  std::optional<content::ContentCatalog> pendingCatalog_;
+  std::string pendingCatalogText_;
+  std::optional<HttpResponse> pendingValidators_;  // loads of entries over kMaxLoadedResourceBytes
   std::vector<Request> sizeQueries_;
   std::vector<Batch> batches_;
   std::map<std::string, Download> downloads_;  // by hash
