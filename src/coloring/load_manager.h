@@ -17,6 +17,9 @@
 
 namespace tintaro {
 
+class Image;
+class Text;
+
 class LevelData;
 
 // Called when a load finishes, with the level id and whether it succeeded.
@@ -59,6 +62,26 @@ class LoadManager : public SingletonComponent<LoadManager> {
   const ContentImage* GetRegionSprite(const std::string& levelId, int atlasIndex) const;
   // Loads every held level again (after a content update).
   void ReloadAllLevels();
+
+  // Start-up pre-download (load_manager_predownload.cpp).
+  // Authored: the progress bar (an image filled 0..1), its percentage text and their container,
+  // and the panel shown in the container's place near the end. All optional.
+  Image* progressBar = nullptr;
+  Text* progressText = nullptr;
+  SceneObject* progressUI = nullptr;
+  // The daily-reward panel's place: shown when the pre-download reaches 95 %. The panel itself
+  // belongs to the daily reward; the load manager only switches this object on.
+  SceneObject* dailyRewardPanel = nullptr;
+  bool isprogressBarable = false;
+  // Downloads every file of `label` while reporting its fraction each frame, then starts
+  // CheckAndUpdateAssets("2").
+  Routine PreDownloadAssets(std::string label, std::function<void(float)> onProgress);
+  Routine CheckAndUpdateAssets(std::string label);
+  void OnDownloadProgress(float progress);
+  // The last fraction reported (0 before the first report).
+  float PreDownloadProgress() const { return preDownloadProgress_; }
+  // The percentage shown for a fraction: progress × 100 in single precision, halves to even.
+  static int ProgressPercent(float progress);
   // Why the level's most recent load failed (the content service's reason included), or empty
   // when it has not failed since its last success. For the failed-load message on screen.
   std::string GetLoadError(const std::string& levelId) const {
@@ -83,12 +106,13 @@ class LoadManager : public SingletonComponent<LoadManager> {
   Routine LoadSteps(HandlerPtr handler, std::string& errorMessage, bool& finished);
   void LoadFinished(const HandlerPtr& handler, const std::string& errorMessage);
   void Release(LevelLoadHandler& handler);
-  // Where the start-up pre-download of labelled content will begin; nothing yet.
-  void StartPreDownload() {}
+  // Starts PreDownloadAssets("1") (load_manager_predownload.cpp).
+  void StartPreDownload();
 
   std::map<std::string, HandlerPtr> levelLoadHandlers;
   ContentService* contentService_ = nullptr;
   std::map<std::string, std::string> loadErrors_;  // level id -> reason
+  float preDownloadProgress_ = 0;
 };
 
 }  // namespace tintaro

@@ -100,15 +100,16 @@ void ContentOperation::Finish() {
 ContentService::ContentService() = default;
 ContentService::~ContentService() = default;
 
+// A service without a remote host holds everything already: nothing to download.
 ContentOperationPtr ContentService::GetDownloadSize(const std::vector<std::string>&) {
   auto op = std::make_shared<ContentOperation>("download size");
-  op->Fail("this content service does not download");
+  op->SucceedWithSize(0);
   return op;
 }
 
 ContentOperationPtr ContentService::DownloadDependencies(const std::vector<std::string>&) {
   auto op = std::make_shared<ContentOperation>("download");
-  op->Fail("this content service does not download");
+  op->Succeed();
   return op;
 }
 

@@ -125,7 +125,7 @@ class ContentService {
   virtual void Release(const ContentOperationPtr& operation) = 0;
 
   // Downloads ahead of use. A key is an address or a label of the catalogue; a key that is neither
-  // fails the operation. A service without downloads fails both with a reason.
+  // fails the operation. A service without a remote host has nothing to download.
   // The bytes still to download for the keys (0 when all is cached, or the content is local).
   virtual ContentOperationPtr GetDownloadSize(const std::vector<std::string>& keys);
   // Brings every file the keys name into the cache; PercentComplete() while it runs.

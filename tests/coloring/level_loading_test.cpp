@@ -34,7 +34,11 @@ class LevelLoadingTest : public testing::SceneTest {
     Write("levels/farm/atlas_0.png",
           *codec::EncodePng(PixelBuffer(4, 4, Rgba8{255, 255, 255, 255})));
     Write("levels/farm/atlas_1.png", *codec::EncodePng(PixelBuffer(8, 2, Rgba8{255, 255, 255, 0})));
-    EXPECT_TRUE(content::WriteCatalog(root, content::CatalogFolder(root)));
+    // Labelled like the content build's output, for the start-up pre-download.
+    EXPECT_TRUE(content::WriteCatalog(
+        root, content::CatalogFolder(root, [](const std::string& address) {
+          return std::vector<std::string>{address.ends_with(".png") ? "2" : "1"};
+        })));
     manager = &Create("load_manager").AddComponent<LoadManager>();
   }
 

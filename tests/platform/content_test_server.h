@@ -22,11 +22,18 @@ namespace tintaro::testing {
 
 class ContentTestServer {
  public:
-  explicit ContentTestServer(std::filesystem::path root) : root_(std::move(root)) {
+  // On a free port, or on `port` (a host that comes back where it was).
+  explicit ContentTestServer(std::filesystem::path root, int port = 0) : root_(std::move(root)) {
     server_.Get(R"(/(.*))", [this](const httplib::Request& request, httplib::Response& response) {
       Serve(request, response);
     });
-    port_ = server_.bind_to_any_port("127.0.0.1");
+    // One request per connection: a client still alive when the server stops would otherwise
+    // keep a worker waiting out the keep-alive time-out.
+    server_.set_keep_alive_max_count(1);
+    if (port == 0)
+      port_ = server_.bind_to_any_port("127.0.0.1");
+    else
+      port_ = server_.bind_to_port("127.0.0.1", port) ? port : -1;
     thread_ = std::thread([this] { server_.listen_after_bind(); });
     // A stop before the listener runs would be lost and the join would hang; 0.11 has no
     // wait_until_ready.

@@ -1,0 +1,71 @@
+// The load manager's start-up pre-download: every file of the label "1" with the progress bar,
+// then the label "2". Failures are only logged; the app plays on with what is cached.
+#include <cmath>
+
+#include "coloring/load_manager.h"
+#include "platform/log.h"
+#include "platform/ui.h"
+
+namespace tintaro {
+
+void LoadManager::StartPreDownload() {
+  if (progressUI) progressUI->SetActive(!isprogressBarable);
+  StartRoutine(PreDownloadAssets("1", [this](float progress) { OnDownloadProgress(progress); }));
+}
+
+Routine LoadManager::PreDownloadAssets(std::string label, std::function<void(float)> onProgress) {
+  Log::Info("[LoadManager] 开始预下载 label 为 '" + label + "' 的资源。");
+  // The creation step may run before the content service is given (tests, a late set-up): the
+  // download starts once there is one.
+  if (!Content()) co_await WaitUntil([this] { return Content() != nullptr; });
+  ContentService* content = Content();
+  ContentOperationPtr download = content ? content->DownloadDependencies({label}) : nullptr;
+  while (download && !download->IsDone()) {
+    if (onProgress) onProgress(download->PercentComplete());
+    co_await NextFrame();
+  }
+  if (onProgress) onProgress(1);
+  if (download && download->Succeeded()) {
+    Log::Info("[LoadManager] '" + label + "' 资源下载完成。");
+  } else {
+    Log::Error("[LoadManager] '" + label + "' 资源下载失败。");
+    // The reason, which the fixed line above leaves out.
+    Log::Error("[LoadManager] Cause: " + (download ? download->Error() : "no content service"));
+  }
+  if (content && download) content->Release(download);
+  StartRoutine(CheckAndUpdateAssets("2"));
+}
+
+Routine LoadManager::CheckAndUpdateAssets(std::string label) {
+  Log::Info("[LoadManager] 检查并更新 label 为 '" + label + "' 的资源。");
+  ContentService* content = Content();
+  ContentOperationPtr download = content ? content->DownloadDependencies({label}) : nullptr;
+  if (download) co_await WaitUntil([&download] { return download->IsDone(); });
+  if (download && download->Succeeded()) {
+    Log::Info("[LoadManager] '" + label + "' 资源更新完成。");
+  } else {
+    Log::Error("[LoadManager] '" + label + "' 资源更新失败。");
+    Log::Error("[LoadManager] Cause: " + (download ? download->Error() : "no content service"));
+  }
+  if (content && download) content->Release(download);
+}
+
+int LoadManager::ProgressPercent(float progress) {
+  // std::nearbyint rounds halves to even in the default rounding mode.
+  const float percent = progress * 100.0f;
+  return static_cast<int>(std::nearbyint(percent));
+}
+
+void LoadManager::OnDownloadProgress(float progress) {
+  preDownloadProgress_ = progress;
+  if (progressBar) progressBar->SetFillAmount(progress);
+  const int percent = ProgressPercent(progress);
+  if (progressText) progressText->SetText(std::to_string(percent) + "%");
+  if (percent >= 95) {
+    if (progressUI) progressUI->SetActive(false);
+    if (dailyRewardPanel) dailyRewardPanel->SetActive(true);
+    isprogressBarable = true;
+  }
+}
+
+}  // namespace tintaro
