@@ -23,6 +23,7 @@ void RemoteScreenLoader::LoadDiscoverScreen() {
     existing->SetName(std::string(kDiscoverScreenName) + " (destroyed)");
     GetEngine().Destroy(*existing);
     if (instantiatedTemplate == existing) instantiatedTemplate = nullptr;
+    discoverInstance_ = Ref<SceneObject>();
     Log::Info("Destroyed existing instance of DiscoverScreen.");
   }
   Ref<RemoteScreenLoader> self(this);
@@ -106,9 +107,13 @@ std::string RemoteScreenLoader::Instantiate(const ObjectTemplate& objectTemplate
   SceneObject* parent = discover ? mainScreenParent : nullptr;
   SceneObject* instance = BuildTemplate(GetEngine(), objectTemplate, parent, *components, &error);
   if (!instance) return error;
-  if (instantiatedTemplate) {
-    if (ContentService* content = Content()) content->ReleaseInstance(*instantiatedTemplate);
+  // Each kind replaces only its own older instance: releasing whichever came last would take the
+  // Discover screen down when the other template arrives after it.
+  Ref<SceneObject>& previous = discover ? discoverInstance_ : templateInstance_;
+  if (SceneObject* old = previous.Get(); old && old != instance) {
+    if (ContentService* content = Content()) content->ReleaseInstance(*old);
   }
+  previous = Ref<SceneObject>(instance);
   instantiatedTemplate = instance;
   if (!name.empty()) instance->SetName(name);
   if (discover) {
@@ -146,9 +151,11 @@ void RemoteScreenLoader::ManualRetryLoadingDiscoverScreen() {
 }
 
 void RemoteScreenLoader::ClearAndReloadAllAssets() {
-  if (instantiatedTemplate) {
-    if (ContentService* content = Content()) content->ReleaseInstance(*instantiatedTemplate);
-    instantiatedTemplate = nullptr;
+  // The template being reloaded goes; the Discover screen stays up.
+  if (SceneObject* old = templateInstance_.Get()) {
+    if (ContentService* content = Content()) content->ReleaseInstance(*old);
+    if (instantiatedTemplate == old) instantiatedTemplate = nullptr;
+    templateInstance_ = Ref<SceneObject>();
   }
   StartRoutine(ClearRoutine());
 }

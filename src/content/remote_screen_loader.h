@@ -69,6 +69,8 @@ class RemoteScreenLoader : public Component {
   Routine ClearRoutine();
 
   std::string lastError_;
+  Ref<SceneObject> discoverInstance_;
+  Ref<SceneObject> templateInstance_;
 };
 
 }  // namespace tintaro
