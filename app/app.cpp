@@ -185,6 +185,8 @@ void App::Start() {
                                      : CreateSystemSecureStore(files::DataFolder()));
   services.resources.Set(CreateFolderResources(paths_.assets));
   services.folderWatcher.Set(CreateInotifyFolderWatcher());
+  // The one HTTP client everything that talks to a server shares (content host, backend).
+  if (!services.http) services.http.Set(CreateCurlHttpClient());
   if (paths_.content.empty())
     Log::Warning("[App] No level content found; build it with the content target.");
   else

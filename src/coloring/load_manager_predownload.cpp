@@ -15,8 +15,9 @@ void LoadManager::StartPreDownload() {
 
 Routine LoadManager::PreDownloadAssets(std::string label, std::function<void(float)> onProgress) {
   Log::Info("[LoadManager] 开始预下载 label 为 '" + label + "' 的资源。");
-  // The creation step may run before the content service is given (tests, a late set-up): the
-  // download starts once there is one.
+  // The download starts in the first frame, once the scene built with the load manager is in
+  // place (and the content service given, if that came later).
+  co_await NextFrame();
   if (!Content()) co_await WaitUntil([this] { return Content() != nullptr; });
   ContentService* content = Content();
   ContentOperationPtr download = content ? content->DownloadDependencies({label}) : nullptr;

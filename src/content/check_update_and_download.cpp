@@ -33,7 +33,7 @@ void CheckUpdateAndDownload::Start() {
 
 ContentService* CheckUpdateAndDownload::Content() const {
   if (contentService) return contentService;
-  return ContentService::Current();
+  return GetEngine().Services().content.get();
 }
 
 void CheckUpdateAndDownload::SetText(std::string text) {

@@ -20,7 +20,7 @@ class CheckUpdateAndDownload : public Component {
   // Authored.
   Text* updateText = nullptr;
   Button* retryBtn = nullptr;
-  // The service to update; by default the one the load manager uses (ContentService::Current()).
+  // The service to update; by default the one the load manager uses (the engine's services).
   ContentService* contentService = nullptr;
 
   Routine DoUpdateAddressadble();

@@ -11,7 +11,7 @@ void RemoteScreenLoader::Awake() {
 }
 
 ContentService* RemoteScreenLoader::Content() const {
-  return contentService ? contentService : ContentService::Current();
+  return contentService ? contentService : GetEngine().Services().content.get();
 }
 
 void RemoteScreenLoader::LoadDiscoverScreen() {

@@ -30,7 +30,7 @@ class RemoteScreenLoader : public Component {
   int maxRetryAttempts = 3;
   // The component kinds the templates may use; required.
   const TemplateComponents* components = nullptr;
-  // By default ContentService::Current().
+  // By default the engine's services.
   ContentService* contentService = nullptr;
 
   // State.

@@ -118,7 +118,8 @@ TEST_F(LevelLoadingTest, LevelFileCutOffInTransitFailsTheLoadWithItsName) {
   // The content service's reason reaches the log and the load manager's error.
   const std::string size =
       std::to_string(std::filesystem::file_size(root / "levels/farm/bytes.bytes"));
-  EXPECT_GE(log.CountContaining(LogLevel::Error, "Cause: Download of 'levels/farm/bytes.bytes'"), 1);
+  EXPECT_GE(log.CountContaining(LogLevel::Error, "Cause: Download of 'levels/farm/bytes.bytes'"),
+            1);
   EXPECT_GE(log.CountContaining(LogLevel::Error, "cut off: got 40 bytes of " + size), 1);
   EXPECT_NE(manager->GetLoadError("farm").find("got 40 bytes of " + size), std::string::npos)
       << manager->GetLoadError("farm");

@@ -51,9 +51,8 @@ std::shared_ptr<const ContentImage> DecodeContentImage(std::string_view bytes, s
 // Set-up.
 
 AddressableContentService::AddressableContentService(Engine* engine, ContentSettings settings,
-                                                     std::unique_ptr<HttpClient> http,
-                                                     ImageDecoder decoder)
-    : engine_(engine), settings_(settings), http_(std::move(http)), decoder_(std::move(decoder)) {
+                                                     HttpClient* http, ImageDecoder decoder)
+    : engine_(engine), settings_(settings), http_(http), decoder_(std::move(decoder)) {
   std::string base = settings.baseAddress;
   while (base.size() > 1 && base.back() == '/')
     base.pop_back();
@@ -62,7 +61,17 @@ AddressableContentService::AddressableContentService(Engine* engine, ContentSett
   base_ = base;
   cacheFolder_ =
       settings.cacheFolder.empty() ? files::CacheFolder() / "content" : settings.cacheFolder;
-  if (remote_ && !http_) http_ = CreateCurlHttpClient();
+  if (remote_ && !http_) {
+    // The engine's one shared client (made here when the app has not set one), polled by the
+    // services at the start of each frame; without an engine a private one polled by Poll().
+    if (engine_) {
+      if (!engine_->Services().http) engine_->Services().http.Set(CreateCurlHttpClient());
+      http_ = engine_->Services().http.get();
+    } else {
+      ownHttp_ = CreateCurlHttpClient();
+      http_ = ownHttp_.get();
+    }
+  }
   if (remote_) RemoveStalePartFiles();
   if (!decoder_) decoder_ = &DecodeContentImage;
   reader_ = std::make_unique<content::ContentReader>();
@@ -665,7 +674,7 @@ void AddressableContentService::Poll() {
     for (const ContentOperationPtr& op : ops)
       op->Succeed();
   }
-  if (http_) http_->Poll();
+  if (ownHttp_) ownHttp_->Poll();
   std::vector<Request> tooLarge = std::move(tooLarge_);
   tooLarge_.clear();
   for (Request& request : tooLarge)

@@ -63,9 +63,10 @@ class AddressableContentService final : public ContentService {
   static constexpr std::string_view kCatalogValidatorsFile = "catalog.validators.json";
 
   // With an engine, Poll() runs in every frame's input stage; without one the owner calls it.
-  // `http` defaults to the curl client, `decoder` to DecodeContentImage.
-  AddressableContentService(Engine* engine, ContentSettings settings,
-                            std::unique_ptr<HttpClient> http = nullptr, ImageDecoder decoder = {});
+  // `http` defaults to the engine's shared client (Services().http, a curl client put there when
+  // empty), without an engine to a private curl client; `decoder` to DecodeContentImage.
+  AddressableContentService(Engine* engine, ContentSettings settings, HttpClient* http = nullptr,
+                            ImageDecoder decoder = {});
   ~AddressableContentService() override;
 
   // ContentService.
@@ -167,7 +168,8 @@ class AddressableContentService final : public ContentService {
   std::string base_;  // folder path or URL prefix, without a trailing '/'
   bool remote_ = false;
   std::filesystem::path cacheFolder_;
-  std::unique_ptr<HttpClient> http_;
+  HttpClient* http_ = nullptr;
+  std::unique_ptr<HttpClient> ownHttp_;  // without an engine only
   ImageDecoder decoder_;
 
   enum class InitState { NotStarted, Running, Done };
