@@ -400,21 +400,21 @@ Outcome AccountService::UpdateStatistics(const std::string& authorization, const
   }
   std::int64_t now = Now();
   for (const auto& [name, value] : entries) {
-    SqlResult count = db_.Run(
-        "SELECT COUNT(*), SUM(CASE WHEN name = ? THEN 1 ELSE 0 END) FROM statistics "
-        "WHERE player_id = ?",
-        {name, session->playerId});
-    if (!count.ok || count.rows.empty()) return Fault(count);
-    if (count.rows[0].Int(1) == 0 && count.rows[0].Int(0) >= settings_.maxStatisticsPerAccount)
-      return Invalid("Too many statistics on this account");
-    // The time a value was reached only moves when the value changes: it breaks leaderboard ties.
-    SqlResult upsert = db_.Run(
-        "INSERT INTO statistics (player_id, name, value, updated_at) VALUES (?, ?, ?, ?) "
+    // One statement: a new name is only added while the account has room for it, and the time a
+    // value was reached only moves when the value changes (it breaks leaderboard ties). The
+    // client rewrites its statistics, so the commit does not wait for the disk.
+    SqlResult upsert = db_.RunRelaxed(
+        "INSERT INTO statistics (player_id, name, value, updated_at) "
+        "SELECT ?, ?, CAST(? AS BIGINT), CAST(? AS BIGINT) WHERE EXISTS (SELECT 1 FROM statistics "
+        "WHERE player_id = ? AND name = ?) "
+        "OR (SELECT COUNT(*) FROM statistics WHERE player_id = ?) < ? "
         "ON CONFLICT (player_id, name) DO UPDATE SET "
         "updated_at = CASE WHEN statistics.value = excluded.value THEN statistics.updated_at "
         "ELSE excluded.updated_at END, value = excluded.value",
-        {session->playerId, name, value, now});
+        {session->playerId, name, value, now, session->playerId, name, session->playerId,
+         std::int64_t{settings_.maxStatisticsPerAccount}});
     if (!upsert.ok) return Fault(upsert);
+    if (upsert.changes == 0) return Invalid("Too many statistics on this account");
   }
   return Outcome{};
 }

@@ -39,6 +39,11 @@ class Database {
   virtual SqlDialect Dialect() const = 0;
   // Runs one statement with its parameters. `?` marks each parameter in order.
   virtual SqlResult Run(std::string_view sql, const std::vector<SqlValue>& params = {}) = 0;
+  // A write whose commit need not wait for the disk: after a crash it may be missing (the last
+  // moment's worth), never half applied. For data the client rewrites anyway (statistics).
+  virtual SqlResult RunRelaxed(std::string_view sql, const std::vector<SqlValue>& params = {}) {
+    return Run(sql, params);
+  }
   // Runs several statements in one transaction that holds the database's migration lock, so two
   // processes starting together do not both migrate. Returns false (rolled back) when one fails.
   virtual bool RunLockedTransaction(const std::vector<std::string>& statements,

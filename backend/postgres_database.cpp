@@ -29,30 +29,37 @@ void IgnoreNotice(void*, const char*) {}
 class PostgresDatabase final : public Database {
  public:
   PostgresDatabase(std::string conninfo, PGconn* first) : conninfo_(std::move(conninfo)) {
-    idle_.push_back(first);
-    open_ = 1;
+    durable_.idle.push_back(first);
+    durable_.open = 1;
+    relaxed_.relaxed = true;
+    // A relaxed connection keeps the caller's own server options and adds its one.
+    relaxedOptions_ = "-c synchronous_commit=off";
+    if (PQconninfoOption* parsed = PQconninfoParse(conninfo_.c_str(), nullptr)) {
+      for (PQconninfoOption* o = parsed; o->keyword; ++o)
+        if (std::string_view(o->keyword) == "options" && o->val && *o->val)
+          relaxedOptions_ = std::string(o->val) + " " + relaxedOptions_;
+      PQconninfoFree(parsed);
+    }
   }
   ~PostgresDatabase() override {
-    for (PGconn* connection : idle_)
-      PQfinish(connection);
+    for (Pool* pool : {&durable_, &relaxed_})
+      for (PGconn* connection : pool->idle)
+        PQfinish(connection);
   }
 
   SqlDialect Dialect() const override { return SqlDialect::PostgreSQL; }
 
   SqlResult Run(std::string_view sql, const std::vector<SqlValue>& params) override {
-    Lease lease(*this);
-    if (!lease.connection) {
-      SqlResult failed;
-      failed.error = "no database connection";
-      return failed;
-    }
-    return RunOn(lease.connection, sql, params);
+    return RunIn(durable_, sql, params);
+  }
+  SqlResult RunRelaxed(std::string_view sql, const std::vector<SqlValue>& params) override {
+    return RunIn(relaxed_, sql, params);
   }
 
   bool RunLockedTransaction(const std::vector<std::string>& statements,
                             const std::vector<std::vector<SqlValue>>& params,
                             std::string* error) override {
-    Lease lease(*this);
+    Lease lease(*this, durable_);
     if (!lease.connection) {
       if (error) *error = "no database connection";
       return false;
@@ -80,42 +87,65 @@ class PostgresDatabase final : public Database {
  private:
   static constexpr std::size_t kMaxConnections = 16;
 
+  // Connections of one kind: durable ones commit only once the disk has the change; relaxed ones
+  // run with synchronous_commit off.
+  struct Pool {
+    std::vector<PGconn*> idle;
+    std::size_t open = 0;
+    bool relaxed = false;
+  };
+
   // Borrows one connection for one call and gives it back.
   struct Lease {
-    explicit Lease(PostgresDatabase& db) : owner(db), connection(db.Acquire()) {}
-    ~Lease() { owner.Release(connection); }
+    Lease(PostgresDatabase& db, Pool& from) : owner(db), pool(from), connection(db.Acquire(from)) {}
+    ~Lease() { owner.Release(pool, connection); }
     PostgresDatabase& owner;
+    Pool& pool;
     PGconn* connection;
   };
 
-  PGconn* Acquire() {
+  SqlResult RunIn(Pool& pool, std::string_view sql, const std::vector<SqlValue>& params) {
+    Lease lease(*this, pool);
+    if (!lease.connection) {
+      SqlResult failed;
+      failed.error = "no database connection";
+      return failed;
+    }
+    return RunOn(lease.connection, sql, params);
+  }
+
+  PGconn* Acquire(Pool& pool) {
     std::unique_lock lock(mutex_);
-    available_.wait(lock, [&] { return !idle_.empty() || open_ < kMaxConnections; });
-    if (!idle_.empty()) {
-      PGconn* connection = idle_.back();
-      idle_.pop_back();
+    available_.wait(lock, [&] { return !pool.idle.empty() || pool.open < kMaxConnections; });
+    if (!pool.idle.empty()) {
+      PGconn* connection = pool.idle.back();
+      pool.idle.pop_back();
       if (PQstatus(connection) != CONNECTION_OK) PQreset(connection);
       return connection;
     }
-    ++open_;
+    ++pool.open;
     lock.unlock();
-    PGconn* connection = PQconnectdb(conninfo_.c_str());
+    // The caller's connection string (a URI or key=value list) is expanded first; a relaxed
+    // connection's option is added after it.
+    const char* keys[] = {"dbname", pool.relaxed ? "options" : nullptr, nullptr};
+    const char* values[] = {conninfo_.c_str(), relaxedOptions_.c_str(), nullptr};
+    PGconn* connection = PQconnectdbParams(keys, values, 1);
     if (PQstatus(connection) != CONNECTION_OK) {
       PQfinish(connection);
       std::lock_guard relock(mutex_);
-      --open_;
-      available_.notify_one();
+      --pool.open;
+      available_.notify_all();
       return nullptr;
     }
     PQsetNoticeProcessor(connection, IgnoreNotice, nullptr);
     return connection;
   }
 
-  void Release(PGconn* connection) {
+  void Release(Pool& pool, PGconn* connection) {
     if (!connection) return;
     std::lock_guard lock(mutex_);
-    idle_.push_back(connection);
-    available_.notify_one();
+    pool.idle.push_back(connection);
+    available_.notify_all();
   }
 
   static SqlResult RunOn(PGconn* connection, std::string_view sql,
@@ -163,10 +193,10 @@ class PostgresDatabase final : public Database {
   }
 
   std::string conninfo_;
+  std::string relaxedOptions_;
   std::mutex mutex_;
   std::condition_variable available_;
-  std::vector<PGconn*> idle_;
-  std::size_t open_ = 0;
+  Pool durable_, relaxed_;
 };
 
 }  // namespace

@@ -87,7 +87,7 @@ Figures Measure(Database& db, const Options& options) {
   AccountService service(db, settings);
   HttpSettings http;
   http.logRequests = false;
-  http.threads = options.cores * 2;
+  // The server's default pool; the cores it may use are what is limited.
   HttpApi api(service, http);
   int port = api.Bind("127.0.0.1", 0);
   std::thread server([&] {
@@ -131,9 +131,12 @@ Figures Measure(Database& db, const Options& options) {
     figures.p50Ms = logins[logins.size() / 2];
     figures.p99Ms = logins[std::min(logins.size() - 1, logins.size() * 99 / 100)];
   }
+  // Statistics writes come from many players at once: eight clients per core.
+  Options writers = options;
+  writers.clients = std::max(options.clients, 8 * options.cores);
   start = Clock::now();
   std::vector<double> writes = Hammer(
-      port, options, options.seconds,
+      port, writers, options.seconds,
       [&tokens](httplib::Client& client, long i) {
         if (tokens.empty()) return false;
         json body = {{"statistics", {{{"name", "HightScore"}, {"value", i}}}}};

@@ -106,6 +106,20 @@ TEST_P(BackendApi, StatisticsAreWrittenOverwrittenAndReadBack) {
   EXPECT_EQ(Call().Get("/v1/statistics", other).body["statistics"], json::array());
 }
 
+TEST_P(BackendApi, AnAccountKeepsAtMostItsNumberOfStatisticNames) {
+  server_.reset();
+  settings.maxStatisticsPerAccount = 2;
+  StartServer();
+  std::string token = Call().Register("ann@example.com", "secret-1", "Ann");
+  Call().SetStatistic(token, "Level", 1);
+  Call().SetStatistic(token, "Money", 2);
+  json third = {{"statistics", {{{"name", "HightScore"}, {"value", 3}}}}};
+  EXPECT_EQ(Call().Post("/v1/statistics", third, token).Code(), 1000);
+  Call().SetStatistic(token, "Money", 5);  // an existing name is still written
+  EXPECT_EQ(Call().Get("/v1/statistics", token).body["statistics"],
+            json::parse(R"([{"name":"Level","value":1},{"name":"Money","value":5}])"));
+}
+
 TEST_P(BackendApi, LeaderboardRanksByValueAndTiesShareARankInTheOrderReached) {
   std::string ann = Call().Register("ann@example.com", "secret-1", "Ann");
   std::string bob = Call().Register("bob@example.com", "secret-1", "Bob");
