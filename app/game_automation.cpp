@@ -1,6 +1,7 @@
 #include "game_automation.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "coloring/color_list.h"
 #include "coloring/color_list_item.h"
@@ -247,6 +248,20 @@ void AppAutomation::DescribeState(JsonValue& dump) {
       for (const auto& info : popups->popupInfos)
         if (info.popup == popup) active.Append(info.popupId);
   dump.Set("popups", std::move(active));
+  // What the top popup says: its shown texts in drawing order.
+  std::string popupText;
+  if (popups && !popups->activePopups.empty()) {
+    std::function<void(const SceneObject&)> collect = [&](const SceneObject& object) {
+      if (!object.ActiveInHierarchy()) return;
+      if (const Text* text = object.GetComponent<Text>(); text && !text->GetText().empty())
+        popupText += (popupText.empty() ? "" : " | ") + text->GetText();
+      for (std::size_t i = 0; i < object.ChildCount(); ++i)
+        collect(object.Child(i));
+    };
+    collect(popups->activePopups.back()->Object());
+  }
+  dump.Set("popupText",
+           popups && !popups->activePopups.empty() ? JsonValue(popupText) : JsonValue());
 
   LevelData* level = game ? game->ActiveLevelData() : nullptr;
   dump.Set("activeLevel", level ? JsonValue(level->Id()) : JsonValue());

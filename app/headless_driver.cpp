@@ -151,6 +151,10 @@ bool HeadlessDriver::Execute(const ScriptCommand& c, std::string& error) {
     Frames(1);
   } else if (name == "click") {
     if (!Click(c.args[0], error)) return false;
+  } else if (name == "click-if-shown") {
+    // Panels that come and go (a daily reward already collected) are dismissed when they show.
+    std::string ignored;
+    if (!Click(c.args[0], ignored)) Frames(1);
   } else if (name == "level" || name == "tap-pixel" || name == "select-color" ||
              name == "wait-loaded") {
     if (!game_) {

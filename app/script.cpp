@@ -31,6 +31,7 @@ const std::vector<Syntax>& Commands() {
       {"key", {A::Word}, "key NAME"},
       {"click", {A::Word}, "click NAME"},
       {"type", {A::Word}, "type TEXT (into the focused text field)"},
+      {"click-if-shown", {A::Word}, "click-if-shown NAME (nothing when it is not shown)"},
       {"level", {A::Integer, A::Integer}, "level CATEGORY LEVEL"},
       {"wait-loaded", {A::Number}, "wait-loaded SECONDS"},
       {"tap-pixel", {A::Integer, A::Integer}, "tap-pixel PX PY"},

@@ -320,6 +320,12 @@ void GameScreen::ShareToOther(std::shared_ptr<PixelTexture> texture) {
     Log::Error(std::string("[GameScreen] Sharing failed: ") + e.what());
   }
   texture.reset();
+  // A share that reached nothing says so (on a desktop without an opener, say).
+  const std::string problem = NativePlugin::LastProblem(GetEngine().Services());
+  if (!problem.empty())
+    if (PopupManager* popups = PopupManager::Instance())
+      popups->Show("permissions",
+                   Payload{std::string("Storage"), problem, std::string("Picture not shared")});
 }
 
 void GameScreen::SaveShareTextureToDevice(std::shared_ptr<PixelTexture> texture) {
@@ -340,7 +346,15 @@ void GameScreen::OnSaveToPhotosResponse(bool success) {
   }
   PopupManager* popups = PopupManager::Instance();
   Log::Info(std::string("PopupManager.Instance is: ") + (popups ? "OK" : "NULL"));
-  if (popups) popups->Show("permissions", Payload{std::string("Storage")});
+  if (!popups) return;
+  // The platform's own words when it has them (a desktop names the folder and why), else the
+  // phone's permission notice.
+  const std::string problem = NativePlugin::LastProblem(GetEngine().Services());
+  if (problem.empty())
+    popups->Show("permissions", Payload{std::string("Storage")});
+  else
+    popups->Show("permissions",
+                 Payload{std::string("Storage"), problem, std::string("Picture not saved")});
 }
 
 }  // namespace tintaro

@@ -20,6 +20,11 @@ NativeShareBridge* Bridge(Services& services, std::string_view className) {
 }
 }  // namespace
 
+std::string NativePlugin::LastProblem(Services& services) {
+  NativeShareBridge* bridge = services.share.get();
+  return bridge ? bridge->LastProblem() : std::string();
+}
+
 bool NativePlugin::Exists(Services& services) {
   NativeShareBridge* bridge = services.share.get();
   if (bridge && bridge->HasClass(kNativeShareClass) && bridge->HasClass(kNativeUtilsClass))

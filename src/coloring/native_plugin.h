@@ -21,6 +21,9 @@ class NativePlugin {
   // Opens the system's share chooser with the image.
   static void ShareToOther(Services& services, const std::string& imagePath);
   static bool HasPhotosPermission(Services& services);
+  // What went wrong in the bridge's last check, save or share, for the player; empty: nothing,
+  // or the phone's own notices apply.
+  static std::string LastProblem(Services& services);
   // Adds the image to the gallery. True when it was stored: a desktop save can really fail
   // (disk full, folder not writable), and the player must not be told it worked.
   static bool SaveImageToPhotos(Services& services, const std::string& imagePath,

@@ -1,5 +1,7 @@
 #include "foundation/permissions_popup.h"
 
+#include "platform/ui.h"
+
 namespace tintaro {
 
 std::string PermissionsPopup::Message(const std::string& permission) {
@@ -14,7 +16,14 @@ void PermissionsPopup::OnShowing(const Payload& inData) {
     permission = *text;
   else if (const auto* chars = PayloadGet<const char*>(inData, 0))
     permission = *chars ? *chars : "";
-  if (messageText) messageText->SetText(Message(permission));
+  const auto* message = PayloadGet<std::string>(inData, 1);
+  const auto* title = PayloadGet<std::string>(inData, 2);
+  if (messageText) messageText->SetText(message ? *message : Message(permission));
+  if (titleText) {
+    if (!titleRead_) authoredTitle_ = titleText->GetText();
+    titleRead_ = true;
+    titleText->SetText(title ? *title : authoredTitle_);
+  }
 }
 
 }  // namespace tintaro

@@ -37,6 +37,11 @@ class NativeShareBridge {
   // Adds a copy of the image to the gallery; false when it could not be stored.
   virtual bool SaveImageToGallery(const std::string& imagePath, const std::string& imageName,
                                   const std::string& imageDescription) = 0;
+
+  // What went wrong in the last permission check, gallery save or share, in this platform's own
+  // words for the player (which folder and why, what to do); empty when nothing did, or when the
+  // phone's own notices apply.
+  virtual std::string LastProblem() const { return {}; }
 };
 
 // The desktop bridge (platform/share/).
@@ -44,9 +49,12 @@ class NativeShareBridge {
 // There are no social apps to hand a picture to on a desktop, so the two app shares answer false.
 // "Share to other" copies the picture into <pictures>/<app folder>/Shared, opens that folder with
 // the desktop's opener when there is one and puts the share text (the copy's path when the text is
-// empty) on the clipboard. The storage permission is granted when the pictures folder is writable
-// (or can be created); the gallery is <pictures>/<app folder>, where every save gets a new file
-// named after the image name, never replacing an earlier picture.
+// empty) on the clipboard; without an opener, LastProblem says where the picture is and that
+// nothing could open it. A refused pictures folder is named with its reason in LastProblem, with
+// the way to choose another (--pictures-dir), instead of the phone's permission text. The storage
+// permission is granted when the pictures folder is writable (or can be created); the gallery is
+// <pictures>/<app folder>, where every save gets a new file named after the image name, never
+// replacing an earlier picture.
 struct DesktopShareOptions {
   // Empty: the user's pictures folder (UserPicturesFolder()).
   std::filesystem::path picturesFolder;

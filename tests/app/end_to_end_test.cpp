@@ -380,6 +380,25 @@ TEST_F(EndToEndTest, TheSaveButtonPutsTheFinishedPictureInTheGallery) {
   EXPECT_EQ(saved["notification"].AsString(), "Picture saved to device!");
 }
 
+TEST_F(EndToEndTest, ARefusedPicturesFolderAndAShareWithoutOpenerSaySoOnScreen) {
+  const std::string colouring = ColourEverything(1, 0);
+  std::ofstream(Pictures()) << "a file where the pictures folder should be";
+  RunResult run = Play(Open(1, 0) + colouring + "wait 1\nclick save_button\nwait 0.5\n" +
+                       DumpCommand("refused.json") +
+                       "click popup_canvas/permissions_popup/frame/card/close_button\nwait 0.5\n" +
+                       "click share_button\nwait 0.5\n" + DumpCommand("shared.json"));
+  ASSERT_EQ(run.status, 0) << run.errors;
+  JsonValue refused = Dump("refused.json");
+  ASSERT_EQ(refused["popups"].Size(), 1u);
+  EXPECT_EQ(refused["popups"][0].AsString(), "permissions");
+  EXPECT_NE(refused["popupText"].AsString().find("--pictures-dir"), std::string::npos)
+      << refused.Dump(2);
+  JsonValue shared = Dump("shared.json");
+  ASSERT_EQ(shared["popups"].Size(), 1u);
+  EXPECT_NE(shared["popupText"].AsString().find("Picture not"), std::string::npos)
+      << shared.Dump(2);
+}
+
 TEST_F(EndToEndTest, PicturesComeFromAContentHostOverHttp) {
   testing::ContentTestServer server(root_->Path() / "content");
   const std::string remote = " --content " + server.BaseUrl() + " --catalogue " +

@@ -189,11 +189,35 @@ TEST_F(DesktopShareTest, ShareToOtherCopiesOpensAndFillsTheClipboard) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_EQ(files::ReadFile(opened), shared.string());
 
-  // A missing opener or picture is logged, never fatal.
+  EXPECT_EQ(bridge->LastProblem(), "");
+
+  // A missing opener or picture is logged, never fatal, and the player is told.
   options.opener = (temp.Path() / "no-such-opener").string();
-  CreateDesktopNativeShare(options)->ShareToOther((temp.Path() / "missing.png").string());
-  CreateDesktopNativeShare(options)->ShareToOther(source.string());
+  auto unopened = CreateDesktopNativeShare(options);
+  unopened->ShareToOther((temp.Path() / "missing.png").string());
+  EXPECT_NE(unopened->LastProblem(), "");
+  unopened->ShareToOther(source.string());
   EXPECT_EQ(FileNames(shared).size(), 3u);
+  EXPECT_EQ(unopened->LastProblem(),
+            "Nothing on this computer can open the picture to share it. It is saved as " +
+                (shared / "share_image (3).png").string() + ".");
+}
+
+TEST_F(DesktopShareTest, ARefusedPicturesFolderIsNamedWithTheWayToAnother) {
+  WriteText(temp.Path() / "blocked", "a file, not a folder");
+  options.picturesFolder = temp.Path() / "blocked";
+  auto bridge = CreateDesktopNativeShare(options);
+  EXPECT_FALSE(bridge->HasPermission(std::string(kWriteStoragePermission)));
+  const std::string refused = bridge->LastProblem();
+  EXPECT_NE(refused.find((temp.Path() / "blocked" / "Tintaro").string()), std::string::npos);
+  EXPECT_NE(refused.find("--pictures-dir"), std::string::npos) << refused;
+  EXPECT_EQ(refused.find("device settings"), std::string::npos) << refused;
+  EXPECT_FALSE(bridge->SaveImageToGallery(source.string(), "x", ""));
+  const std::string failed = bridge->LastProblem();
+  EXPECT_NE(failed.find("could not be saved in " + (temp.Path() / "blocked" / "Tintaro").string()),
+            std::string::npos)
+      << failed;
+  EXPECT_NE(failed.find("--pictures-dir"), std::string::npos) << failed;
 }
 
 TEST(NativeShareFolders, PicturesFolderComesFromTheUserDirsOrHome) {

@@ -98,6 +98,25 @@ bool CanWriteInto(std::filesystem::path folder) {
   }
 }
 
+// Whether `program` names an executable file, directly or on PATH.
+bool ProgramExists(const std::string& program) {
+  if (program.empty()) return false;
+  if (program.find('/') != std::string::npos) return ::access(program.c_str(), X_OK) == 0;
+  const char* path = std::getenv("PATH");
+  std::string_view rest = path ? path : "";
+  while (!rest.empty()) {
+    const std::size_t colon = rest.find(':');
+    const std::string folder(rest.substr(0, colon));
+    if (!folder.empty() && ::access((folder + "/" + program).c_str(), X_OK) == 0) return true;
+    if (colon == std::string_view::npos) break;
+    rest.remove_prefix(colon + 1);
+  }
+  return false;
+}
+
+constexpr const char* kChooseAnother =
+    " Start the game with --pictures-dir DIR to keep your pictures in another folder.";
+
 class DesktopNativeShare : public NativeShareBridge {
  public:
   explicit DesktopNativeShare(DesktopShareOptions options) : options_(std::move(options)) {
@@ -125,9 +144,11 @@ class DesktopNativeShare : public NativeShareBridge {
   }
 
   void ShareToOther(const std::string& imagePath) override {
+    problem_.clear();
     std::optional<std::string> bytes = files::ReadFile(imagePath);
     if (!bytes) {
       Log::Error(std::string(kTag) + "cannot read " + imagePath);
+      problem_ = "The picture could not be prepared for sharing.";
       return;
     }
     std::filesystem::path source(imagePath);
@@ -138,11 +159,17 @@ class DesktopNativeShare : public NativeShareBridge {
                      source.extension().string(), *bytes, &error);
     if (copy.empty()) {
       Log::Error(std::string(kTag) + "cannot share the picture: " + error);
+      problem_ = "The picture could not be put in " + folder.string() + " (" + error + ")." +
+                 kChooseAnother;
       return;
     }
     Log::Info(std::string(kTag) + "Shared picture: " + copy.string());
-    if (!options_.opener.empty() && !Spawn(options_.opener, {folder.string()}, nullptr))
-      Log::Warning(std::string(kTag) + "cannot start " + options_.opener);
+    if (!ProgramExists(options_.opener) || !Spawn(options_.opener, {folder.string()}, nullptr)) {
+      if (!options_.opener.empty())
+        Log::Warning(std::string(kTag) + "cannot start " + options_.opener);
+      problem_ = "Nothing on this computer can open the picture to share it. It is saved as " +
+                 copy.string() + ".";
+    }
     // The clipboard needs SDL's video subsystem (the window); headless runs have none.
     if (SDL_WasInit(SDL_INIT_VIDEO)) {
       std::string text = options_.shareText.empty() ? copy.string() : options_.shareText;
@@ -153,16 +180,22 @@ class DesktopNativeShare : public NativeShareBridge {
 
   // Utils class.
   bool HasPermission(const std::string& permission) override {
+    problem_.clear();
     if (permission != kWriteStoragePermission) return false;
-    return CanWriteInto(options_.picturesFolder);
+    if (CanWriteInto(options_.picturesFolder)) return true;
+    problem_ = "The pictures folder " + AppFolder().string() +
+               " cannot be written (it is read-only, or not a folder)." + kChooseAnother;
+    return false;
   }
 
   bool SaveImageToGallery(const std::string& imagePath, const std::string& imageName,
                           const std::string&) override {
+    problem_.clear();
     // The description has no place in a plain file on the desktop; the name becomes the file's.
     std::optional<std::string> bytes = files::ReadFile(imagePath);
     if (!bytes) {
       Log::Error(std::string(kTag) + "cannot read " + imagePath);
+      problem_ = "The picture could not be prepared for saving.";
       return false;
     }
     std::string extension = std::filesystem::path(imagePath).extension().string();
@@ -172,6 +205,8 @@ class DesktopNativeShare : public NativeShareBridge {
         WriteNewFile(AppFolder(), SafeFileName(imageName, "Picture"), extension, *bytes, &error);
     if (saved.empty()) {
       Log::Error(std::string(kTag) + "cannot save the picture: " + error);
+      problem_ = "The picture could not be saved in " + AppFolder().string() + " (" + error + ")." +
+                 kChooseAnother;
       return false;
     }
     Log::Info(std::string(kTag) + "Saved picture: " + saved.string());
@@ -183,7 +218,10 @@ class DesktopNativeShare : public NativeShareBridge {
     return options_.picturesFolder / options_.appFolderName;
   }
 
+  std::string LastProblem() const override { return problem_; }
+
   DesktopShareOptions options_;
+  std::string problem_;
 };
 
 }  // namespace
