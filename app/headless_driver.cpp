@@ -232,6 +232,14 @@ bool HeadlessDriver::Click(const std::string& name, std::string& error) {
     return true;
   }
   Button* button = object ? object->GetComponent<Button>() : nullptr;
+  // A plain name means the first button of that name that is shown (several popups each have a
+  // "close_button"; the one found first may belong to a hidden one).
+  if (name.find('/') == std::string::npos && (!button || !button->IsActiveAndEnabled()))
+    for (Button* each : engine_.FindAll<Button>())
+      if (each->Object().Name() == name && each->IsActiveAndEnabled()) {
+        button = each;
+        break;
+      }
   if (!button || !button->IsActiveAndEnabled()) {
     error = "no active button \"" + name + "\"";
     return false;
