@@ -181,6 +181,10 @@ bool HeadlessDriver::Execute(const ScriptCommand& c, std::string& error) {
     if (!runner_.WriteFrame(c.args[0], &error)) return false;
   } else if (name == "dump") {
     if (!files::WriteFileAtomic(c.args[0], State().Dump(2) + "\n", &error)) return false;
+  } else if (name == "resize") {
+    // As a player resizes the window: the layouts follow from the next frame on.
+    runner_.Resize(c.Integer(0), c.Integer(1));
+    Frames(2);
   } else if (name == "pause") {
     engine_.SetPaused(true);
   } else if (name == "resume") {

@@ -39,6 +39,7 @@ const std::vector<Syntax>& Commands() {
       {"screenshot", {A::Word}, "screenshot FILE"},
       {"dump", {A::Word}, "dump FILE"},
       {"list-names", {}, "list-names (prints the names click accepts now)"},
+      {"resize", {A::Integer, A::Integer}, "resize WIDTH HEIGHT"},
       {"pause", {}, "pause"},
       {"resume", {}, "resume"},
       {"quit", {}, "quit"},
@@ -115,6 +116,9 @@ std::optional<Script> ParseScript(std::string_view text, std::string* error) {
       return fail("a duration cannot be negative");
     if (command.name == "frames" && command.Integer(0) < 0)
       return fail("a frame count cannot be negative");
+    if (command.name == "resize" && (command.Integer(0) < 64 || command.Integer(1) < 64 ||
+                                     command.Integer(0) > 8192 || command.Integer(1) > 8192))
+      return fail("a window size is 64 to 8192 pixels each way");
     script.commands.push_back(std::move(command));
     if (end == text.size()) break;
   }

@@ -31,10 +31,12 @@ px = lambda x, y: "%d %d" % (round(x * s), round(y * s))
 lines = ["wait 2", "screenshot %s/tasks.png" % out,
          "click TaskGoAhead_1_1", "wait 0.5", "screenshot %s/tips.png" % out,
          "click TipsClose", "click TaskPanelClose", "wait 0.5",
+         # The daily reward, when it is offered, opens at start-up too.
+         "click-if-shown close_button", "wait 0.5",
          "screenshot %s/home.png" % out,
          # The "Nature" tab (the fourth, 250 units wide) under the 190-unit top bar.
          "tap " + px(3 * 250 + 125, 190 + 60), "wait 1.5",
-         "drag %s %s 0.4" % (px(540, 1200), px(540, 1000)), "wait 1",
+         "drag %s %s 0.4" % (px(w / s / 2, h / s * 0.7), px(w / s / 2, h / s * 0.55)), "wait 1",
          "screenshot %s/library.png" % out,
          "level 0 3", "wait 1", "screenshot %s/level_popup.png" % out,
          "click SelectLevelPopup/frame/card/close_button", "wait 0.5",

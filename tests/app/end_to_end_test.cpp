@@ -399,6 +399,18 @@ TEST_F(EndToEndTest, ARefusedPicturesFolderAndAShareWithoutOpenerSaySoOnScreen) 
       << shared.Dump(2);
 }
 
+TEST_F(EndToEndTest, AResizedWindowRelaysOutAndThePictureStillPlays) {
+  const std::string colouring = ColourEverything(1, 0);
+  // Portrait to landscape in the middle of the picture: every tap still reaches its region.
+  RunResult run = Play(Open(1, 0) + "resize 640 360\n" + colouring + "wait 1\n" +
+                       DumpCommand("landscape.json") + "screenshot " +
+                       (folder_.Path() / "landscape.png").string() + "\n");
+  ASSERT_EQ(run.status, 0) << run.errors;
+  JsonValue landscape = Dump("landscape.json");
+  EXPECT_TRUE(landscape["levels"]["c_glass"]["completed"].AsBool());
+  EXPECT_TRUE(landscape["completionPanel"].AsBool());
+}
+
 TEST_F(EndToEndTest, PicturesComeFromAContentHostOverHttp) {
   testing::ContentTestServer server(root_->Path() / "content");
   const std::string remote = " --content " + server.BaseUrl() + " --catalogue " +
