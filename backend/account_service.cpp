@@ -259,6 +259,27 @@ std::optional<AccountService::Session> AccountService::Authenticate(
   return Session{found.rows[0].Text(0), tokenHash};
 }
 
+bool AccountService::Sweep() {
+  std::int64_t now = Now();
+  // The longest fixed window decides when a window row is over.
+  std::int64_t window =
+      std::max(settings_.signInWindowSeconds, settings_.registrationWindowSeconds);
+  bool ok = true;
+  for (const auto& [sql, before] : std::vector<std::pair<const char*, std::int64_t>>{
+           {"DELETE FROM sessions WHERE last_used_at <= ?", now - settings_.sessionIdleSeconds},
+           {"DELETE FROM sessions WHERE created_at <= ?", now - settings_.sessionMaxSeconds},
+           {"DELETE FROM rate_windows WHERE window_start <= ?", now - window},
+           {"DELETE FROM login_failures WHERE window_start <= ?",
+            now - settings_.failureWindowSeconds}}) {
+    SqlResult result = db_.Run(sql, {before});
+    if (!result.ok) {
+      Fault(result);
+      ok = false;
+    }
+  }
+  return ok;
+}
+
 // Sign-in and registration.
 
 Outcome AccountService::LoginWithEmail(const json& body, const std::string& address) {

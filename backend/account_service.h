@@ -69,6 +69,11 @@ class AccountService {
                       const std::string& top);
   Outcome Logout(const std::string& authorization);
 
+  // Deletes what can no longer matter: expired sessions, ended throttling windows and failure
+  // counts. Any process may run it at any time; the server runs it every few minutes. Returns
+  // false when the database refused.
+  bool Sweep();
+
   const PasswordHasher& Hasher() const { return hasher_; }
 
  private:

@@ -1,7 +1,10 @@
 // tintaro-backend: serves the account service until SIGTERM or SIGINT.
 #include <signal.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <mutex>
 #include <thread>
 
 #include "backend_config.h"
@@ -57,6 +60,15 @@ int main(int argc, char** argv) {
   std::printf("listening on %s:%d\n", config.host.c_str(), port);
   std::fflush(stdout);
 
+  std::mutex sweepMutex;
+  std::condition_variable sweepWake;
+  bool stopping = false;
+  // Old sessions and throttling rows are deleted every five minutes, so the tables stay bounded.
+  std::thread sweeper([&] {
+    std::unique_lock lock(sweepMutex);
+    while (!sweepWake.wait_for(lock, std::chrono::minutes(5), [&] { return stopping; }))
+      service.Sweep();
+  });
   std::thread stopper([&] {
     int signal = 0;
     sigwait(&stopSignals, &signal);
@@ -68,6 +80,12 @@ int main(int argc, char** argv) {
     pthread_kill(stopper.native_handle(), SIGTERM);
     stopper.join();
   }
+  {
+    std::lock_guard lock(sweepMutex);
+    stopping = true;
+  }
+  sweepWake.notify_all();
+  sweeper.join();
   Log::Info("[Backend] stopped");
   return served ? 0 : 1;
 }

@@ -77,6 +77,32 @@ TEST_P(BackendSecurity, RevokedAndExpiredTokensStayRefused) {
   EXPECT_EQ(Call().Get("/v1/account", busy).Code(), 1010);
 }
 
+TEST_P(BackendSecurity, TheSweepDeletesOnlyExpiredSessionsAndEndedWindows) {
+  settings.sessionIdleSeconds = 3600;
+  StartServer();
+  Call().Register("ann@example.com", kPassword, "Ann");
+  Call().Post("/v1/login/email", {{"email", "ann@example.com"}, {"password", "wrong-pass"}});
+  auto count = [&](const char* table) {
+    return db_->Run(std::string("SELECT COUNT(*) FROM ") + table).rows.at(0).Int(0);
+  };
+  ASSERT_EQ(count("sessions"), 1);
+  ASSERT_EQ(count("login_failures"), 1);
+  ASSERT_EQ(count("rate_windows"), 2);  // sign-in and registration windows of 127.0.0.1
+  Advance(1800);
+  std::string fresh = Call().SignIn("ann@example.com", kPassword);
+  EXPECT_TRUE(server_->Service().Sweep());
+  EXPECT_EQ(count("sessions"), 2);  // nothing has run out yet
+  Advance(2000);                    // the first session idles out, the windows end
+  EXPECT_TRUE(server_->Service().Sweep());
+  EXPECT_EQ(count("sessions"), 1);
+  EXPECT_EQ(count("rate_windows"), 1);  // the sign-in window began again at the second sign-in
+  EXPECT_EQ(Call().Get("/v1/account", fresh).status, 200);
+  Advance(3600);
+  EXPECT_TRUE(server_->Service().Sweep());
+  EXPECT_EQ(count("login_failures"), 0);
+  EXPECT_EQ(count("rate_windows"), 0);
+}
+
 TEST_P(BackendSecurity, FailedSignInsWaitLongerEachTimeAfterFive) {
   StartServer();
   Call().Register("ann@example.com", kPassword, "Ann");
