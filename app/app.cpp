@@ -213,6 +213,10 @@ void App::BuildMainScene() {
   inputs.look = look_;
   inputs.assets = paths_.assets;
   inputs.account = {settings_->backendTitleId, settings_->anonymousLogin};
+  // Replays go where the gallery saves go.
+  inputs.galleryFolder =
+      (paths_.pictures.empty() ? UserPicturesFolder() : std::filesystem::path(paths_.pictures)) /
+      DesktopShareOptions().appFolderName;
   if (paths_.catalogue.empty()) {
     Log::Warning("[App] No game catalogue found; the library is empty.");
   } else {

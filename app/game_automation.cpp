@@ -13,6 +13,7 @@
 #include "coloring/load_manager.h"
 #include "coloring/picture_area.h"
 #include "coloring/picture_scroll_area.h"
+#include "coloring/replay_exporter.h"
 #include "economy/coin_manager.h"
 #include "economy/coin_manager2.h"
 #include "economy/currency_manager.h"
@@ -351,6 +352,33 @@ void AppAutomation::DescribeState(JsonValue& dump) {
   }
   described.Set("regions", std::move(regions));
   dump.Set("level", std::move(described));
+}
+
+bool AppAutomation::StartReplayExport(const std::string& file, std::string& error) {
+  if (!SceneReady(error)) return false;
+  GameManager* game = GameManager::Instance();
+  LevelData* level = game ? game->ActiveLevelData() : nullptr;
+  if (!level || !LoadedLevel(*parts_) || !parts_->replayExporter) {
+    error = "no level is open on the game screen";
+    return false;
+  }
+  replayDone_ = false;
+  replayError_.clear();
+  const bool started = parts_->replayExporter->Start(
+      *level,
+      [this](const std::filesystem::path&, const std::string& reason) {
+        replayDone_ = true;
+        replayError_ = reason;
+      },
+      file);
+  if (!started) error = "a replay is being written already";
+  return started;
+}
+
+bool AppAutomation::ReplayExportRunning(std::string& error) {
+  if (!replayDone_) return true;
+  if (!replayError_.empty()) error = "the replay was not written: " + replayError_;
+  return false;
 }
 
 }  // namespace tintaro::app

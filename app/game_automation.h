@@ -24,12 +24,16 @@ class AppAutomation : public GameAutomation {
   bool LevelLoading() override;
   bool LevelShown(std::string& error) override;
   void DescribeState(JsonValue& dump) override;
+  bool StartReplayExport(const std::string& file, std::string& error) override;
+  bool ReplayExportRunning(std::string& error) override;
 
  private:
   bool SceneReady(std::string& error) const;
 
   Engine& engine_;
   const MainSceneParts* parts_ = nullptr;
+  bool replayDone_ = false;
+  std::string replayError_;
 };
 
 }  // namespace tintaro::app

@@ -156,7 +156,7 @@ bool HeadlessDriver::Execute(const ScriptCommand& c, std::string& error) {
     std::string ignored;
     if (!Click(c.args[0], ignored)) Frames(1);
   } else if (name == "level" || name == "tap-pixel" || name == "select-color" ||
-             name == "wait-loaded") {
+             name == "wait-loaded" || name == "replay-export") {
     if (!game_) {
       error = "\"" + name + "\" needs the game, which this build does not have";
       return false;
@@ -166,6 +166,19 @@ bool HeadlessDriver::Execute(const ScriptCommand& c, std::string& error) {
       Frames(1);
     } else if (name == "wait-loaded") {
       if (!WaitLoaded(c.Number(0), error)) return false;
+    } else if (name == "replay-export") {
+      if (!game_->StartReplayExport(c.args[0], error)) return false;
+      // The animation is encoded on a worker thread at its own pace: wait in real time.
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+      while (game_->ReplayExportRunning(error)) {
+        if (std::chrono::steady_clock::now() > deadline) {
+          error = "the replay was not written within 2 minutes";
+          return false;
+        }
+        Frames(1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      }
+      if (!error.empty()) return false;
     } else if (name == "tap-pixel") {
       std::optional<Vec2> at = game_->ScreenPointOfPicturePixel(c.Integer(0), c.Integer(1), error);
       if (!at) return false;

@@ -38,6 +38,10 @@ class GameAutomation {
   virtual bool LevelShown(std::string& error) = 0;
   // Adds the game's members of the state dump.
   virtual void DescribeState(JsonValue& dump) = 0;
+  // Starts writing the open level's time-lapse to `file`; then, each frame, whether it is still
+  // being written (false once done, with the reason in `error` when it failed).
+  virtual bool StartReplayExport(const std::string& file, std::string& error) = 0;
+  virtual bool ReplayExportRunning(std::string& error) = 0;
 };
 
 class HeadlessDriver {

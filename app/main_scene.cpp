@@ -3,6 +3,7 @@
 #include "app_settings.h"
 #include "coloring/game_screen.h"
 #include "coloring/main_screen.h"
+#include "coloring/replay_exporter.h"
 #include "coloring/select_level_popup.h"
 #include "economy/game_manager_fly_coin.h"
 #include "economy/not_enough_currency_popup.h"
@@ -69,6 +70,9 @@ MainSceneParts BuildMainScene(Engine& engine, const MainSceneInputs& inputs) {
                                  {kAccountPopupId, parts.account.popup}};
 
   parts.gameScreen = game.screen;
+  parts.replayPlayer = game.replayPlayer;
+  parts.replayExporter = game.replayExporter;
+  if (parts.replayExporter) parts.replayExporter->folder = inputs.galleryFolder;
   parts.pictureArea = game.pictureArea;
   parts.colorList = game.colorList;
   parts.levelLoadingIndicator = game.loadingIndicator;

@@ -30,6 +30,7 @@ struct MainSceneInputs {
   const AppSettings* settings = nullptr;
   std::shared_ptr<const Look> look;
   std::filesystem::path assets;
+  std::filesystem::path galleryFolder;   // where saved replays go
   std::vector<CategoryData> categories;  // the catalogue; copied into the game manager
   AccountServices account;
 };
@@ -50,6 +51,8 @@ struct MainSceneParts {
   DailyRewardPanel* dailyReward = nullptr;
 
   GameScreen* gameScreen = nullptr;
+  ReplayPlayer* replayPlayer = nullptr;
+  ReplayExporter* replayExporter = nullptr;
   PictureArea* pictureArea = nullptr;
   ColorList* colorList = nullptr;
   SceneObject* levelLoadingIndicator = nullptr;

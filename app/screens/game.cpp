@@ -232,7 +232,10 @@ GameScreenParts BuildGameScreen(const Kit& kit, SceneObject& parent) {
   HintButton& hintLabel = hint.Object().AddComponent<HintButton>();
   hintLabel.hintAmountText = &AddText(hintCount, "0", look.bold, theme::kButton, Color::White());
 
-  parts.completionPanel = &BuildCompletionPanel(kit, object, screen);
+  CompletionPanel completion = BuildCompletionPanel(kit, object, screen, area);
+  parts.completionPanel = completion.group;
+  parts.replayPlayer = completion.replayPlayer;
+  parts.replayExporter = completion.replayExporter;
   GameScreenLayout& layout = object.AddComponent<GameScreenLayout>();
   layout.screen = object.GetComponent<RectTransform>();
   layout.pictureArea = area.GetComponent<RectTransform>();

@@ -7,6 +7,8 @@ class ColorList;
 class FadeGroup;
 class GameScreen;
 class PictureArea;
+class ReplayExporter;
+class ReplayPlayer;
 class SceneObject;
 class Text;
 }  // namespace tintaro
@@ -21,6 +23,8 @@ struct GameScreenParts {
   ColorList* colorList = nullptr;
   SceneObject* loadingIndicator = nullptr;
   FadeGroup* completionPanel = nullptr;
+  ReplayPlayer* replayPlayer = nullptr;
+  ReplayExporter* replayExporter = nullptr;
   FadeGroup* notification = nullptr;
   Text* notificationText = nullptr;
 };
