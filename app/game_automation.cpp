@@ -14,6 +14,7 @@
 #include "coloring/picture_area.h"
 #include "coloring/picture_scroll_area.h"
 #include "coloring/replay_exporter.h"
+#include "coloring/replay_player.h"
 #include "economy/coin_manager.h"
 #include "economy/coin_manager2.h"
 #include "economy/currency_manager.h"
@@ -315,6 +316,12 @@ void AppAutomation::DescribeState(JsonValue& dump) {
       parts && parts->levelCompleteUI && parts->gameScreen && parts->gameScreen->IsVisible() &&
       parts->levelCompleteUI->Object().ActiveInHierarchy() && parts->levelCompleteUI->Alpha() > 0;
   dump.Set("completionPanel", panelShown);
+  // The on-screen time-lapse: whether it plays and how much of the picture it shows.
+  JsonValue replay = JsonValue::MakeObject();
+  replay.Set("playing", parts && parts->replayPlayer && parts->replayPlayer->Playing());
+  replay.Set("shown", parts && parts->replayPlayer ? parts->replayPlayer->Shown() : 0.0f);
+  replay.Set("saving", parts && parts->replayExporter && parts->replayExporter->Busy());
+  dump.Set("replay", std::move(replay));
   DescribeTasks(parts && Mainx::Exists() ? Mainx::Instance() : nullptr, dump);
   // The failed-load message (its reason) and the not-saving banner (its text), else null.
   const bool loadFailed = parts && parts->gameScreen && parts->gameScreen->IsVisible() &&
@@ -364,18 +371,32 @@ bool AppAutomation::StartReplayExport(const std::string& file, std::string& erro
   }
   replayDone_ = false;
   replayError_.clear();
-  const bool started = parts_->replayExporter->Start(
-      *level,
-      [this](const std::filesystem::path&, const std::string& reason) {
-        replayDone_ = true;
-        replayError_ = reason;
-      },
-      file);
-  if (!started) error = "a replay is being written already";
-  return started;
+  // A replay the player's button started is written first; this one follows it.
+  pendingReplay_ = file;
+  return ReplayExportRunning(error) || error.empty();
 }
 
 bool AppAutomation::ReplayExportRunning(std::string& error) {
+  ReplayExporter* exporter = parts_ ? parts_->replayExporter : nullptr;
+  if (!pendingReplay_.empty()) {
+    if (exporter && exporter->Busy()) return true;
+    GameManager* game = GameManager::Exists() ? GameManager::Instance() : nullptr;
+    LevelData* level = game ? game->ActiveLevelData() : nullptr;
+    const std::string file = std::move(pendingReplay_);
+    pendingReplay_.clear();
+    if (!exporter || !level ||
+        !exporter->Start(
+            *level,
+            [this](const std::filesystem::path&, const std::string& reason) {
+              replayDone_ = true;
+              replayError_ = reason;
+            },
+            file)) {
+      error = "the replay could not start: the level is not loaded";
+      return false;
+    }
+    return true;
+  }
   if (!replayDone_) return true;
   if (!replayError_.empty()) error = "the replay was not written: " + replayError_;
   return false;

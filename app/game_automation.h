@@ -32,6 +32,7 @@ class AppAutomation : public GameAutomation {
 
   Engine& engine_;
   const MainSceneParts* parts_ = nullptr;
+  std::string pendingReplay_;
   bool replayDone_ = false;
   std::string replayError_;
 };

@@ -5,6 +5,7 @@
 
 #include "coloring/game_manager.h"
 #include "coloring/game_screen.h"
+#include "coloring/picture_area.h"
 #include "coloring/replay_exporter.h"
 #include "coloring/replay_player.h"
 #include "foundation/screen_manager.h"
@@ -69,6 +70,7 @@ CompletionPanel BuildCompletionPanel(const Kit& kit, SceneObject& parent, GameSc
   // The time-lapse: played over the picture, or saved as an animation into the gallery folder.
   SceneObject& replayView = AddStretched(engine, pictureArea, "replay_view");
   ReplayPlayer& player = replayView.AddComponent<ReplayPlayer>();
+  player.pictureArea = pictureArea.GetComponent<PictureArea>();
   player.CG().SetAlpha(0);
   player.CG().SetBlocksRaycasts(false);
   ReplayExporter& exporter = complete.AddComponent<ReplayExporter>();
@@ -98,7 +100,10 @@ CompletionPanel BuildCompletionPanel(const Kit& kit, SceneObject& parent, GameSc
     exporterRef->Start(*level, [screenRef, saved, failed](const std::filesystem::path& file,
                                                           const std::string& error) {
       if (GameScreen* game = screenRef.Get())
-        game->ShowNotification(file.empty() ? Format(failed, error) : Format(saved, file.string()));
+        game->ShowNotification(
+            file.empty()
+                ? Format(failed, error)
+                : Format(saved, (file.parent_path().filename() / file.filename()).string()));
     });
   };
 

@@ -1,11 +1,14 @@
 #include "coloring/replay_player.h"
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "coloring/level_data.h"
 #include "coloring/level_save_data.h"
 #include "coloring/load_manager.h"
+#include "coloring/picture_area.h"
+#include "coloring/picture_creator.h"
 #include "coloring/replay_exporter.h"
 #include "coloring/time_lapse.h"
 #include "foundation/ui_animation.h"
@@ -77,7 +80,6 @@ void ReplayPlayer::Update() {
         SceneObject& object = Object().CreateChild("replay_image");
         object.AddComponent<RectTransform>().StretchToParent();
         image_ = &object.AddComponent<Image>();
-        image_->SetPreserveAspect(true);
         image_->raycastTarget = false;
       }
       image_->SetSprite(Sprite::Whole(texture_, "replay"));
@@ -111,8 +113,22 @@ void ReplayPlayer::OnDestroy() {
   Stop();
 }
 
+void ReplayPlayer::Align() {
+  PictureCreator* creator = pictureArea ? pictureArea->pictureCreator : nullptr;
+  RectTransform* picture = creator ? creator->Object().GetComponent<RectTransform>() : nullptr;
+  if (!image_ || !picture) return;
+  const Rect world = picture->WorldRect();
+  RectTransform& parent = RectT();
+  const Vec2 a = parent.ScreenToLocal(world.Min()), b = parent.ScreenToLocal(world.Max());
+  RectTransform& mine = image_->RectT();
+  mine.SetAnchors({0.5f, 0.5f}, {0.5f, 0.5f});
+  mine.SetAnchoredPosition(Vec2{(a.x + b.x) / 2, (a.y + b.y) / 2} - parent.GetRect().Center());
+  mine.SetSizeDelta({std::abs(b.x - a.x), std::abs(b.y - a.y)});
+}
+
 void ReplayPlayer::DrawFrame(double fills) {
   shownFills_ = fills;
+  Align();
   lapse_->Render(fills, texture_->MutablePixels());
   texture_->MarkChanged();
   if (image_) image_->SetVerticesDirty();

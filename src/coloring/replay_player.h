@@ -14,13 +14,15 @@ namespace tintaro {
 
 class Image;
 class LevelData;
+class PictureArea;
 class PixelTexture;
 class TimeLapse;
 
 class ReplayPlayer : public UIComponent {
  public:
   // Settings.
-  int maxSide = 720;  // pixels of the replay's longer side at most
+  PictureArea* pictureArea = nullptr;  // the replay covers its picture exactly
+  int maxSide = 720;                   // pixels of the replay's longer side at most
   float holdSeconds = 1.2f;
   float fadeSeconds = 0.35f;
 
@@ -43,6 +45,8 @@ class ReplayPlayer : public UIComponent {
   enum class State { Idle, Preparing, Playing, Holding };
   void Show(bool shown);
   void DrawFrame(double fills);
+  // Puts the replay over the picture as it is shown now (zoomed or panned).
+  void Align();
 
   State state_ = State::Idle;
   std::string levelId_;

@@ -260,6 +260,41 @@ TEST_F(EndToEndTest, AColouredPictureCompletesPaysOnceAndIsKeptAfterARestart) {
   EXPECT_EQ(replayed["balances"], done["balances"]);
 }
 
+TEST_F(EndToEndTest, AFinishedPictureReplaysAndItsTimeLapseIsSavedAsAnAnimation) {
+  const std::string colouring = ColourEverything(1, 0);
+  const fs::path replay = folder_.Path() / "replay.webp";
+  RunResult run =
+      Play(Open(1, 0) + colouring + "wait 1\nclick replay_button\nframes 60\n" +
+           DumpCommand("playing.json") + "wait 12\n" + DumpCommand("played.json") +
+           "click save_replay_button\n" + DumpCommand("saving.json") +
+           // Waits (in real time) for the button's replay, then writes its own.
+           "replay-export " + replay.string() + "\nwait 0.5\n" + DumpCommand("saved.json"));
+  ASSERT_EQ(run.status, 0) << run.errors;
+  JsonValue playing = Dump("playing.json"), played = Dump("played.json");
+  EXPECT_TRUE(playing["replay"]["playing"].AsBool()) << playing.Dump(2);
+  EXPECT_GT(playing["replay"]["shown"].AsDouble(), 0);
+  EXPECT_LT(playing["replay"]["shown"].AsDouble(), 1);
+  EXPECT_FALSE(played["replay"]["playing"].AsBool());
+  EXPECT_TRUE(played["completionPanel"].AsBool());
+
+  // The animation: a WebP of at least 30 frames.
+  const std::string file = files::ReadFile(replay).value_or("");
+  ASSERT_GT(file.size(), 12u);
+  EXPECT_EQ(file.substr(8, 4), "WEBP");
+  int frames = 0;
+  for (std::size_t at = file.find("ANMF"); at != std::string::npos; at = file.find("ANMF", at + 1))
+    ++frames;
+  EXPECT_GE(frames, 30);
+  // The button writes one into the gallery folder beside the saved pictures.
+  EXPECT_TRUE(Dump("saving.json")["replay"]["saving"].AsBool());
+  JsonValue saved = Dump("saved.json");
+  EXPECT_FALSE(saved["replay"]["saving"].AsBool());
+  int inGallery = 0;
+  for (const auto& entry : fs::directory_iterator(Pictures() / "Tintaro"))
+    inGallery += entry.path().extension() == ".webp";
+  EXPECT_EQ(inGallery, 1);
+}
+
 TEST_F(EndToEndTest, ALockedPictureOpensForItsPriceInCoins) {
   RunResult run =
       Play(Ask(0, 1) + DumpCommand("asked.json") + "click unlock\nwait-loaded 30\nwait 0.5\n" +
