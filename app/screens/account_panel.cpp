@@ -83,7 +83,7 @@ class AccountPanelView : public Component {
 // completed in this run, which becomes "HightScore" when it passes the best so far.
 class AccountStatistics : public Component {
  public:
-  GameController* game = nullptr;
+  Ref<GameController> game;
 
  protected:
   void Start() override {
@@ -129,7 +129,6 @@ AccountPanel BuildAccountPanel(const Kit& kit, SceneObject& overlay,
   account.titleId = services.titleId;
   account.AnonymeLogin = services.anonymousLogin;
   panel.account = &account;
-  serviceObject.AddComponent<AccountStatistics>();
 
   SceneObject& object = AddRect(engine, overlay, "account_popup");
   Popup& popup = object.AddComponent<Popup>();
@@ -156,7 +155,9 @@ AccountPanel BuildAccountPanel(const Kit& kit, SceneObject& overlay,
   SceneObject& game = AddStretched(engine, card, "GameController");
   GameController& controller = game.AddComponent<GameController>();
   panel.game = &controller;
-  serviceObject.GetComponent<AccountStatistics>()->game = &controller;
+  // Part of the scene (its event manager goes with it), unlike the kept service.
+  AddRect(engine, overlay, "account_statistics").AddComponent<AccountStatistics>().game =
+      &controller;
   controller.userIdText = &AddLine(kit, card, "userIdText", y, theme::kCaption, theme::kInkSoft);
   controller.hightScoreText =
       &AddLine(kit, card, "hightScoreText", y - 50, theme::kBody, theme::kInk);

@@ -16,7 +16,7 @@ namespace {
 const Color kIdle = Color::Black();
 const Color kSuccess{0, 1, 0, 1};
 
-void SetShown(SceneObject* object, bool shown) {
+void SetShown(const Ref<SceneObject>& object, bool shown) {
   if (object) object->SetActive(shown);
 }
 
@@ -44,8 +44,24 @@ void AccountController::OnEnable() {
     controller = this;
     if (!Object().Parent()) GetEngine().KeepOnLoad(Object());
   } else if (controller != this) {
+    // A scene built again brings its own panel: the kept service drives that one from now on.
+    controller->AdoptPanel(*this);
     Destroy(Object());
   }
+}
+
+void AccountController::AdoptPanel(const AccountController& other) {
+  Logtext = other.Logtext;
+  emailValueEdit = other.emailValueEdit;
+  playNameEdit = other.playNameEdit;
+  PanelsScreen = other.PanelsScreen;
+  SkipSection = other.SkipSection;
+  ConnectionPanel = other.ConnectionPanel;
+  LoginedSection = other.LoginedSection;
+  LoginSection = other.LoginSection;
+  loading = other.loading;
+  NextScreen = other.NextScreen;
+  if (Logtext) Logtext->SetText(status_);
 }
 
 void AccountController::OnDestroy() {
@@ -238,6 +254,7 @@ Routine AccountController::IndicatorReset() {
 }
 
 void AccountController::SetStatus(const std::string& text) {
+  status_ = text;
   if (Logtext) Logtext->SetText(text);
 }
 

@@ -49,20 +49,22 @@ class AccountController : public Component {
   // The app-wide signed-in flag, set and cleared here and by the social login; the splash reads it.
   bool Login_Successful = false;
 
-  // Authored fields.
+  // Authored fields. The panel's parts belong to a scene while this component outlives it, so
+  // they are references that read as null once their scene is gone; the next scene's panel takes
+  // their place (see OnEnable).
   bool AnonymeLogin = false;
   std::string userEmail, userPassword, username;
   int maxLength = 50;
-  Text* Logtext = nullptr;
-  InputField* emailValueEdit = nullptr;
-  InputField* playNameEdit = nullptr;
-  SceneObject* PanelsScreen = nullptr;
-  SceneObject* SkipSection = nullptr;
-  SceneObject* ConnectionPanel = nullptr;
-  SceneObject* LoginedSection = nullptr;
-  SceneObject* LoginSection = nullptr;
-  SceneObject* loading = nullptr;
-  SceneObject* NextScreen = nullptr;
+  Ref<Text> Logtext;
+  Ref<InputField> emailValueEdit;
+  Ref<InputField> playNameEdit;
+  Ref<SceneObject> PanelsScreen;
+  Ref<SceneObject> SkipSection;
+  Ref<SceneObject> ConnectionPanel;
+  Ref<SceneObject> LoginedSection;
+  Ref<SceneObject> LoginSection;
+  Ref<SceneObject> loading;
+  Ref<SceneObject> NextScreen;
 
   // Runtime.
   bool connectedToAnAccount = false;
@@ -102,6 +104,7 @@ class AccountController : public Component {
   void OnAddLoginSuccess();
   void OnAddRegisterFailed(const BackendError& error);
 
+  void AdoptPanel(const AccountController& other);
   void ShowSuccess();
   Routine IndicatorReset();
   void SetStatus(const std::string& text);
@@ -111,6 +114,8 @@ class AccountController : public Component {
   template <class F>
   auto WhileAlive(F handler);
   bool HasBackend(const char* operation);
+
+  std::string status_;  // the status line's text, for a panel that comes later
 };
 
 }  // namespace tintaro

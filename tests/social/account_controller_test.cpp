@@ -316,3 +316,27 @@ TEST_F(AccountControllerTest, NoPasswordTokenOrDeviceSecretAppearsInAnyLogLine) 
 
 }  // namespace
 }  // namespace tintaro::testing
+
+namespace tintaro::testing {
+namespace {
+
+TEST_F(AccountControllerTest, AReloadedSceneHandsItsPanelToTheKeptService) {
+  engine.RegisterScene("account", [this](Engine&) { BuildAccount(); });
+  engine.LoadScene("account");
+  Step(2);
+  AccountController* kept = AccountController::controller;
+  ASSERT_NE(kept, nullptr);
+  Text* firstStatusLine = logText;
+  engine.LoadScene("account");
+  Step(2);
+  EXPECT_EQ(AccountController::controller, kept);
+  EXPECT_EQ(engine.FindAll<AccountController>().size(), 1u);
+  EXPECT_NE(logText, firstStatusLine);
+  EXPECT_EQ(kept->Logtext.Get(), logText);
+  EXPECT_EQ(logText->GetText(), "Loading...");
+  kept->LOG_OUT();
+  EXPECT_EQ(logText->GetText(), "Now Disconnected.");
+}
+
+}  // namespace
+}  // namespace tintaro::testing
