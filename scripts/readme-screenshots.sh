@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Makes the screenshots in docs/screenshots/<W>x<H>/ by playing the sample content with the
 # headless game at four window shapes (portrait phone, small phone, large phone, landscape
-# desktop): the task panel and its tips panel, the home screen, a library tab, My Works, the level-selected popup of a locked
-# picture, the settings popup, a picture in play and the completion panel. The README shows some
-# of them. Needs a built tree (scripts/build.sh) and python3 (to turn a state dump into taps).
+# desktop): the task panel and its tips panel, the home screen, a library tab, My Works, the
+# level-selected popup of a locked picture, the settings popup, a picture in play and the
+# completion panel, and from the library a detailed mandala in play and a finished one. The
+# README shows some of them. Needs a built tree (scripts/build.sh) and python3 (to turn a state
+# dump into taps).
 # Drawn with the GL renderer of the offscreen driver (Mesa), as the window draws.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -81,5 +83,51 @@ lines += ["wait 1.5", "screenshot %s/completed.png" % out, "click done_button", 
 open(sys.argv[2], "w").write("\n".join(lines) + "\n")
 PYTHON
   play "$work/play.txt"
+
+  # The library's detail: a mandala of some 200 regions half coloured and zoomed in, and a
+  # smaller mandala finished. Each level's regions come from a dump of its own run.
+  mandalas=$(python3 -c "import json; c=json.load(open('$build/game_catalogue.json'))['categories']; print([x['displayName'] for x in c].index('Mandalas'))")
+  for n in 0 1; do
+    rm -rf "$work/data"
+    printf 'wait 2\nlevel %s %s\nwait-loaded 30\nwait 0.5\ndump %s\nquit\n' "$mandalas" "$n" \
+      "$work/mandala_$n.json" >"$work/dump.txt"
+    play "$work/dump.txt"
+  done
+  python3 - "$work" "$out" "$size" "$mandalas" <<'PYTHON'
+import collections, json, sys
+work, out, size, category = sys.argv[1:5]
+w, h = map(int, size.split("x"))
+def taps(n):
+    dump = json.load(open("%s/mandala_%d.json" % (work, n)))
+    by = collections.defaultdict(list)
+    for region in dump["level"]["regions"]:
+        if region["colorIndex"] >= 0:
+            by[region["colorIndex"]].append((region["numberX"], region["numberY"]))
+    return by
+def colour(lines, by, colours):
+    for c in colours:
+        lines.append("select-color %d" % c)
+        lines.extend("tap-pixel %d %d" % xy for xy in by[c])
+detail = taps(1)
+colours = sorted(detail)
+lines = ["wait 2", "level %s 1" % category, "wait-loaded 30", "wait 0.5"]
+colour(lines, detail, colours[: len(colours) * 3 // 5])
+cx, cy = (w // 2, h * 7 // 16) if h >= w else (w * 3 // 10, h // 2)
+d = min(w, h) // 4
+lines += ["select-color %d" % colours[len(colours) * 3 // 5], "wait 0.5",
+          "pinch %d %d %d %d 0.5" % (cx, cy, d, d * 2), "wait 1",
+          "screenshot %s/detail_play.png" % out, "quit"]
+open(work + "/detail.txt", "w").write("\n".join(lines) + "\n")
+finished = taps(0)
+lines = ["wait 2", "level %s 0" % category, "wait-loaded 30", "wait 0.5"]
+colour(lines, finished, sorted(finished))
+# Long enough for the coins of the award to land.
+lines += ["wait 4", "screenshot %s/mandala_completed.png" % out, "quit"]
+open(work + "/mandala.txt", "w").write("\n".join(lines) + "\n")
+PYTHON
+  rm -rf "$work/data"
+  play "$work/detail.txt"
+  rm -rf "$work/data"
+  play "$work/mandala.txt"
   echo "screenshots written to $out"
 done
