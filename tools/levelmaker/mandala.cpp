@@ -299,6 +299,8 @@ std::string MandalaPicture(const MandalaOptions& options, const std::vector<std:
     svg.Fill(
         Petal(centre * 0.3, centre * 0.97, 4 * kPi * j / folds - kPi / 2, 2 * kPi / folds, 0.7),
         j % 2 ? core.a : core.b);
+  // The petals' outlines go under the middle disc, which covers their inner ends.
+  svg.Strokes();
   svg.Fill(Circle(kCentre, kCentre, centre * 0.3), core.c);
   return svg.Document();
 }
