@@ -1,15 +1,18 @@
 // bench_picture: a generated 2048 x 2048 level with 2,000 regions in the game screen's picture
 // view (picture, numbers overlay, scroll area) on a 1080 x 1920 screen. Measured, as medians:
-//   - the CPU work after one fill: the picture meshes and the numbers overlay rebuilt, ready to
-//     draw (what has to fit in the frame after a tap), and each of the two alone;
+//   - the CPU work after one fill: the filled region's quad and number changed in place, ready to
+//     draw (what has to fit in the frame after a tap), and full rebuilds of picture and numbers;
 //   - the numbers overlay rebuilt for one zoom step;
-//   - one frame of the zoomed picture on the headless accelerated backend (software GL here).
+//   - one frame of the zoomed picture on the headless accelerated backend (software GL here);
+//   - one fill in levels of 1,000 / 10,000 / 50,000 regions ("fill rebuild 50k"), against the
+//     full rebuild of the same level.
 // Baselines from the same run: a memcpy of the rebuilt vertex bytes, and an empty frame.
 // The level content is served from memory, so no files or decoders are involved.
 //
 // Usage: bench_picture [samples]
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -76,6 +79,33 @@ void MakeLevel(LevelFileData& data, ContentImage& atlas) {
   }
 }
 
+// A level of about `count` square regions in a grid on a picture of at most 4096 x 4096, for the
+// fill's cost against the level's size. Its atlas is a small white square: the fill never reads
+// it.
+void MakeGridLevel(int count, LevelFileData& data) {
+  const int columns = static_cast<int>(std::ceil(std::sqrt(static_cast<double>(count))));
+  const int rows = (count + columns - 1) / columns;
+  const int cell = std::min(64, 4096 / columns);
+  data.imageWidth = columns * cell;
+  data.imageHeight = rows * cell;
+  for (int c = 0; c < kColors; ++c)
+    data.colors.push_back({(c * 37 % 256) / 255.0f, (c * 91 % 256) / 255.0f, 0.5f, 1});
+  for (int i = 0; i < count; ++i) {
+    Region r;
+    r.id = i;
+    r.colorIndex = i % kColors;
+    const int cx = i % columns, cy = i / columns;
+    r.bounds = RegionBounds(cx * cell + 1, cy * cell + 1, (cx + 1) * cell - 2, (cy + 1) * cell - 2);
+    r.numberX = cx * cell + cell / 2;
+    r.numberY = cy * cell + cell / 2;
+    r.numberSize = cell / 2;
+    for (int y = r.bounds.minY; y <= r.bounds.maxY; ++y)
+      r.pixelsInRegion.push_back({PixelRun{r.bounds.minX, r.bounds.maxX}});
+    r.atlasUvs = {0, 0, 1, 1};
+    data.regions.push_back(std::move(r));
+  }
+}
+
 double Median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   return v.empty() ? 0 : v[v.size() / 2];
@@ -92,50 +122,38 @@ double TimeMs(const std::function<void()>& work) {
   return Ms(start);
 }
 
-}  // namespace
-}  // namespace tintaro
-
-int main(int argc, char** argv) {
-  using namespace tintaro;
-  const int samples = argc > 1 ? std::max(5, std::atoi(argv[1])) : 61;
-  // The managers run without their siblings (saves, screens, events); their warnings are noise.
-  Log::SetStderrLevel(LogLevel::Error);
-
-  Engine engine;
+UISystem& MakeUI(Engine& engine) {
   UISystem& ui = engine.Services().ui.Emplace(engine);
   ui.SetScreenSize(kScreenW, kScreenH);
   ui.SetDefaultFont(MakeFixedTestFont());
+  return ui;
+}
 
-  MemoryContentService content;
-  LevelFileData file;
-  auto atlas = std::make_shared<ContentImage>();
-  MakeLevel(file, *atlas);
-  content.anyImage = atlas;
+// The managers with a level served from memory, started and loaded; null when it did not load.
+std::shared_ptr<LevelData> StartLevel(Engine& engine, MemoryContentService& content,
+                                      const LevelFileData& file, const std::string& id) {
   auto bytes = std::make_shared<std::string>();
   std::string error;
   if (!EncodeLevelFile(file, *bytes, &error)) {
-    std::printf("level encode failed: %s\nfill rebuild: 0 ms\n", error.c_str());
-    return 1;
+    std::printf("level encode failed: %s\n", error.c_str());
+    return nullptr;
   }
-  content.files["levels/bench/bytes.bytes"] = bytes;
-
+  content.files["levels/" + id + "/bytes.bytes"] = bytes;
   SceneObject& managers = engine.CreateObject("managers");
-  LoadManager& loadManager = managers.AddComponent<LoadManager>();
-  loadManager.SetContentService(&content);
+  managers.AddComponent<LoadManager>().SetContentService(&content);
   GameManager& gameManager = managers.AddComponent<GameManager>();
-  auto level = std::make_shared<LevelData>(TextAsset{"bench", "bench\nlevels/bench"});
+  auto level = std::make_shared<LevelData>(TextAsset{id, id + "\nlevels/" + id});
   gameManager.categories.push_back({"Bench", {level}});
   gameManager.StartLevel(level.get());
-  for (int i = 0; i < 2000 && !level->LevelFileData(); ++i) {
+  for (int i = 0; i < 5000 && !level->LevelFileData(); ++i) {
     engine.Step(1.0 / 60);
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-  if (!level->LevelFileData()) {
-    std::printf("the level did not load\nfill rebuild: 0 ms\n");
-    return 1;
-  }
+  return level->LevelFileData() ? level : nullptr;
+}
 
-  // The game screen's picture view: 1080 x 1300 above a palette strip.
+// The game screen's picture view, 1080 x 1300 above a palette strip, showing the active level.
+PictureArea& BuildPictureView(Engine& engine, Color numberHalo) {
   SceneObject& root = engine.CreateObject("canvas");
   Canvas& canvas = root.AddComponent<Canvas>();
   canvas.scaleMode = Canvas::ScaleMode::ConstantPixelSize;
@@ -153,10 +171,88 @@ int main(int argc, char** argv) {
   auto& area = view.AddComponent<PictureArea>();
   area.pictureScrollArea = &scroll;
   area.regionMaterial = MakeRegionMaterial();
+  area.numberHaloColor = numberHalo;
   area.numberStartAppearing = 1;
   area.numberEndAppearing = 0.5f;
   area.Initialize();
   area.Setup(0);
+  return area;
+}
+
+struct FillScale {
+  double inPlaceMs = 0, fullMs = 0;
+  std::size_t regions = 0;
+  bool ok = false;
+};
+
+// One fill in the game's picture view (halo on the numbers, zoomed halfway so most numbers
+// show) of a `count`-region level: the in-place update and, for comparison, the full rebuild.
+FillScale MeasureFillScale(int count, int samples) {
+  FillScale result;
+  Engine engine;
+  UISystem& ui = MakeUI(engine);
+  MemoryContentService content;
+  LevelFileData file;
+  MakeGridLevel(count, file);
+  content.anyImage = std::make_shared<ContentImage>(16, 16, Rgba8{255, 255, 255, 255});
+  std::shared_ptr<LevelData> level = StartLevel(engine, content, file, "scale");
+  if (!level) return result;
+  const LevelFileData* loaded = level->LevelFileData();
+  PictureArea& area = BuildPictureView(engine, {1, 1, 1, 0.85f});
+  PictureScrollArea& scroll = *area.pictureScrollArea;
+  scroll.SetCurrentZoom((1 + scroll.maxZoom) / 2);
+  scroll.OnZoom(Vec2{scroll.CurrentZoom(), scroll.CurrentZoom()});
+  engine.Step(1.0 / 60);
+  ui.RebuildGraphics();
+
+  LevelSaveData& save = *level->LevelSaveData();
+  const int regions = static_cast<int>(loaded->regions.size());
+  std::vector<double> inPlace, full;
+  for (int i = 0; i < samples; ++i) {
+    const Region& region = loaded->regions[static_cast<std::size_t>((i * 7919) % regions)];
+    save.coloredRegions.Add(region.id);
+    inPlace.push_back(TimeMs([&] {
+      area.NotifyRegionColored(region);
+      ui.RebuildGraphics();
+    }));
+  }
+  for (int i = 0; i < std::max(5, samples / 10); ++i)
+    full.push_back(TimeMs([&] {
+      area.NotifyRegionColored();
+      ui.RebuildGraphics();
+    }));
+  engine.Shutdown();
+  result.inPlaceMs = Median(inPlace);
+  result.fullMs = Median(full);
+  result.regions = static_cast<std::size_t>(regions);
+  result.ok = true;
+  return result;
+}
+
+}  // namespace
+}  // namespace tintaro
+
+int main(int argc, char** argv) {
+  using namespace tintaro;
+  const int samples = argc > 1 ? std::max(5, std::atoi(argv[1])) : 61;
+  // The managers run without their siblings (saves, screens, events); their warnings are noise.
+  Log::SetStderrLevel(LogLevel::Error);
+
+  Engine engine;
+  UISystem& ui = MakeUI(engine);
+
+  MemoryContentService content;
+  LevelFileData file;
+  auto atlas = std::make_shared<ContentImage>();
+  MakeLevel(file, *atlas);
+  content.anyImage = atlas;
+  std::shared_ptr<LevelData> level = StartLevel(engine, content, file, "bench");
+  if (!level) {
+    std::printf("the level did not load\nfill rebuild: 0 ms\n");
+    return 1;
+  }
+  PictureArea& area = BuildPictureView(engine, {0, 0, 0, 0});
+  PictureScrollArea& scroll = *area.pictureScrollArea;
   engine.Step(1.0 / 60);
 
   PictureImage& image = *area.pictureCreator->pictureImages[0];
@@ -176,9 +272,11 @@ int main(int argc, char** argv) {
   std::vector<double> fillMs, pictureMs, numbersMs, copyMs;
   std::vector<unsigned char> scratch;
   for (int i = 0; i < samples; ++i) {
-    save.coloredRegions.Add((i * 37) % static_cast<int>(file.regions.size()));
+    const Region& filled =
+        level->LevelFileData()->regions[static_cast<std::size_t>((i * 37) % file.regions.size())];
+    save.coloredRegions.Add(filled.id);
     fillMs.push_back(TimeMs([&] {
-      area.NotifyRegionColored();
+      area.NotifyRegionColored(filled);
       ui.RebuildGraphics();
     }));
     image.SetVerticesDirty();
@@ -195,7 +293,8 @@ int main(int argc, char** argv) {
     copyMs.push_back(TimeMs([&] { std::memcpy(scratch.data(), source.data(), size); }));
   }
   std::printf(
-      "after one fill: picture + numbers %.3f ms (picture %.3f ms, numbers %.3f ms); "
+      "after one fill: picture + numbers in place %.3f ms (full rebuild: picture %.3f ms, "
+      "numbers %.3f ms); "
       "memcpy of the same bytes %.3f ms\n",
       Median(fillMs), Median(pictureMs), Median(numbersMs), Median(copyMs));
 
@@ -216,6 +315,7 @@ int main(int argc, char** argv) {
   scroll.SetCurrentZoom((1 + scroll.maxZoom) / 2);
   scroll.OnZoom(Vec2{scroll.CurrentZoom(), scroll.CurrentZoom()});
   ui.RebuildGraphics();
+  std::string error;
   auto device =
       CreateHeadlessDevice(RenderBackend::HeadlessAccelerated, {kScreenW, kScreenH}, &error);
   if (device) {
@@ -246,6 +346,18 @@ int main(int argc, char** argv) {
   }
 
   engine.Shutdown();
+
+  // 4. One fill against the level's size: the filled region's quad and number change in place.
+  for (const auto& [count, name] : {std::pair{1000, "1k"}, {10000, "10k"}, {50000, "50k"}}) {
+    const FillScale f = MeasureFillScale(count, samples);
+    if (!f.ok) {
+      std::printf("fill scale %s: the level did not load\n", name);
+      continue;
+    }
+    std::printf(
+        "fill rebuild %s: %.4f ms (%zu regions; full rebuild of picture and numbers %.3f ms)\n",
+        name, f.inPlaceMs, f.regions, f.fullMs);
+  }
   std::printf("fill rebuild: %.3f ms\n", Median(fillMs));
   return 0;
 }

@@ -29,6 +29,8 @@ float GlyphHeight(const std::vector<UIVertex>& glyphs, int digit) {
 
 // Mesh.
 void ColorNumbersText::OnPopulateMesh(Mesh& mesh) {
+  spans_.clear();
+  spansFile_ = nullptr;
   Text::OnPopulateMesh(mesh);
   // Fewer than ten glyph quads (a font without digits) cannot number anything: keep the plain
   // layout rather than read past the stream.
@@ -40,17 +42,49 @@ void ColorNumbersText::OnPopulateMesh(Mesh& mesh) {
     return;
   }
   std::vector<UIVertex> stream;
-  BuildNumbers(characterStream, *file, LevelData->LevelSaveData(), stream);
+  BuildNumbers(characterStream, *file, LevelData->LevelSaveData(), stream, &spans_);
+  spansFile_ = file;
   mesh.SetTriangleStream(stream);
+}
+
+void ColorNumbersText::HideRegionNumber(const LevelFileData& file, int position) {
+  Mesh* mesh = EditMesh();
+  if (!mesh) return;  // a rebuild is due and reads the fill from the save record
+  const std::size_t block = PopulatedVertexCount();
+  const bool matches = spansFile_ == &file && spans_.size() == file.regions.size() &&
+                       position >= 0 && static_cast<std::size_t>(position) < spans_.size() &&
+                       block > 0 && mesh->vertices.size() % block == 0 &&
+                       mesh->indices.size() == mesh->vertices.size();
+  if (!matches) {
+    SetVerticesDirty();
+    return;
+  }
+  const NumberSpan span = spans_[static_cast<std::size_t>(position)];
+  if (span.count == 0 || span.first + span.count > block) return;
+  // Effects such as the halo repeat the stream in blocks: the number goes from every copy.
+  for (std::size_t start = 0; start < mesh->vertices.size(); start += block) {
+    UIVertex* v = &mesh->vertices[start + span.first];
+    for (std::uint32_t i = 1; i < span.count; ++i)
+      v[i].position = v[0].position;
+  }
+  spans_[static_cast<std::size_t>(position)] = {};
 }
 
 void ColorNumbersText::BuildNumbers(const std::vector<UIVertex>& characterStream,
                                     const LevelFileData& file, const LevelSaveData* save,
-                                    std::vector<UIVertex>& stream) const {
+                                    std::vector<UIVertex>& stream,
+                                    std::vector<NumberSpan>* spans) const {
   stream.reserve(file.regions.size() * 2 * kVerticesPerGlyph);
-  for (const Region& region : file.regions)
-    if (region.colorIndex >= 0 && !(save && save->coloredRegions.Contains(region.id)))
-      AddNumber(region, characterStream, stream);
+  if (spans) spans->assign(file.regions.size(), NumberSpan{});
+  for (std::size_t i = 0; i < file.regions.size(); ++i) {
+    const Region& region = file.regions[i];
+    if (region.colorIndex < 0 || (save && save->coloredRegions.Contains(region.id))) continue;
+    const std::size_t first = stream.size();
+    AddNumber(region, characterStream, stream);
+    if (spans)
+      (*spans)[i] = {static_cast<std::uint32_t>(first),
+                     static_cast<std::uint32_t>(stream.size() - first)};
+  }
 }
 
 void ColorNumbersText::AddNumber(const Region& region, const std::vector<UIVertex>& characterStream,

@@ -163,7 +163,14 @@ void GameScreen::OnPixelClicked(int x, int y) {
     return;
   }
   colorList->CheckCompleted(selected);
-  if (pictureArea) pictureArea->NotifyRegionColored();
+  if (pictureArea) {
+    const LevelFileData* data = game->ActiveLevelData()->LevelFileData();
+    const Region* region = data ? game->GetRegionAt(*data, x, y) : nullptr;
+    if (region)
+      pictureArea->NotifyRegionColored(*region);
+    else
+      pictureArea->NotifyRegionColored();
+  }
   if (completed) {
     LevelCompleted(hintAwarded, coinsAwarded);
     PlaySound("level-completed");

@@ -5,6 +5,7 @@
 #include "coloring/color_numbers_text.h"
 #include "coloring/game_manager.h"
 #include "coloring/level_data.h"
+#include "coloring/level_file_data.h"
 #include "coloring/picture_creator.h"
 #include "coloring/picture_scroll_area.h"
 #include "coloring/pulse.h"
@@ -193,6 +194,21 @@ void PictureArea::ZoomInOnRegion(const Region& region) {
 void PictureArea::NotifyRegionColored() {
   if (colorNumbersText) colorNumbersText->SetVerticesDirty();
   if (pictureCreator) pictureCreator->RegionColored();
+}
+
+void PictureArea::NotifyRegionColored(const Region& region) {
+  GameManager* gameManager = GameManager::Instance();
+  LevelData* level = gameManager ? gameManager->ActiveLevelData() : nullptr;
+  const LevelFileData* file = level ? level->LevelFileData() : nullptr;
+  // The region's position in the shown level; anything else redraws everything.
+  if (!file || file->regions.empty() || &region < file->regions.data() ||
+      &region >= file->regions.data() + file->regions.size()) {
+    NotifyRegionColored();
+    return;
+  }
+  const int position = static_cast<int>(&region - file->regions.data());
+  if (colorNumbersText) colorNumbersText->HideRegionNumber(*file, position);
+  if (pictureCreator) pictureCreator->RegionColored(*file, position);
 }
 
 void PictureArea::NotifyLevelCompleted() {

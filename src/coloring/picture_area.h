@@ -53,6 +53,9 @@ class PictureArea : public UIBehaviour {
   void ZoomInOnRegion(const Region& region);
   // After a fill: redraws numbers and picture.
   void NotifyRegionColored();
+  // After a fill of one region of the shown level: only its quad and its number change, so the
+  // cost does not grow with the level's size.
+  void NotifyRegionColored(const Region& region);
   // Zooms out and locks input until the next Clear.
   void NotifyLevelCompleted();
   // The gentle answer to a tap on a region of another colour: its number swells once, in

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "coloring/level_file_data.h"
 #include "coloring/load_manager.h"
 #include "coloring/picture_image.h"
 #include "platform/content_service.h"
@@ -123,6 +124,17 @@ void PictureCreator::SetSelectedColor(int colorIndex) {
 
 void PictureCreator::RegionColored() {
   RefreshImages();
+}
+
+void PictureCreator::RegionColored(const LevelFileData& file, int position) {
+  if (!isInitialized) return;
+  if (position < 0 || position >= static_cast<int>(file.regions.size())) {
+    RefreshImages();
+    return;
+  }
+  const int atlas = file.regions[static_cast<std::size_t>(position)].atlasIndex;
+  if (atlas >= 0 && atlas < static_cast<int>(pictureImages.size()))
+    pictureImages[static_cast<std::size_t>(atlas)]->RegionColored(position);
 }
 
 void PictureCreator::RefreshImages() {

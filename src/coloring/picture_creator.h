@@ -12,6 +12,8 @@
 
 namespace tintaro {
 
+struct LevelFileData;
+
 class PictureCreator : public UIBehaviour {
  public:
   bool isInitialized = false;
@@ -26,6 +28,9 @@ class PictureCreator : public UIBehaviour {
              int paddingUnits);
   void SetSelectedColor(int colorIndex);
   void RegionColored();
+  // One region of the shown level `file` changed fill: only its quad is updated, in its atlas's
+  // image.
+  void RegionColored(const LevelFileData& file, int position);
   void RefreshImages();
   void Clear();
 

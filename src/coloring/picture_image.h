@@ -26,15 +26,28 @@ class PictureImage : public Image {
   void Setup(std::vector<int> regionPositions, std::string level);
   void SetSelectedIndex(int colorIndex);
   void Clear();
+  // The region at `position` in the level's region list was filled (or emptied): its quad's
+  // colour and highlight change in place, without rebuilding the other quads.
+  void RegionColored(int position);
 
   // The quads of `regions` for a picture `width` canvas units wide, as the mesh fill builds them
   // (public so the benchmark and tests can time and check the fill without a scene).
   static void FillRegionQuads(Mesh& mesh, const std::vector<int>& regions,
                               const LevelFileData& file, const LevelSaveData* save,
                               int selectedColorIndex, float width);
+  // Sets the colour and highlight of `position`'s quad in a mesh FillRegionQuads built from the
+  // same `regions`; false when the mesh does not match them.
+  static bool RecolorRegionQuad(Mesh& mesh, const std::vector<int>& regions, int position,
+                                const LevelFileData& file, const LevelSaveData* save,
+                                int selectedColorIndex, float width);
 
  protected:
   void OnPopulateMesh(Mesh& mesh) override;
+
+ private:
+  // The level's loaded file data and save record; false when there is no level or it is not
+  // loaded.
+  bool Sources(const LevelFileData*& file, const LevelSaveData*& save) const;
 };
 
 }  // namespace tintaro

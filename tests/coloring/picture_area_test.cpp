@@ -236,7 +236,8 @@ TEST_F(PictureAreaTest, ATapOnANumberPointFillsTheRegionInTheNextFrame) {
     bool completed, hint, coins;
     if (!gameManager->TryColorRegion(x, y, list.SelectedColorIndex, completed, hint, coins)) return;
     list.CheckCompleted(list.SelectedColorIndex);
-    area->NotifyRegionColored();
+    area->NotifyRegionColored(
+        *gameManager->GetRegionAt(*gameManager->ActiveLevelData()->LevelFileData(), x, y));
   };
   list.OnColorSelected = [&](int index) { area->SetSelectedRegion(index); };
   LevelData& level = LoadGrid();
@@ -271,6 +272,42 @@ TEST_F(PictureAreaTest, ATapOnANumberPointFillsTheRegionInTheNextFrame) {
   // The other region of that colour still shows its number; the first colour's regions stay white.
   EXPECT_FALSE(pixelAt(ScreenOf({300, 300})) == fill);
   EXPECT_EQ(pixelAt(ScreenOf({30, 30})), (Rgba8{255, 255, 255, 255}));
+}
+
+TEST_F(PictureAreaTest, AFillInPlaceDrawsWhatAFullRebuildDraws) {
+  std::string error;
+  auto runner = HeadlessRunner::Create(engine, {RenderBackend::HeadlessExact, 200, 260}, &error);
+  ASSERT_TRUE(runner) << error;
+  // The game's halo repeats the numbers' quads: a hidden number must go from every copy.
+  area->numberHaloColor = {1, 1, 1, 0.85f};
+  area->Initialize();
+  LevelData& level = AddLevel(
+      "grid",
+      MakeGridLevel({.columns = 3, .rows = 3, .cell = 120, .gap = 2, .colours = 3, .atlases = 2}));
+  StartAndLoad(level);
+  area->Setup(1);
+  ColorNumbersText& numbers = *area->colorNumbersText;
+  numbers.MinSizeToShow = 0;
+  numbers.SetVerticesDirty();
+  runner->Step(1);
+  const PixelBuffer before = runner->Capture();
+
+  const LevelFileData& file = *level.LevelFileData();
+  // Regions of the selected colour (highlighted until filled) and of another, in both atlases.
+  for (int position : {1, 4, 2}) {
+    level.LevelSaveData()->coloredRegions.Add(file.regions[static_cast<std::size_t>(position)].id);
+    area->NotifyRegionColored(file.regions[static_cast<std::size_t>(position)]);
+  }
+  for (PictureImage* image : area->pictureCreator->pictureImages)
+    EXPECT_FALSE(image->IsDirty()) << "changed in place, not rebuilt";
+  EXPECT_FALSE(numbers.IsDirty());
+  runner->Step(1);
+  const PixelBuffer inPlace = runner->Capture();
+  EXPECT_NE(inPlace.rgba, before.rgba);
+
+  area->NotifyRegionColored();
+  runner->Step(1);
+  EXPECT_EQ(inPlace.rgba, runner->Capture().rgba);
 }
 
 }  // namespace

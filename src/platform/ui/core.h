@@ -217,6 +217,13 @@ class Graphic : public UIBehaviour {
   // Grows each time the mesh is rebuilt, so renderers can cache per graphic.
   std::uint64_t MeshVersion() const { return meshVersion_; }
   std::uint64_t MaterialVersion() const { return materialVersion_; }
+  // The built mesh, for an edit in place that keeps its shape (one region recoloured, one number
+  // hidden) instead of a rebuild; counts as a new mesh version. Null when a rebuild is due anyway.
+  Mesh* EditMesh();
+  // Vertices the fill made, before mesh effects added theirs. Effects that keep a triangle stream
+  // (an outline) repeat these in blocks of this size, so vertex j of every block derives from
+  // populated vertex j.
+  std::size_t PopulatedVertexCount() const { return populatedVertices_; }
   // The nearest canvas above (or on) this object.
   Canvas* GetCanvas() const;
 
@@ -236,6 +243,7 @@ class Graphic : public UIBehaviour {
   std::shared_ptr<Material> material_;
   Mesh mesh_;
   bool verticesDirty_ = true;
+  std::size_t populatedVertices_ = 0;
   std::uint64_t meshVersion_ = 0, materialVersion_ = 0;
 };
 

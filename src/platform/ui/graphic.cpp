@@ -42,12 +42,19 @@ void Graphic::Rebuild() {
   verticesDirty_ = false;
   mesh_.Clear();
   OnPopulateMesh(mesh_);
+  populatedVertices_ = mesh_.vertices.size();
   SceneObject& o = Object();
   for (std::size_t i = 0; i < o.ComponentCount(); ++i)
     if (auto* effect = dynamic_cast<MeshEffect*>(&o.ComponentAt(i));
         effect && effect->Enabled() && !effect->IsDestroying())
       effect->ModifyMesh(mesh_);
   ++meshVersion_;
+}
+
+Mesh* Graphic::EditMesh() {
+  if (IsDirty()) return nullptr;
+  ++meshVersion_;
+  return &mesh_;
 }
 
 Canvas* Graphic::GetCanvas() const {
