@@ -211,6 +211,14 @@ bool AppAutomation::LevelLoading() {
   return parts_->levelLoadingIndicator && parts_->levelLoadingIndicator->ActiveSelf();
 }
 
+bool AppAutomation::ContentLoading() {
+  LoadManager* loads = parts_ ? LoadManager::Instance() : nullptr;
+  if (!loads) return false;
+  for (const auto* handler : loads->GetSortedLevelLoadHandlers())
+    if (handler && handler->state == LevelLoadHandler::State::Loading) return true;
+  return false;
+}
+
 bool AppAutomation::LevelShown(std::string& error) {
   if (!SceneReady(error)) return false;
   if (LoadedLevel(*parts_)) return true;

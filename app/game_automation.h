@@ -23,6 +23,7 @@ class AppAutomation : public GameAutomation {
   bool SelectColor(int index, std::string& error) override;
   bool LevelLoading() override;
   bool LevelShown(std::string& error) override;
+  bool ContentLoading() override;
   void DescribeState(JsonValue& dump) override;
   bool StartReplayExport(const std::string& file, std::string& error) override;
   bool ReplayExportRunning(std::string& error) override;

@@ -156,7 +156,7 @@ bool HeadlessDriver::Execute(const ScriptCommand& c, std::string& error) {
     std::string ignored;
     if (!Click(c.args[0], ignored)) Frames(1);
   } else if (name == "level" || name == "tap-pixel" || name == "select-color" ||
-             name == "wait-loaded" || name == "replay-export") {
+             name == "wait-loaded" || name == "replay-export" || name == "wait-idle") {
     if (!game_) {
       error = "\"" + name + "\" needs the game, which this build does not have";
       return false;
@@ -166,6 +166,8 @@ bool HeadlessDriver::Execute(const ScriptCommand& c, std::string& error) {
       Frames(1);
     } else if (name == "wait-loaded") {
       if (!WaitLoaded(c.Number(0), error)) return false;
+    } else if (name == "wait-idle") {
+      if (!WaitIdle(c.Number(0), error)) return false;
     } else if (name == "replay-export") {
       if (!game_->StartReplayExport(c.args[0], error)) return false;
       // The animation is encoded on a worker thread at its own pace: wait in real time.
@@ -226,6 +228,22 @@ bool HeadlessDriver::WaitLoaded(double seconds, std::string& error) {
   }
   Frames(1);
   return engine_.QuitRequested() || game_->LevelShown(error);
+}
+
+bool HeadlessDriver::WaitIdle(double seconds, std::string& error) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  Frames(1);
+  while (game_->ContentLoading() && !engine_.QuitRequested()) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      error = "level content was still loading after " + FormatSeconds(seconds);
+      return false;
+    }
+    Frames(1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  // The last loads draw in the next frames.
+  Frames(2);
+  return true;
 }
 
 void HeadlessDriver::Frames(int count) {

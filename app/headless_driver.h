@@ -34,6 +34,8 @@ class GameAutomation {
   virtual bool SelectColor(int index, std::string& error) = 0;
   // A level is being loaded for the game screen (its content has not been shown yet).
   virtual bool LevelLoading() = 0;
+  // Some level content (a thumbnail, a preview, the picture) is still loading.
+  virtual bool ContentLoading() = 0;
   // A level is open on the game screen; else false with what is shown instead.
   virtual bool LevelShown(std::string& error) = 0;
   // Adds the game's members of the state dump.
@@ -70,6 +72,8 @@ class HeadlessDriver {
   std::vector<std::string> ClickNames() const;
   // Steps frames until the game has no level load pending, for at most `seconds` of real time.
   bool WaitLoaded(double seconds, std::string& error);
+  // Steps frames until no level content is loading, for at most `seconds` of real time.
+  bool WaitIdle(double seconds, std::string& error);
   void Stop();
 
   Engine& engine_;

@@ -34,6 +34,7 @@ const std::vector<Syntax>& Commands() {
       {"click-if-shown", {A::Word}, "click-if-shown NAME (nothing when it is not shown)"},
       {"level", {A::Integer, A::Integer}, "level CATEGORY LEVEL"},
       {"wait-loaded", {A::Number}, "wait-loaded SECONDS"},
+      {"wait-idle", {A::Number}, "wait-idle SECONDS (until no thumbnail or picture is loading)"},
       {"tap-pixel", {A::Integer, A::Integer}, "tap-pixel PX PY"},
       {"select-color", {A::Integer}, "select-color INDEX"},
       {"screenshot", {A::Word}, "screenshot FILE"},
@@ -114,7 +115,7 @@ std::optional<Script> ParseScript(std::string_view text, std::string* error) {
         return fail("\"" + command.args[i] + "\" is not a whole number (" + syntax->usage + ")");
     }
     if ((command.name == "wait" || command.name == "drag" || command.name == "pinch" ||
-         command.name == "wait-loaded") &&
+         command.name == "wait-loaded" || command.name == "wait-idle") &&
         command.Number(command.args.size() - 1) < 0)
       return fail("a duration cannot be negative");
     if (command.name == "frames" && command.Integer(0) < 0)

@@ -34,13 +34,14 @@ lines = ["wait 2", "screenshot %s/tasks.png" % out,
          "click TaskGoAhead_1_1", "wait 0.5", "screenshot %s/tips.png" % out,
          "click TipsClose", "click TaskPanelClose", "wait 0.5",
          # The daily reward, when it is offered, opens at start-up too.
-         "click-if-shown close_button", "wait 0.5",
+         "click-if-shown close_button", "wait 0.5", "wait-idle 120",
          "screenshot %s/home.png" % out,
          # The "Nature" tab (the fourth, 250 units wide) under the 190-unit top bar.
-         "tap " + px(3 * 250 + 125, 190 + 60), "wait 1.5",
-         "drag %s %s 0.4" % (px(w / s / 2, h / s * 0.7), px(w / s / 2, h / s * 0.55)), "wait 1",
+         # Thumbnails load in the background: the shots wait until they are drawn.
+         "tap " + px(3 * 250 + 125, 190 + 60), "wait 1", "wait-idle 120",
+         "drag %s %s 0.4" % (px(w / s / 2, h / s * 0.7), px(w / s / 2, h / s * 0.55)), "wait 1", "wait-idle 120",
          "screenshot %s/library.png" % out,
-         "level 0 3", "wait 1", "screenshot %s/level_popup.png" % out,
+         "level 0 3", "wait 1", "wait-idle 120", "screenshot %s/level_popup.png" % out,
          "click SelectLevelPopup/frame/card/close_button", "wait 0.5",
          "click settings_button", "wait 0.6", "screenshot %s/settings.png" % out,
          "click settings_popup/frame/card/close_button", "wait 0.5",
@@ -79,7 +80,7 @@ lines += ["select-color %d" % colours[len(half)], "wait 0.5",
 for c in colours[len(half):]:
     colour(c)
 lines += ["wait 1.5", "screenshot %s/completed.png" % out, "click done_button", "wait 0.6",
-          "click nav_my_works", "wait 1.5", "screenshot %s/my_works.png" % out, "quit"]
+          "click nav_my_works", "wait 1", "wait-idle 120", "screenshot %s/my_works.png" % out, "quit"]
 open(sys.argv[2], "w").write("\n".join(lines) + "\n")
 PYTHON
   play "$work/play.txt"

@@ -119,8 +119,12 @@ void GridColumns::LateUpdate() {
   if (!grid) return;
   const float width = grid->RectT().GetRect().width;
   if (width <= 0 || width == width_) return;
+  const bool first = width_ == 0;
   width_ = width;
-  grid->constraintCount = std::max(minColumns, static_cast<int>(width / cellWidth));
+  const int columns = std::max(minColumns, static_cast<int>(width / cellWidth));
+  // The screen sized its cells for the first width itself; only a change places them again.
+  if (first && columns == grid->constraintCount) return;
+  grid->constraintCount = columns;
   Utilities::SetGridCellSize(*grid);
   if (onRelayout) onRelayout();
 }

@@ -180,6 +180,27 @@ TEST_F(LibraryScreenTest, VisibleCellsHoldTheirLevelsAndReleaseThemWhenScrolledA
   loadManager->ReleaseLevel(lastId);
 }
 
+TEST_F(LibraryScreenTest, TheGridTakesTheColumnsItsWidthHoldsAndFollowsAResize) {
+  AddLevels(0, "w", 30);
+  LibraryScreen& screen = MakeLibrary();
+  auto& list = *screen.levelListHandler;
+  ASSERT_TRUE(StepUntil([&] { return AllCellsDrawn(list); }));
+  GridLayoutGroup& grid = *screen.levelListContainer;
+  EXPECT_EQ(grid.constraintCount, 3);  // 600 units: never fewer than three
+  const float narrowCell = grid.cellSize.x;
+  // A window three times as wide: cells of about the same size, more of them in a row.
+  ui.SetScreenSize(1800, 900);
+  canvas->UpdateScreen({1800, 900});
+  Step(2);
+  EXPECT_EQ(grid.constraintCount, 6);
+  EXPECT_NEAR(grid.cellSize.x, (1800 - 2 * 32 - 5 * 28) / 6.f, 0.5f);
+  EXPECT_GT(grid.cellSize.x, narrowCell);
+  // The list placed its cells again, from the top, with their levels.
+  ASSERT_TRUE(StepUntil([&] { return AllCellsDrawn(list); }));
+  EXPECT_EQ(list.TopItemIndex(), 0);
+  EXPECT_EQ(DrawnLevel(*Cells(list)[0]), "w0");
+}
+
 TEST_F(LibraryScreenTest, ALateLoadResultDoesNotDrawOnAReusedCell) {
   std::vector<LevelData*> levels = AddLevels(0, "r", 2);
   LevelData& late = *AddLevels(1, "late", 1)[0];
