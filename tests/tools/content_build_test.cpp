@@ -175,8 +175,9 @@ TEST_F(ContentBuildTest, WritesLevelsCataloguesAndSheetAndKeepsUnchangedLevels) 
     testing::ExpectSoundLevel(level);
     // Every listed level keeps to the tappable size.
     const int side = TappableSide(level.data.imageWidth, level.data.imageHeight);
+    if (std::string(id) == "stress") continue;
     for (const Region& region : level.data.regions)
-      if (std::string(id) != "stress") ASSERT_GE(region.numberSize, side) << id;
+      ASSERT_GE(region.numberSize, side) << id;
   }
 
   // A second run with nothing changed keeps every level as it is.

@@ -198,7 +198,6 @@ void RunJob(Job& job, const ContentBuildOptions& options, const std::string& mak
         job.regions = summary.value("regions", 0);
         job.colors = summary.value("colors", 0);
         job.atlases = atlases;
-        job.seconds = summary.value("seconds", 0.0);
         job.ok = job.kept = true;
         return;
       }
@@ -222,8 +221,7 @@ void RunJob(Job& job, const ContentBuildOptions& options, const std::string& mak
   const double renderSeconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   if (job.photoPath.empty() && !MakeLevel(picture, job.make, level, job.error)) return;
-  if (!WriteLevelFolder(level, folder, job.id, assetPath, job.make, job.error, renderSeconds))
-    return;
+  if (!WriteLevelFolder(level, folder, job.id, assetPath, job.make, job.error)) return;
   if (!WritePngFile(thumbPath, LevelThumbnail(level.data, level.atlases, kThumbnailSize), job.error,
                     true))
     return;
@@ -513,8 +511,8 @@ int RunContentBuild(const ContentBuildOptions& options) {
         return std::fprintf(stderr, "content: %s\n", error.c_str()), 1;
       thumbnails.push_back(std::move(thumb));
       captions.push_back(std::to_string(job.regions) + "r " + std::to_string(job.colors) + "c");
-      if (job.colors < 4 || job.colors > 30)
-        std::fprintf(stderr, "content: warning: %s has %d colours (4 to 30 wanted)\n",
+      if (job.colors < 4 || job.colors > 40)
+        std::fprintf(stderr, "content: warning: %s has %d colours (4 to 40 wanted)\n",
                      job.id.c_str(), job.colors);
     }
     // A category of clip art only, on a machine without the clip art, is left out.

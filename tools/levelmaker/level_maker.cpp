@@ -527,8 +527,8 @@ std::string DescriptorText(const std::string& id, const std::string& assetPath) 
 }
 
 bool WriteLevelFolder(const MadeLevel& level, const std::string& folder, const std::string& id,
-                      const std::string& assetPath, const MakeOptions& options, std::string& error,
-                      double extraSeconds) {
+                      const std::string& assetPath, const MakeOptions& options,
+                      std::string& error) {
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
   if (ec) {
@@ -570,7 +570,6 @@ bool WriteLevelFolder(const MadeLevel& level, const std::string& folder, const s
                                  {"pixels", level.regionArea[smallest]},
                                  {"numberSize", level.data.regions[smallest].numberSize}};
   }
-  summary["seconds"] = std::round((level.seconds + extraSeconds) * 1000.0) / 1000.0;
   const std::string text = summary.dump(2) + "\n";
   return WriteFileBytes(folder + "/summary.json", text.data(), text.size(), error);
 }

@@ -54,10 +54,10 @@ bool MakeLevelFromSegmentation(Segmentation seg, const MakeOptions& options, Mad
 std::string DescriptorText(const std::string& id, const std::string& assetPath);
 
 // Writes bytes.bytes, atlas_<n>.png, descriptor.txt and summary.json into `folder` (created when
-// missing). `extraSeconds` is added to the summary's time (loading or rendering the input).
+// missing). Everything written depends on the level alone (no times), so the same inputs give
+// the same files.
 bool WriteLevelFolder(const MadeLevel& level, const std::string& folder, const std::string& id,
-                      const std::string& assetPath, const MakeOptions& options, std::string& error,
-                      double extraSeconds = 0);
+                      const std::string& assetPath, const MakeOptions& options, std::string& error);
 
 // Draws a level the way the picture view does: black behind, one quad per region spanning
 // minX..maxX and minY..maxY that samples the region's atlas rectangle; the shape in white, or in

@@ -152,7 +152,7 @@ int Make(const Arguments& args, bool generate) {
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   MadeLevel level;
   if (!MakeLevel(picture, options, level, error)) return Fail(error);
-  if (!WriteLevelFolder(level, out, id, assetPath, options, error, loadSeconds)) return Fail(error);
+  if (!WriteLevelFolder(level, out, id, assetPath, options, error)) return Fail(error);
   std::printf("%s: %zu regions, %zu colours, %d atlas(es), %dx%d, %.3f s\n", id.c_str(),
               level.data.regions.size(), level.data.colors.size(), level.data.atlases,
               level.data.imageWidth, level.data.imageHeight, level.seconds + loadSeconds);
@@ -195,8 +195,7 @@ int Mandala(const Arguments& args) {
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   const std::string assetPath = args.Get("--asset-path", "levels/" + id);
-  if (!WriteLevelFolder(level, args.positional[0], id, assetPath, options, error,
-                        seconds - level.seconds))
+  if (!WriteLevelFolder(level, args.positional[0], id, assetPath, options, error))
     return Fail(error);
   std::printf("%s: %zu regions, %zu colours, %d atlas(es), %dx%d, %.3f s\n", id.c_str(),
               level.data.regions.size(), level.data.colors.size(), level.data.atlases,
@@ -239,8 +238,7 @@ int Photo(const Arguments& args) {
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   MakeOptions options;
   const std::string assetPath = args.Get("--asset-path", "levels/" + id);
-  if (!WriteLevelFolder(level, args.positional[1], id, assetPath, options, error,
-                        seconds - level.seconds))
+  if (!WriteLevelFolder(level, args.positional[1], id, assetPath, options, error))
     return Fail(error);
   std::printf("%s: %zu regions, %zu colours, %d atlas(es), %dx%d, %.3f s\n", id.c_str(),
               level.data.regions.size(), level.data.colors.size(), level.data.atlases,
