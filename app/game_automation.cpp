@@ -180,22 +180,7 @@ bool AppAutomation::SelectColor(int index, std::string& error) {
   }
   ColorListItem& item = *list->colorListItems[static_cast<std::size_t>(index)];
   // Scroll the row so that the swatch is inside the palette, as a player would before tapping.
-  if (ScrollRect* scroll = list->Object().GetComponent<ScrollRect>(); scroll && scroll->content) {
-    RectTransform& view = scroll->ViewRect();
-    const Rect viewRect = view.WorldRect();
-    const Rect itemRect = item.RectT().WorldRect();
-    float shift = 0;
-    if (itemRect.x < viewRect.x) shift = viewRect.x - itemRect.x;
-    if (itemRect.x + itemRect.width > viewRect.x + viewRect.width)
-      shift = (viewRect.x + viewRect.width) - (itemRect.x + itemRect.width);
-    if (shift != 0) {
-      const float scale = view.LocalToWorld().Apply({1, 0}).x - view.LocalToWorld().Apply({0, 0}).x;
-      Vec2 position = scroll->content->AnchoredPosition();
-      position.x += shift / (scale != 0 ? scale : 1);
-      scroll->StopMovement();
-      scroll->SetContentAnchoredPosition(position);
-    }
-  }
+  list->ScrollIntoView(index);
   item.Click();
   return true;
 }

@@ -3,6 +3,7 @@
 #include "coloring/color_list_item.h"
 #include "coloring/game_manager.h"
 #include "coloring/level_data.h"
+#include "platform/ui.h"
 
 namespace tintaro {
 
@@ -61,6 +62,26 @@ void ColorList::OnColorListItemClicked(int index) {
     colorListItems[static_cast<std::size_t>(index)]->SetSelected(true);
   SelectedColorIndex = index;
   OnColorSelected(index);
+}
+
+void ColorList::ScrollIntoView(int colorIndex) {
+  if (colorIndex < 0 || colorIndex >= static_cast<int>(colorListItems.size())) return;
+  ColorListItem* item = colorListItems[static_cast<std::size_t>(colorIndex)];
+  ScrollRect* scroll = Object().GetComponent<ScrollRect>();
+  if (!item || !scroll || !scroll->content) return;
+  RectTransform& view = scroll->ViewRect();
+  const Rect viewRect = view.WorldRect();
+  const Rect itemRect = item->RectT().WorldRect();
+  float shift = 0;
+  if (itemRect.x < viewRect.x) shift = viewRect.x - itemRect.x;
+  if (itemRect.x + itemRect.width > viewRect.x + viewRect.width)
+    shift = (viewRect.x + viewRect.width) - (itemRect.x + itemRect.width);
+  if (shift == 0) return;
+  const float scale = view.LocalToWorld().Apply({1, 0}).x - view.LocalToWorld().Apply({0, 0}).x;
+  Vec2 position = scroll->content->AnchoredPosition();
+  position.x += shift / (scale != 0 ? scale : 1);
+  scroll->StopMovement();
+  scroll->SetContentAnchoredPosition(position);
 }
 
 }  // namespace tintaro

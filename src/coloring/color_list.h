@@ -34,6 +34,9 @@ class ColorList : public Component {
   void Clear();
   // Marks the swatch completed when every region of the colour is filled.
   void CheckCompleted(int colorIndex);
+  // Scrolls the row (the ScrollRect on this object, when there is one) just far enough that the
+  // swatch of `colorIndex` is inside it.
+  void ScrollIntoView(int colorIndex);
 
  private:
   void OnColorListItemClicked(int index);
