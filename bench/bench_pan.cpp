@@ -35,8 +35,12 @@ Result Run(const Case& c, int width, int height, int frames) {
     std::printf("pan %s %dx%d: skipped (%s)\n", c.name, width, height, error.c_str());
     return result;
   }
-  if (!bench->WaitForHome(30) || !bench->OpenLevel(0, 60) || !bench->ZoomToMax()) {
-    std::printf("pan %s %dx%d: skipped (the level did not open or zoom)\n", c.name, width, height);
+  const char* failed = !bench->WaitForHome(30)    ? "the home screen did not show"
+                       : !bench->OpenLevel(0, 60) ? "the level did not open"
+                       : !bench->ZoomToMax()      ? "the picture did not zoom in"
+                                                  : nullptr;
+  if (failed) {
+    std::printf("pan %s %dx%d: skipped (%s)\n", c.name, width, height, failed);
     return result;
   }
   for (int i = 0; i < 10; ++i)

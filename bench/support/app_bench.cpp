@@ -11,12 +11,14 @@
 #include "coloring/level_data.h"
 #include "coloring/picture_scroll_area.h"
 #include "foundation/screen_manager.h"
+#include "platform/codec.h"
 #include "platform/files.h"
 #include "platform/input.h"
 #include "platform/log.h"
 #include "platform/render.h"
 #include "platform/scene.h"
 #include "platform/ui.h"
+#include "platform/ui/controls.h"
 #include "platform/window.h"
 
 namespace tintaro::bench {
@@ -49,7 +51,7 @@ bool ContentHasLevel(const std::string& id) {
 std::unique_ptr<AppBench> AppBench::Create(const AppBenchOptions& options, std::string* error) {
   setenv("SDL_VIDEODRIVER", "offscreen", 0);
   setenv("SDL_AUDIODRIVER", "dummy", 0);
-  Log::SetStderrLevel(LogLevel::Error);
+  Log::SetStderrLevel(std::getenv("BENCH_LOG") ? LogLevel::Info : LogLevel::Error);
   std::unique_ptr<AppBench> bench(new AppBench());
   bench->width_ = options.width;
   bench->height_ = options.height;
@@ -75,7 +77,7 @@ std::unique_ptr<AppBench> AppBench::Create(const AppBenchOptions& options, std::
   }
 
   bench->engine_ = std::make_unique<Engine>();
-  bench->ui_ = std::make_unique<UISystem>(*bench->engine_);
+  bench->ui_ = &bench->engine_->Services().ui.Emplace(*bench->engine_);
   bench->runner_ = HeadlessRunner::Create(
       *bench->engine_, {RenderBackend::HeadlessAccelerated, options.width, options.height}, error);
   if (!bench->runner_) return nullptr;
@@ -92,7 +94,6 @@ AppBench::~AppBench() {
   }
   app_.reset();
   runner_.reset();
-  ui_.reset();
   engine_.reset();
   std::error_code ec;
   if (!dataDir_.empty()) fs::remove_all(dataDir_, ec);
@@ -142,7 +143,19 @@ bool AppBench::WaitForHome(double seconds) {
   while (MsSince(start) < seconds * 1000) {
     Frame();
     ScreenManager* screens = ScreenManager::Exists() ? ScreenManager::Instance() : nullptr;
-    if (screens && GameManager::Exists() && screens->CurrentScreenId() == "main") return true;
+    if (screens && GameManager::Exists() && screens->CurrentScreenId() == "main") {
+      // The panels that open at start-up (tasks, daily reward) are closed as a player would.
+      for (int round = 0; round < 3; ++round) {
+        for (const char* name : {"TaskPanelClose", "close_button"}) {
+          SceneObject* object = engine_->FindObject(name);
+          Button* button = object ? object->GetComponent<Button>() : nullptr;
+          if (button && button->IsActiveAndEnabled() && button->IsInteractable()) button->Press();
+        }
+        for (int i = 0; i < 30; ++i)
+          Frame();
+      }
+      return true;
+    }
   }
   return false;
 }
@@ -191,6 +204,10 @@ bool AppBench::ZoomToMax() {
     // Let the zoom animation of a pinch end (there is none, but a tap-zoom could run).
     Frame();
   }
+  if (const char* shot = std::getenv("BENCH_SHOT")) codec::WriteFile(shot, runner_->Capture());
+  if (std::getenv("BENCH_LOG"))
+    std::printf("zoom %.2f of %.2f (%zu scroll areas)\n", scroll->CurrentZoom(), scroll->MaxZoom(),
+                engine_->FindAll<PictureScrollArea>().size());
   return scroll->CurrentZoom() >= scroll->MaxZoom();
 }
 

@@ -73,7 +73,7 @@ class AppBench {
 
   std::string dataDir_;
   std::unique_ptr<Engine> engine_;
-  std::unique_ptr<UISystem> ui_;
+  UISystem* ui_ = nullptr;  // the engine's
   std::unique_ptr<HeadlessRunner> runner_;
   std::unique_ptr<app::App> app_;
   int width_ = 0, height_ = 0;

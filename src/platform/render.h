@@ -128,6 +128,7 @@ class DrawList {
   void CloseCommand(float x0, float y0, float x1, float y1);
   // Drops the triangles added so far that only touch pixels of `covered`.
   void Occlude(const PixelRect& covered);
+  void TrimOpenCommand(const PixelRect& covered);
   void AddHighlight(std::span<const RenderVertex> vertices, std::span<const std::uint32_t> indices,
                     const TexturePtr& texture, const Material& material,
                     const std::optional<PixelRect>& clip, float alpha);

@@ -3,6 +3,7 @@
 // changing a pixel.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "platform/render.h"
@@ -36,37 +37,70 @@ void AddRect(DrawList& list, double x0, double y0, double x1, double y1, Rgba8 c
 }
 
 // A scene with something for every rule: items off the target, a clipped panel, a background
-// under an opaque cover, a highlighted region and a translucent item over the cover.
-void BuildScene(DrawList& list, const Material& region) {
-  AddRect(list, 0, 0, 64, 48, kGreen);      // background, partly covered
-  AddRect(list, -50, -50, -10, -10, kRed);  // off the target
-  AddRect(list, 70, 10, 90, 20, kRed);      // off the target
-  AddRect(list, 10, 10, 30, 30, kRed, nullptr, PixelRect{8, 8, 40, 30});  // hidden by the cover
-  AddRect(list, -100, -100, 200, 200, kBlack, nullptr, PixelRect{8, 8, 40, 30});  // the cover
-  AddRect(list, 12, 12, 30, 30, kBlue, &region, PixelRect{8, 8, 40, 30}, 64);
-  AddRect(list, 30, 20, 60, 44, kBlue);
+// under an opaque cover, a highlighted region, a translucent item over the cover, and a frame
+// under a smaller opaque picture (the cover takes only its inner whole pixels, the frame's quads
+// are cut to the bands around it). `snap`: whole pixels only, as the canvas walk gives the exact
+// backend.
+void BuildScene(DrawList& list, const Material& region, bool snap) {
+  auto rect = [&](double x0, double y0, double x1, double y1, Rgba8 colour,
+                  std::optional<PixelRect> clip = std::nullopt, const Material* material = nullptr,
+                  double u2Width = 0) {
+    if (snap) {
+      x0 = std::round(x0), y0 = std::round(y0), x1 = std::round(x1), y1 = std::round(y1);
+    }
+    AddRect(list, x0, y0, x1, y1, colour, material, clip, u2Width);
+  };
+  const PixelRect panel{32, 32, 160, 120};
+  rect(0, 0, 256, 192, kGreen);
+  rect(-200, -200, -40, -40, kRed);
+  rect(280, 40, 360, 80, kRed);
+  rect(40, 40, 120, 120, kRed, panel);
+  rect(-400, -400, 800, 800, kBlack, panel);
+  rect(48, 48, 120, 120, kBlue, panel, &region, 256);
+  rect(120, 80, 240, 176, kBlue);
+  rect(10.5, 10.5, 245.5, 181.5, kBlue);
+  rect(14.5, 6.5, 249.5, 185.5, kBlue);
+  rect(17.25, 15.75, 242.75, 178.5, kBlack);
+  rect(80, 40, 96, 160, kRed);
 }
 
-PixelBuffer Draw(const DrawList& list) {
+// The screen area the list's triangles cover, counted with overlaps: the fill it costs.
+double FillArea(const DrawList& list) {
+  double area = 0;
+  for (const DrawCommand& command : list.Commands())
+    for (std::uint32_t t = 0; t + 3 <= command.indexCount; t += 3) {
+      const RenderVertex* v = &list.Vertices()[command.firstVertex];
+      const int* i = &list.Indices()[command.firstIndex + t];
+      const RenderVertex &a = v[i[0]], &b = v[i[1]], &c = v[i[2]];
+      area += std::fabs(double(b.x - a.x) * (c.y - a.y) - double(c.x - a.x) * (b.y - a.y)) / 2;
+    }
+  return area;
+}
+
+PixelBuffer Draw(const DrawList& list, RenderBackend backend) {
   std::string error;
-  auto device = CreateHeadlessDevice(RenderBackend::HeadlessExact, {64, 48}, &error);
+  auto device = CreateHeadlessDevice(backend, {256, 192}, &error);
   EXPECT_TRUE(device) << error;
   if (!device) return {};
   device->Clear({10, 20, 30, 255});
   device->Draw(list);
-  return device->ReadPixels({0, 0, 64, 48});
+  return device->ReadPixels({0, 0, 256, 192});
 }
 
 TEST(DrawList, CullingAndCoversLeaveEveryPixelAsItWas) {
   auto region = MakeRegionMaterial();
-  DrawList everything, economical;
-  BuildScene(everything, *region);
-  economical.SetViewport(PixelRect{0, 0, 64, 48});
-  BuildScene(economical, *region);
-  EXPECT_LT(economical.TriangleCount(), everything.TriangleCount());
-  PixelBuffer a = Draw(everything), b = Draw(economical);
-  ASSERT_FALSE(a.Empty());
-  EXPECT_EQ(a.Hash(), b.Hash());
+  for (RenderBackend backend : {RenderBackend::HeadlessExact, RenderBackend::HeadlessAccelerated}) {
+    SCOPED_TRACE(RenderBackendName(backend));
+    const bool snap = backend == RenderBackend::HeadlessExact;
+    DrawList everything, economical;
+    BuildScene(everything, *region, snap);
+    economical.SetViewport(PixelRect{0, 0, 256, 192});
+    BuildScene(economical, *region, snap);
+    EXPECT_LT(FillArea(economical), FillArea(everything) / 2);
+    PixelBuffer a = Draw(everything, backend), b = Draw(economical, backend);
+    ASSERT_FALSE(a.Empty());
+    EXPECT_EQ(a.Hash(), b.Hash());
+  }
 }
 
 TEST(DrawList, CommandsCountTheirIndicesFromTheirOwnVertices) {
@@ -117,19 +151,19 @@ TEST(DrawList, HighlightOfAHugeRegionCostsOnlyWhatShows) {
 
 TEST(DrawList, AnOpaqueCoverDropsWhatItHidesAndHidesWhatReachesPastIt) {
   DrawList list;
-  list.SetViewport(PixelRect{0, 0, 100, 100});
-  const PixelRect panel{10, 10, 50, 50};
-  AddRect(list, 0, 0, 100, 100, kGreen);                // reaches past the cover
+  list.SetViewport(PixelRect{0, 0, 400, 400});
+  const PixelRect panel{40, 40, 200, 200};
+  AddRect(list, 0, 0, 400, 400, kGreen);                // reaches past the cover
   AddRect(list, 20, 20, 30, 30, kRed, nullptr, panel);  // wholly under it
-  AddRect(list, 20, 20, 30, 30, kRed, nullptr, PixelRect{10, 10, 40, 40});
+  AddRect(list, 80, 80, 120, 120, kRed, nullptr, PixelRect{40, 40, 160, 160});
   AddRect(list, -1000, -1000, 1000, 1000, kBlack, nullptr, panel);
   ASSERT_EQ(list.Commands().size(), 2u);
   EXPECT_EQ(list.Commands()[0].hidden, panel);
   EXPECT_EQ(list.Commands()[1].indexCount, 6u);  // the cover alone
   // A translucent or textured rectangle covers nothing.
   DrawList translucent;
-  translucent.SetViewport(PixelRect{0, 0, 100, 100});
-  AddRect(translucent, 20, 20, 30, 30, kRed, nullptr, panel);
+  translucent.SetViewport(PixelRect{0, 0, 400, 400});
+  AddRect(translucent, 80, 80, 120, 120, kRed, nullptr, panel);
   AddRect(translucent, -1000, -1000, 1000, 1000, kBlue, nullptr, panel);
   EXPECT_EQ(translucent.TriangleCount(), 4u);
 }

@@ -178,36 +178,58 @@ bool Overlaps(const PixelRect& a, const PixelRect& b) {
   return a.width > 0 && a.height > 0 && Cut(a, b).width > 0 && Cut(a, b).height > 0;
 }
 
+// An axis-aligned rectangle of one colour made of two triangles.
+struct SolidQuad {
+  float x0, y0, x1, y1;
+  Rgba8 colour;
+};
+
+// The six corners given as a solid quad, or none.
+std::optional<SolidQuad> AsSolidQuad(const RenderVertex* const corners[6]) {
+  SolidQuad q{1e30f, 1e30f, -1e30f, -1e30f, corners[0]->color};
+  for (int i = 0; i < 6; ++i) {
+    const RenderVertex& v = *corners[i];
+    if (!(v.color == q.colour)) return std::nullopt;
+    q.x0 = std::min(q.x0, v.x);
+    q.y0 = std::min(q.y0, v.y);
+    q.x1 = std::max(q.x1, v.x);
+    q.y1 = std::max(q.y1, v.y);
+  }
+  if (!(q.x0 < q.x1 && q.y0 < q.y1)) return std::nullopt;
+  // Both triangles must be the rectangle's halves: their areas add up to the rectangle's.
+  double area = 0;
+  for (int t = 0; t < 2; ++t) {
+    const RenderVertex &a = *corners[3 * t], &b = *corners[3 * t + 1], &c = *corners[3 * t + 2];
+    for (const RenderVertex* p : {&a, &b, &c})
+      if ((p->x != q.x0 && p->x != q.x1) || (p->y != q.y0 && p->y != q.y1)) return std::nullopt;
+    area += std::fabs(double(b.x - a.x) * (c.y - a.y) - double(c.x - a.x) * (b.y - a.y)) / 2;
+  }
+  const double rect = double(q.x1 - q.x0) * (q.y1 - q.y0);
+  if (!(std::fabs(area - rect) <= 1e-3 * rect)) return std::nullopt;
+  return q;
+}
+
+// Whether texels never change what a solid quad shows: no texture, or one texel.
+bool FlatTexture(const Texture* texture) {
+  return !texture || (texture->Width() == 1 && texture->Height() == 1);
+}
+
+// Covers smaller than this many pixels are not worth the search for what they hide.
+constexpr std::int64_t kMinCoverPixels = 128 * 128;
+
 // The pixels an item certainly paints over completely, when it is two triangles of one opaque
-// axis-aligned rectangle (opaque colour, no texture or a small one without transparent texels)
-// that covers all of `visible`: then `visible`; otherwise none.
+// axis-aligned rectangle (opaque colour, no texture or a small one without transparent texels):
+// the whole pixels inside the rectangle, within `visible`; otherwise none.
 std::optional<PixelRect> OpaqueCover(std::span<const RenderVertex> vertices,
                                      std::span<const std::uint32_t> indices, const Texture* texture,
                                      float alpha, const PixelRect& visible) {
   if (indices.size() != 6 || alpha < 1 || visible.width <= 0 || visible.height <= 0)
     return std::nullopt;
-  float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
-  for (std::uint32_t i : indices) {
-    const RenderVertex& v = vertices[i];
-    if (v.color.a != 255) return std::nullopt;
-    x0 = std::min(x0, v.x);
-    y0 = std::min(y0, v.y);
-    x1 = std::max(x1, v.x);
-    y1 = std::max(y1, v.y);
-  }
-  // Both triangles must be the rectangle's halves: their areas add up to the rectangle's.
-  double area = 0;
-  for (int t = 0; t < 2; ++t) {
-    const RenderVertex &a = vertices[indices[3 * t]], &b = vertices[indices[3 * t + 1]],
-                       &c = vertices[indices[3 * t + 2]];
-    for (const RenderVertex* p : {&a, &b, &c})
-      if ((p->x != x0 && p->x != x1) || (p->y != y0 && p->y != y1)) return std::nullopt;
-    area += std::fabs(double(b.x - a.x) * (c.y - a.y) - double(c.x - a.x) * (b.y - a.y)) / 2;
-  }
-  if (!(std::fabs(area - double(x1 - x0) * (y1 - y0)) <= 1e-3 * area)) return std::nullopt;
-  if (x0 > visible.x || y0 > visible.y || x1 < visible.x + visible.width ||
-      y1 < visible.y + visible.height)
-    return std::nullopt;
+  const RenderVertex* corners[6];
+  for (int i = 0; i < 6; ++i)
+    corners[i] = &vertices[indices[static_cast<std::size_t>(i)]];
+  std::optional<SolidQuad> quad = AsSolidQuad(corners);
+  if (!quad || quad->colour.a != 255) return std::nullopt;
   if (texture) {
     const std::uint8_t* pixels = texture->Pixels();
     const int count = texture->Width() * texture->Height();
@@ -215,7 +237,14 @@ std::optional<PixelRect> OpaqueCover(std::span<const RenderVertex> vertices,
     for (int i = 0; i < count; ++i)
       if (pixels[4 * i + 3] != 255) return std::nullopt;
   }
-  return visible;
+  auto whole = [](float f, bool up) {
+    return static_cast<int>(std::clamp(up ? std::ceil(f) : std::floor(f), -1e9f, 1e9f));
+  };
+  const int x0 = whole(quad->x0, true), y0 = whole(quad->y0, true);
+  const PixelRect inner{x0, y0, whole(quad->x1, false) - x0, whole(quad->y1, false) - y0};
+  const PixelRect cover = Cut(inner, visible);
+  if (Area(cover) < kMinCoverPixels) return std::nullopt;
+  return cover;
 }
 
 // A polygon vertex of the highlight: position, texture coordinates and the stripe value, in double
@@ -290,27 +319,11 @@ void DrawList::Occlude(const PixelRect& covered) {
     const bool last = c + 1 == commands_.size();
     if (!Inside(command.bounds, covered)) {
       // Only the open command is looked at triangle by triangle: that is where the hidden items
-      // sit when the cover shares their texture (a background drawn under the same white).
-      if (last && Overlaps(command.bounds, covered)) {
-        std::uint32_t out = command.firstIndex;
-        for (std::uint32_t t = command.firstIndex; t + 3 <= command.firstIndex + command.indexCount;
-             t += 3) {
-          const RenderVertex* v = &vertices_[command.firstVertex];
-          const RenderVertex &a = v[indices_[t]], &b = v[indices_[t + 1]], &d = v[indices_[t + 2]];
-          PixelRect box = PixelBox(std::min({a.x, b.x, d.x}), std::min({a.y, b.y, d.y}),
-                                   std::max({a.x, b.x, d.x}), std::max({a.y, b.y, d.y}));
-          if (std::optional<PixelRect> limit = Intersect(viewport_, command.clip))
-            box = Cut(box, *limit);
-          if (Inside(box, covered)) continue;
-          for (int k = 0; k < 3; ++k)
-            indices_[out++] = indices_[t + k];
-        }
-        command.indexCount = out - command.firstIndex;
-        indices_.resize(out);
-      }
+      // sit when the cover shares their texture (a frame drawn under the same white).
+      if (last && Overlaps(command.bounds, covered)) TrimOpenCommand(covered);
       // An earlier command that reaches past the cover keeps its triangles but not the covered
-      // pixels (a screen's background under a zoomed picture). Only small commands: a backend may
-      // draw such a command in several calls.
+      // pixels (a screen's background under a picture). Only small commands: a backend may draw
+      // such a command in several calls.
       constexpr std::uint32_t kMaxHiddenIndices = 64 * 3;
       if (!last && Overlaps(command.bounds, covered) && command.indexCount <= kMaxHiddenIndices &&
           (!command.hidden || Area(*command.hidden) < Area(covered)))
@@ -324,6 +337,67 @@ void DrawList::Occlude(const PixelRect& covered) {
     }
   }
   commands_.resize(kept);
+}
+
+// Drops the open command's triangles that lie inside `covered`, and cuts each solid quad that
+// reaches past it down to the parts outside (up to four bands), which draw the same pixels there.
+void DrawList::TrimOpenCommand(const PixelRect& covered) {
+  DrawCommand& command = commands_.back();
+  const bool flat = FlatTexture(command.texture.get());
+  const std::optional<PixelRect> limit = Intersect(viewport_, command.clip);
+  auto boxOf = [&](const RenderVertex& a, const RenderVertex& b, const RenderVertex& d) {
+    PixelRect box = PixelBox(std::min({a.x, b.x, d.x}), std::min({a.y, b.y, d.y}),
+                             std::max({a.x, b.x, d.x}), std::max({a.y, b.y, d.y}));
+    return limit ? Cut(box, *limit) : box;
+  };
+  std::vector<int> rebuilt;
+  rebuilt.reserve(command.indexCount);
+  const std::uint32_t end = command.firstIndex + command.indexCount;
+  for (std::uint32_t t = command.firstIndex; t + 3 <= end; t += 3) {
+    const RenderVertex* v = &vertices_[command.firstVertex];
+    const RenderVertex &a = v[indices_[t]], &b = v[indices_[t + 1]], &d = v[indices_[t + 2]];
+    if (Inside(boxOf(a, b, d), covered)) continue;
+    if (flat && t + 6 <= end) {
+      const RenderVertex* corners[6];
+      for (int k = 0; k < 6; ++k)
+        corners[k] = &v[indices_[t + static_cast<std::uint32_t>(k)]];
+      if (std::optional<SolidQuad> q = AsSolidQuad(corners)) {
+        const RenderVertex model = *corners[0];
+        const float cx0 = static_cast<float>(covered.x), cy0 = static_cast<float>(covered.y);
+        const float cx1 = cx0 + covered.width, cy1 = cy0 + covered.height;
+        if (q->x1 > cx0 && q->x0 < cx1 && q->y1 > cy0 && q->y0 < cy1) {
+          const float my0 = std::max(q->y0, cy0), my1 = std::min(q->y1, cy1);
+          const float bands[4][4] = {{q->x0, q->y0, q->x1, cy0},
+                                     {q->x0, cy1, q->x1, q->y1},
+                                     {q->x0, my0, cx0, my1},
+                                     {cx1, my0, q->x1, my1}};
+          for (const auto& r : bands) {
+            const float rx0 = std::max(r[0], q->x0), rx1 = std::min(r[2], q->x1);
+            const float ry0 = std::max(r[1], q->y0), ry1 = std::min(r[3], q->y1);
+            if (!(rx0 < rx1 && ry0 < ry1)) continue;
+            const int base = static_cast<int>(vertices_.size() - command.firstVertex);
+            for (const auto& [x, y] : {std::pair{rx0, ry1}, std::pair{rx0, ry0},
+                                       std::pair{rx1, ry0}, std::pair{rx1, ry1}}) {
+              RenderVertex corner = model;
+              corner.x = x;
+              corner.y = y;
+              vertices_.push_back(corner);
+            }
+            for (int k : {0, 1, 2, 2, 3, 0})
+              rebuilt.push_back(base + k);
+          }
+          t += 3;  // both halves of the quad are done
+          continue;
+        }
+      }
+    }
+    for (std::uint32_t k = 0; k < 3; ++k)
+      rebuilt.push_back(indices_[t + k]);
+  }
+  indices_.resize(command.firstIndex);
+  indices_.insert(indices_.end(), rebuilt.begin(), rebuilt.end());
+  command.indexCount = static_cast<std::uint32_t>(rebuilt.size());
+  command.vertexCount = static_cast<std::uint32_t>(vertices_.size()) - command.firstVertex;
 }
 
 void DrawList::Add(std::span<const RenderVertex> vertices, std::span<const std::uint32_t> indices,
