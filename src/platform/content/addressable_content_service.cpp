@@ -383,9 +383,16 @@ void AddressableContentService::RunDiskReads() {
 }
 
 void AddressableContentService::FinishReads() {
-  for (content::ContentReader::Result& result : reader_->Collect()) {
-    auto found = reading_.find(result.id);
-    if (found == reading_.end()) continue;
+  for (content::ContentReader::Result& result : reader_->Collect())
+    if (reading_.contains(result.id)) readResults_[result.id] = std::move(result);
+  // Operations complete in the order they were asked for, as they did when reads were done in
+  // the frame: a later small file waits for an earlier large one.
+  while (!reading_.empty()) {
+    auto found = reading_.begin();
+    auto ready = readResults_.find(found->first);
+    if (ready == readResults_.end()) break;
+    content::ContentReader::Result result = std::move(ready->second);
+    readResults_.erase(ready);
     DiskRead read = std::move(found->second);
     reading_.erase(found);
     ContentOperationPtr& op = read.request.op;

@@ -19,15 +19,12 @@
 #include <vector>
 
 #include "platform/content/content_catalog.h"
+#include "platform/content/content_reader.h"
 #include "platform/content_service.h"
 #include "platform/http.h"
 #include "platform/scene.h"
 
 namespace tintaro {
-
-namespace content {
-class ContentReader;
-}
 
 struct ContentSettings {
   // "/path/to/content", "file:///path/to/content" or "https://host/some/prefix".
@@ -194,6 +191,7 @@ class AddressableContentService final : public ContentService {
   // Reads, hashes and decodes run on the reader's threads; the reads in flight by job id.
   std::unique_ptr<content::ContentReader> reader_;
   std::map<std::uint64_t, DiskRead> reading_;
+  std::map<std::uint64_t, content::ContentReader::Result> readResults_;  // done, not completed
   std::uint64_t nextReadId_ = 0;
   std::uint64_t partCounter_ = 0;
 
