@@ -15,6 +15,8 @@
 #include "coloring/picture_scroll_area.h"
 #include "coloring/replay_exporter.h"
 #include "coloring/replay_player.h"
+#include "content/check_update_and_download.h"
+#include "content/discover_components.h"
 #include "economy/coin_manager.h"
 #include "economy/coin_manager2.h"
 #include "economy/currency_manager.h"
@@ -23,6 +25,7 @@
 #include "foundation/popup_manager.h"
 #include "foundation/save_failure_notice.h"
 #include "foundation/screen_manager.h"
+#include "platform/content_service.h"
 #include "platform/scene.h"
 #include "platform/services.h"
 #include "platform/ui.h"
@@ -283,6 +286,24 @@ void AppAutomation::DescribeState(JsonValue& dump) {
   accountState.Set(
       "status", account && account->Logtext ? JsonValue(account->Logtext->GetText()) : JsonValue());
   dump.Set("account", std::move(accountState));
+
+  // Content delivery: the catalogue in use, the update's status, the pre-download and what the
+  // Discover screen shows.
+  JsonValue contentState = JsonValue::MakeObject();
+  ContentService* service = engine_.Services().content.get();
+  contentState.Set("catalogueVersion",
+                   service ? JsonValue(service->CatalogVersion()) : JsonValue());
+  const CheckUpdateAndDownload* update = parts ? parts->content.update : nullptr;
+  contentState.Set("updateText", update ? JsonValue(update->UpdateTextValue()) : JsonValue());
+  const LoadManager* loads = parts ? parts->content.loadManager : nullptr;
+  contentState.Set("preDownload", loads
+                                      ? JsonValue(static_cast<double>(loads->PreDownloadProgress()))
+                                      : JsonValue());
+  JsonValue discover = JsonValue::MakeArray();
+  for (const std::string& id : DiscoverShownLevelIds(engine_))
+    discover.Append(id);
+  contentState.Set("discover", std::move(discover));
+  dump.Set("content", std::move(contentState));
 
   JsonValue levels = JsonValue::MakeObject();
   if (game)

@@ -16,6 +16,7 @@
 #include "platform/ui.h"
 #include "scene_managers.h"
 #include "screens/coin_flights.h"
+#include "screens/content_delivery.h"
 #include "screens/daily_reward_panel.h"
 #include "screens/home.h"
 #include "screens/popups.h"
@@ -36,7 +37,7 @@ MainSceneParts BuildMainScene(Engine& engine, const MainSceneInputs& inputs) {
   AddImage(AddStretched(engine, root, "background"), nullptr, theme::kBackground);
   parts.screens = &AddStretched(engine, root, "screens");
   parts.screens->GetComponent<RectTransform>()->SetOffsetMax({0, -kTopBarHeight});
-  Screen& home = BuildHomeScreen(kit, *parts.screens);
+  MainScreen& home = BuildHomeScreen(kit, *parts.screens);
   GameScreenParts game = BuildGameScreen(kit, *parts.screens);
   parts.panels = &AddStretched(engine, root, "panels");
   parts.panels->GetComponent<RectTransform>()->SetOffsetMax({0, -kTopBarHeight});
@@ -60,6 +61,7 @@ MainSceneParts BuildMainScene(Engine& engine, const MainSceneInputs& inputs) {
   parts.coinFlights.flyCoin->rewardAdButton = notEnoughCoins.rewardAdButton;
   FlyCompletionAwards(*game.screen, parts.coinFlights);
   parts.dailyReward = &BuildDailyRewardPanel(kit, *parts.panels, managerObject);
+  parts.content = BuildContentDelivery(kit, managerObject, home, *parts.panels);
 
   managers.screens->screens = {&home, game.screen};
   managers.popups->popupInfos = {{SelectLevelPopup::kPopupId, &levelSelected},

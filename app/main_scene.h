@@ -9,6 +9,7 @@
 #include "coloring/level_data.h"
 #include "screens/account_panel.h"
 #include "screens/coin_flights.h"
+#include "screens/content_delivery.h"
 #include "screens/game.h"
 #include "screens/top_bar.h"
 
@@ -62,6 +63,7 @@ struct MainSceneParts {
   Mainx* tasks = nullptr;
   SaveFailureNotice* saveNotice = nullptr;
   AccountPanel account;
+  ContentDelivery content;
 };
 
 MainSceneParts BuildMainScene(Engine& engine, const MainSceneInputs& inputs);

@@ -89,6 +89,8 @@ Routine MainScreen::FindDiscoverScreen(int index) {
     if (SceneObject* found = GetEngine().FindObject(DiscoverScreen::kObjectName)) {
       if (Screen* screen = found->GetComponent<Screen>()) {
         subScreens[static_cast<std::size_t>(index)].screen = screen;
+        // Built while another sub-screen is shown: it waits hidden, like the others.
+        if (index != current_) screen->Hide(false, true);
         Log::Info("DiscoverScreen successfully loaded.");
         co_return;
       }

@@ -46,10 +46,12 @@ std::optional<std::pair<int, int>> LevelOfTheDay(GameManager& gameManager,
 }
 
 void RegisterDiscoverComponents(TemplateComponents& components, ShowFeaturedLevel show) {
-  components.Register("DiscoverScreen", [](SceneObject& object, const JsonValue&, std::string&) {
-    object.AddComponent<DiscoverScreen>();
-    return true;
-  });
+  components.Register("DiscoverScreen",
+                      [](SceneObject& object, const JsonValue& settings, std::string&) {
+                        object.AddComponent<DiscoverScreen>().id =
+                            settings.Has("id") ? settings["id"].AsString() : "discover";
+                        return true;
+                      });
   components.Register("FeaturedLevel", [show](SceneObject& object, const JsonValue& settings,
                                               std::string& error) {
     if (!GameManager::Exists()) {

@@ -153,6 +153,9 @@ class ContentService {
   // device has a network. Screens that show content ask this before loading.
   virtual bool IsContentReachable() const { return true; }
 
+  // The version of the catalogue in use, empty before it is read or without one.
+  virtual std::string CatalogVersion() const { return {}; }
+
   // Resources held in memory through operations not yet released (diagnostics, tests).
   virtual std::size_t LoadedResourceCount() const = 0;
 };

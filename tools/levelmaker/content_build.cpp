@@ -529,6 +529,24 @@ int RunContentBuild(const ContentBuildOptions& options) {
                              error))
         return std::fprintf(stderr, "content: %s\n", error.c_str()), 1;
   }
+  // Remote screen templates, wanted at start like the free levels.
+  if (!options.screensDir.empty()) {
+    fs::create_directories(options.outDir + "/screens", ec);
+    std::vector<std::string> names;
+    for (const auto& file : fs::directory_iterator(options.screensDir, ec))
+      if (file.is_regular_file() && file.path().extension() == ".json")
+        names.push_back(file.path().filename().string());
+    std::sort(names.begin(), names.end());
+    for (const std::string& name : names) {
+      fs::copy_file(fs::path(options.screensDir) / name,
+                    fs::path(options.outDir) / "screens" / name,
+                    fs::copy_options::overwrite_existing, ec);
+      if (ec || !AddCatalogueEntry(options.outDir, "screens/" + name, "1", entries, error))
+        return std::fprintf(stderr, "content: screen %s: %s\n", name.c_str(),
+                            ec ? ec.message().c_str() : error.c_str()),
+               1;
+    }
+  }
   // The version changes exactly when an address, its bytes or its labels change (the content
   // service compares it to decide on an update).
   std::vector<std::string> lines;

@@ -15,7 +15,9 @@ struct ContentBuildOptions {
   std::string workDir;            // stamps and thumbnails of the incremental build
   std::string gameCataloguePath;  // the game's catalogue (categories and levels)
   std::string sheetPath;          // the contact sheet PNG
-  int jobs = 0;                   // 0: one per core
+  // Remote screen templates (*.json) served as "screens/<name>" in the label "1"; empty: none.
+  std::string screensDir;
+  int jobs = 0;  // 0: one per core
   // Where the Debian package openclipart-svg keeps its pictures; list entries that name a
   // picture missing there are left out.
   std::string openclipartDir = "/usr/share/openclipart/svg";

@@ -37,7 +37,7 @@ constexpr const char* kUsage =
     "      (draws a made level as the game does: outlines, or filled with its palette)\n"
     "  tintaro-levelmaker content --list LEVELS.json --twemoji ICONS.json --out CONTENT_DIR\n"
     "      --work DIR --catalogue FILE [--sheet FILE.png] [--jobs N] [--openclipart DIR]\n"
-    "      [--photos DIR]\n"
+    "      [--photos DIR] [--screens DIR]\n"
     "SVG input is rendered at --size (default 1024) with a white margin (default 6 %);\n"
     "PNG input keeps its size and gets the margin around it.\n";
 
@@ -279,6 +279,7 @@ int Content(const Arguments& args) {
   options.workDir = args.Get("--work");
   options.gameCataloguePath = args.Get("--catalogue");
   options.sheetPath = args.Get("--sheet");
+  options.screensDir = args.Get("--screens");
   options.jobs = std::atoi(args.Get("--jobs", "0").c_str());
   options.openclipartDir = args.Get("--openclipart", options.openclipartDir);
   options.photoDir = args.Get("--photos", options.photoDir);
