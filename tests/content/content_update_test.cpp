@@ -10,6 +10,7 @@
 #include "coloring/level_data.h"
 #include "coloring/load_manager.h"
 #include "content/check_update_and_download.h"
+#include "content/content_store_address.h"
 #include "platform/codec.h"
 #include "platform/content/addressable_content_service.h"
 #include "platform/content/content_catalog.h"
@@ -214,6 +215,14 @@ TEST_F(ContentUpdateTest, CutOffDownloadFailsAndTheCacheNeverHoldsADamagedFile) 
       EXPECT_EQ(content::HashFile(entry.path()), name) << "damaged file in the cache";
     EXPECT_EQ(name.find(".part"), std::string::npos);
   }
+}
+
+TEST(ContentBucketAddress, HasThePathShapeOfTheNewestReleaseAndRefusesOddIds) {
+  EXPECT_EQ(ContentBucketAddress("https://cdn.example.com/", "b-1_x"),
+            "https://cdn.example.com/client_api/v1/buckets/b-1_x/release_by_badge/latest/"
+            "entry_by_path/content");
+  EXPECT_EQ(ContentBucketAddress("https://cdn.example.com", "../x"), "");
+  EXPECT_EQ(ContentBucketAddress("", "b"), "");
 }
 
 // The pre-download's progress texts and the daily-reward hook.
