@@ -36,6 +36,7 @@ class GameScreenLayout : public Component {
   RectTransform* screen = nullptr;
   RectTransform* pictureArea = nullptr;
   RectTransform* palette = nullptr;
+  RectTransform* hintButton = nullptr;
   RectTransform* loading = nullptr;
   RectTransform* completionCard = nullptr;
   FadeGroup* completion = nullptr;
@@ -54,9 +55,14 @@ class GameScreenLayout : public Component {
     if (landscape) {
       pictureArea->SetOffsetMin({0, 0});
       pictureArea->SetOffsetMax({-kSideColumn, 0});
-      palette->SetAnchors({1, 0}, {1, 0});
-      palette->SetPivot({1, 0});
+      // The palette and the hint button sit in the middle of the column, within the thumb's reach.
+      palette->SetAnchors({1, 0.5f}, {1, 0.5f});
+      palette->SetPivot({1, 0.5f});
+      palette->SetAnchoredPosition({0, 0});
       palette->SetSizeDelta({kSideColumn, kPalette});
+      hintButton->SetAnchors({1, 0.5f}, {1, 0.5f});
+      hintButton->SetPivot({1, 0});
+      hintButton->SetAnchoredPosition({-36, kPalette / 2 + 15});
       completionCard->SetAnchors({1, 0.5f}, {1, 0.5f});
       completionCard->SetPivot({1, 0.5f});
       completionCard->SetAnchoredPosition({-kCardMargin, 0});
@@ -69,7 +75,11 @@ class GameScreenLayout : public Component {
       pictureArea->SetOffsetMax({0, 0});
       palette->SetAnchors({0, 0}, {1, 0});
       palette->SetPivot({0.5f, 0});
+      palette->SetAnchoredPosition({0, 0});
       palette->SetSizeDelta({0, kPalette});
+      hintButton->SetAnchors({1, 0}, {1, 0});
+      hintButton->SetPivot({1, 0});
+      hintButton->SetAnchoredPosition({-36, kPalette + 15});
       completionCard->SetAnchors({0.5f, 0}, {0.5f, 0});
       completionCard->SetPivot({0.5f, 0});
       completionCard->SetAnchoredPosition({0, kCardMargin});
@@ -240,6 +250,7 @@ GameScreenParts BuildGameScreen(const Kit& kit, SceneObject& parent) {
   layout.screen = object.GetComponent<RectTransform>();
   layout.pictureArea = area.GetComponent<RectTransform>();
   layout.palette = parts.colorList->Object().GetComponent<RectTransform>();
+  layout.hintButton = hint.Object().GetComponent<RectTransform>();
   layout.loading = loading.GetComponent<RectTransform>();
   layout.completionCard =
       parts.completionPanel->Object().Find("panel")->GetComponent<RectTransform>();
