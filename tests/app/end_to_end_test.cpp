@@ -63,7 +63,8 @@ class EndToEndTest : public ::testing::Test {
         std::string(TINTARO_LEVELMAKER) + " content --list " + (work / "levels.json").string() +
         " --twemoji " + (work / "icons.json").string() + " --out " + (work / "content").string() +
         " --work " + (work / "build").string() + " --catalogue " +
-        (work / "content" / "game_catalogue.json").string() + " --jobs 2 > " +
+        (work / "content" / "game_catalogue.json").string() + " --screens " +
+        (fs::path(TINTARO_ASSETS) / ".." / ".." / "content" / "screens").string() + " --jobs 2 > " +
         (work / "levelmaker.log").string() + " 2>&1";
     contentBuilt_ = std::system(command.c_str()) == 0;
 #endif
@@ -456,6 +457,68 @@ TEST_F(EndToEndTest, PicturesComeFromAContentHostOverHttp) {
   EXPECT_EQ(remoteDump["screen"].AsString(), "game");
   EXPECT_EQ(remoteDump["level"]["id"].AsString(), "c_glass") << remoteDump.Dump(2);
   EXPECT_GT(server.Requests("levels/c_glass/bytes.bytes"), 0);
+}
+
+// The host serves the Discover screen: a start shows the pre-download and then today's picture,
+// which opens; a release the host publishes later is found and fetched by the next start.
+TEST_F(EndToEndTest, DiscoverComesFromTheHostAndTheNextStartPicksUpANewRelease) {
+  const fs::path host = folder_.Path() / "host";
+  fs::copy(root_->Path() / "content", host, fs::copy_options::recursive);
+  testing::ContentTestServer server(host);
+  const std::string remote =
+      " --content " + server.BaseUrl() + " --catalogue " + (host / "game_catalogue.json").string();
+  RunResult first = Play("wait 12\n" + DumpCommand("first.json") +
+                             "click nav_discover\nwait 1\n"
+                             "click canvas/screens/MainScreen/sub_screens/DiscoverScreen/today/"
+                             "level_list_item\nwait 1\n" +
+                             DumpCommand("opened.json"),
+                         remote);
+  ASSERT_EQ(first.status, 0) << first.errors;
+  JsonValue before = Dump("first.json");
+  const JsonValue& content = before["content"];
+  EXPECT_EQ(content["preDownload"].AsDouble(), 1.0) << content.Dump(2);
+  EXPECT_NE(content["updateText"].AsString().find("No updates found"), std::string::npos);
+  ASSERT_GE(content["discover"].Size(), 1u) << before.Dump(2);
+  const std::string today = content["discover"][0].AsString();
+  EXPECT_GT(server.Requests("screens/discover.json"), 0);
+  // Tapping today's picture opens it as a library tap does: the game, or the level popup of a
+  // locked or started picture.
+  JsonValue opened = Dump("opened.json");
+  const bool playing = opened["screen"].AsString() == "game";
+  bool popup = false;
+  for (const JsonValue& id : opened["popups"].Items())
+    popup = popup || id.AsString() == "level_selected";
+  EXPECT_TRUE(playing || popup) << opened.Dump(2);
+  if (playing) EXPECT_EQ(opened["activeLevel"].AsString(), today);
+
+  // A new release: today's picture gets another atlas, and the catalogue says so.
+  std::optional<std::string> catalogueText = files::ReadFile(host / "catalog.json");
+  ASSERT_TRUE(catalogueText);
+  std::optional<content::ContentCatalog> catalogue = content::ContentCatalog::Parse(*catalogueText);
+  ASSERT_TRUE(catalogue);
+  const std::string atlas = "levels/" + today + "/atlas_0.png";
+  const content::CatalogEntry* entry = catalogue->Find(atlas);
+  ASSERT_NE(entry, nullptr);
+  std::optional<std::string> bytes = files::ReadFile(host / entry->path);
+  ASSERT_TRUE(bytes);
+  // Same picture, one more (ignored) byte after the PNG's end: new bytes, new hash.
+  *bytes += '\0';
+  ASSERT_TRUE(files::WriteFileAtomic(host / entry->path, *bytes));
+  content::CatalogEntry changed = *entry;
+  changed.size = static_cast<std::int64_t>(bytes->size());
+  changed.hash = content::ContentHash(*bytes);
+  catalogue->Add(changed);
+  catalogue->version += "-2";
+  ASSERT_TRUE(content::WriteCatalog(host, *catalogue));
+  const int atlasRequests = server.Requests(atlas);
+
+  RunResult second = Play("wait 12\n" + DumpCommand("second.json"), remote);
+  ASSERT_EQ(second.status, 0) << second.errors;
+  JsonValue after = Dump("second.json");
+  EXPECT_EQ(after["content"]["catalogueVersion"].AsString(), catalogue->version);
+  EXPECT_NE(after["content"]["updateText"].AsString().find("Download complete!"), std::string::npos)
+      << after.Dump(2);
+  EXPECT_GT(server.Requests(atlas), atlasRequests);
 }
 
 TEST_F(EndToEndTest, ColoursBeyondTheVisiblePaletteAreSelectedAndFill) {
