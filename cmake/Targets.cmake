@@ -23,15 +23,28 @@ elseif(TINTARO_SANITIZE MATCHES "address|leak")
       "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/sanitizers/lsan.supp")
 endif()
 
-# tintaro_library(<name> DIR <folder> [DEPS <targets>...])
-# A static library of every .cpp directly inside <folder>; headers are included as "<folder>/x.h"
-# relative to src/.
+# tintaro_library(<name> DIR <folder> [DEPS <targets>...] [PRIVATE_DEPS <targets>...])
+# A static library of every .cpp directly inside <folder>. Its headers (the .h files directly inside
+# <folder>) are included as "<folder>/x.h" relative to src/, and they are the only ones it exports:
+# each is linked into include/<name>/ of the build tree, which is the library's one include folder.
+# A library sees the headers of what it links (DEPS, passed on to its users; PRIVATE_DEPS, not)
+# and nothing else, so an include that skips a layer fails to build.
 function(tintaro_library name)
-  cmake_parse_arguments(ARG "" "DIR" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "DIR" "DEPS;PRIVATE_DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${ARG_DIR}/*.cpp)
+  file(GLOB headers CONFIGURE_DEPENDS ${ARG_DIR}/*.h)
   add_library(${name} STATIC ${sources})
-  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
-  target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE tintaro_options)
+  file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR}/src ${ARG_DIR})
+  set(staged ${PROJECT_BINARY_DIR}/include/${name})
+  # Rebuilt at each configure, so a removed header disappears too.
+  file(REMOVE_RECURSE ${staged})
+  file(MAKE_DIRECTORY ${staged}/${folder})
+  foreach(header ${headers})
+    get_filename_component(file ${header} NAME)
+    file(CREATE_LINK ${header} ${staged}/${folder}/${file} SYMBOLIC)
+  endforeach()
+  target_include_directories(${name} PUBLIC ${staged})
+  target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS} tintaro_options)
 endfunction()
 
 # tintaro_test(<name> DIR <folder> DEPS <targets>...)

@@ -53,6 +53,7 @@ class EventDispatcher {
   std::map<std::string, std::vector<Registration>> eventHandlers_;
   std::vector<EarlyEvent> earlyEvents_;
   bool updateLoopStarted_ = false;
+  int delivering_ = 0;  // deliveries under way (a handler may send another event)
   HandlerHandle nextHandle_ = 1;
 };
 
@@ -71,8 +72,9 @@ class EventManager : public SingletonComponent<T> {
   void UnRegisterEventHandler(const std::string& eventId, HandlerHandle handle) {
     dispatcher_.UnRegisterEventHandler(eventId, handle);
   }
-  // Delivers at once to the id's handlers, or holds the event back before the first frame step.
-  // An id that never had a handler is dropped without a check.
+  // Delivers at once to the id's handlers, or holds the event back before the first frame step
+  // (it then reaches the handlers registered by that step). After the first step, an id without
+  // a handler is dropped without a check.
   void SendEvent(const std::string& eventId, const Payload& data = {}) {
     LoadEventDataTypes();
     dispatcher_.SendEvent(eventId, data);

@@ -18,6 +18,9 @@ bool Screen::IsVisible() const {
 }
 
 void Screen::Transition(TransitionInfo& info, bool back, bool immediate, bool show) {
+  // A transition still running is overtaken whatever its kind: a swipe-out left running under a
+  // fade-in would hide the screen when it ends and leave it off to the side.
+  StopTransition(info.animate ? info.animationType : TransitionInfo::Type::Fade, !info.animate);
   if (info.animate) {
     SetVisibility(true);
     const float duration = immediate ? 0 : info.animationDuration;
@@ -38,6 +41,22 @@ void Screen::Transition(TransitionInfo& info, bool back, bool immediate, bool sh
     SetVisibility(show);
   }
   info.onTransition();
+}
+
+void Screen::StopTransition(TransitionInfo::Type next, bool both) {
+  // The animation of the next transition's own kind is taken over by it (its callback replaced);
+  // the other kind's is stopped and its effect undone.
+  const bool keepSwipe = !both && next == TransitionInfo::Type::Swipe;
+  const bool keepFade = !both && next == TransitionInfo::Type::Fade;
+  for (UIAnimation* animation : Object().GetComponents<UIAnimation>()) {
+    if (!animation->IsPlaying()) continue;
+    const bool swipe = animation->type == UIAnimation::Type::PositionX;
+    const bool fade = animation->type == UIAnimation::Type::Alpha;
+    if ((swipe && keepSwipe) || (fade && keepFade) || (!swipe && !fade)) continue;
+    animation->OnAnimationFinished = nullptr;
+    animation->Stop();
+    if (swipe) RectT().SetAnchoredPosition({0, RectT().AnchoredPosition().y});
+  }
 }
 
 void Screen::Animate(UIAnimation& animation, const TransitionInfo& info, bool show) {

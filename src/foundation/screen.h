@@ -51,6 +51,9 @@ class Screen : public SafeAreaAdjuster {
 
  private:
   void Transition(TransitionInfo& info, bool back, bool immediate, bool show);
+  // Stops the running transition animations that the next transition (of kind `next`, or of no
+  // animation at all when `both`) does not take over.
+  void StopTransition(TransitionInfo::Type next, bool both);
   void SetVisibility(bool visible);
   void Animate(UIAnimation& animation, const TransitionInfo& info, bool show);
 };

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/mesh.h"
+#include "platform/pixel_buffer.h"
 
 namespace tintaro {
 
@@ -21,36 +22,6 @@ class Canvas;  // platform/ui.h
 class Engine;
 
 using TexturePtr = std::shared_ptr<Texture>;
-
-// Pixels.
-
-struct Rgba8 {
-  std::uint8_t r = 0, g = 0, b = 0, a = 0;
-  friend bool operator==(const Rgba8&, const Rgba8&) = default;
-};
-
-struct PixelRect {
-  int x = 0, y = 0, width = 0, height = 0;
-  friend bool operator==(const PixelRect&, const PixelRect&) = default;
-};
-
-// RGBA, 8 bits per channel, not premultiplied, rows from top to bottom, no padding.
-struct PixelBuffer {
-  int width = 0;
-  int height = 0;
-  std::vector<std::uint8_t> rgba;
-
-  PixelBuffer() = default;
-  PixelBuffer(int w, int h, Rgba8 fill = {});
-
-  bool Empty() const { return width <= 0 || height <= 0; }
-  Rgba8 At(int x, int y) const;
-  void Set(int x, int y, Rgba8 colour);
-  // The part inside `rect`, clamped to the buffer.
-  PixelBuffer Crop(PixelRect rect) const;
-  // FNV-1a over the size and the bytes: golden tests compare hashes and write PNGs only on failure.
-  std::uint64_t Hash() const;
-};
 
 // Textures and materials are the UI's (platform/mesh.h): a Texture with CPU pixels is uploaded
 // by each backend on first use and again when its pixels version changes.

@@ -162,6 +162,8 @@ bool SceneObject::IsDescendantOf(const SceneObject& ancestor) const {
 void SceneObject::Attach(std::unique_ptr<Component> component) {
   Component& c = *component;
   c.object_ = this;
+  // Added to an object on its way out: it goes with the object, unseen by searches.
+  c.destroying_ = destroying_;
   components_.push_back(std::move(component));
   ForgetLookups();
   engine_->Register(c);
@@ -228,6 +230,7 @@ SceneObject& Engine::CreateObject(std::string name, SceneObject* parent) {
   SceneObject& ref = *object;
   if (parent) {
     object->parent_ = parent;
+    object->destroying_ = parent->destroying_;
     object->activeInHierarchy_ = parent->activeInHierarchy_;
     parent->children_.push_back(std::move(object));
     for (auto& c : parent->components_)
@@ -502,10 +505,11 @@ void Engine::FlushDestroys() {
 
 void Engine::DestroyNow(SceneObject& object) {
   // Children's destruction steps run before their parent's.
-  for (auto& child : object.children_)
-    DestroyNow(*child);
-  // By index: a destruction step may add a component to its dying object (a layout marking its
-  // rect dirty adds the rect again); that one is torn down too instead of staying registered.
+  // By index: a destruction step may add children or components to its dying object (a layout
+  // marking its rect dirty adds the rect again); they are torn down too instead of staying
+  // registered.
+  for (std::size_t i = 0; i < object.children_.size(); ++i)
+    DestroyNow(*object.children_[i]);
   for (std::size_t i = 0; i < object.components_.size(); ++i)
     TearDownComponent(*object.components_[i]);
   if (object.parent_ && object.parent_->destroying_) return;  // freed with its parent

@@ -93,9 +93,9 @@ TEST_F(EventManagerTest, EventsBeforeTheFirstFrameAreHeldBackAndDeliveredInOrder
   std::vector<std::string> early;
   bus.RegisterEventHandler("LevelLoading", Recorder(early));
   bus.SendEvent("LevelLoading");
-  bus.SendEvent("LevelLoadFinished", {true});  // no handler yet: dropped, not held back
+  bus.SendEvent("LevelLoadFinished", {true});  // no handler yet: held back all the same
   LevelData level{"x"};
-  bus.SendEvent("LevelCompleted", {&level});  // no handler yet either
+  bus.SendEvent("LevelCompleted", {&level});  // no handler by the first step: dropped then
   std::vector<std::string> late;
   bus.RegisterEventHandler("LevelLoading", Recorder(late));
   bus.RegisterEventHandler("LevelLoadFinished", Recorder(late));
@@ -104,7 +104,10 @@ TEST_F(EventManagerTest, EventsBeforeTheFirstFrameAreHeldBackAndDeliveredInOrder
   EXPECT_TRUE(late.empty());
   Step();
   EXPECT_EQ(early, std::vector<std::string>{"LevelLoading"});
-  EXPECT_EQ(late, (std::vector<std::string>{"LevelLoading", "LevelLoadFinished"}));
+  // A handler registered before the first step receives what was sent before it registered.
+  EXPECT_EQ(late,
+            (std::vector<std::string>{"LevelLoading", "LevelLoadFinished", "LevelLoadFinished"}));
+  EXPECT_TRUE(log.Texts(LogLevel::Error).empty());
   // From now on delivery is synchronous.
   bus.SendEvent("LevelLoading");
   EXPECT_EQ(early.size(), 2u);
@@ -142,6 +145,34 @@ TEST_F(EventManagerTest, AHandlerAddedDuringDeliveryRunsInTheSameDelivery) {
   });
   bus.SendEvent("LevelLoading");
   EXPECT_EQ(order, (std::vector<std::string>{"first", "added"}));
+}
+
+TEST_F(EventManagerTest, AHandlerThatUnregistersItselfDuringDeliveryLetsTheNextOneRun) {
+  Step();
+  std::vector<std::string> order;
+  GameEventManager::HandlerHandle self = 0, other = 0;
+  self = bus.RegisterEventHandler("LevelLoading", [&](const std::string&, const Payload&) {
+    order.push_back("self");
+    bus.UnRegisterEventHandler("LevelLoading", self);
+  });
+  bus.RegisterEventHandler("LevelLoading",
+                           [&](const std::string&, const Payload&) { order.push_back("next"); });
+  other = bus.RegisterEventHandler("LevelLoading", [&](const std::string&, const Payload&) {
+    order.push_back("leaves and sends");
+    bus.UnRegisterEventHandler("LevelLoading", other);
+    bus.SendEvent("LevelLoadFinished", {true});  // a nested delivery on another id
+  });
+  std::vector<std::string> last;
+  bus.RegisterEventHandler("LevelLoading", Recorder(last));
+  bus.RegisterEventHandler("LevelLoadFinished", Recorder(order));
+  bus.SendEvent("LevelLoading");
+  EXPECT_EQ(order,
+            (std::vector<std::string>{"self", "next", "leaves and sends", "LevelLoadFinished"}));
+  EXPECT_EQ(last, std::vector<std::string>{"LevelLoading"});
+  order.clear();
+  bus.SendEvent("LevelLoading");
+  EXPECT_EQ(order, std::vector<std::string>{"next"});
+  EXPECT_EQ(last.size(), 2u);
 }
 
 TEST(GameEventManagerStartUp, ABusReachedBeforeItsCreationStepChecksAndHoldsBackEvents) {

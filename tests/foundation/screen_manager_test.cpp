@@ -208,6 +208,30 @@ TEST_F(ScreenManagerTest, SwipesEnterAndLeaveOnTheSidesOfTheirDirection) {
   EXPECT_FALSE(screens[1]->IsVisible());
 }
 
+// Back during a hide whose kind differs from the show that overtakes it: the hide's animation must
+// neither hide the screen when it ends nor leave it off to the side.
+TEST_F(ScreenManagerTest, BackDuringAHideOfAnotherKindEndsVisibleInPlace) {
+  ui.SetScreenSize(1080, 1920);
+  using Type = Screen::TransitionInfo::Type;
+  for (auto [show, hide] :
+       {std::pair{Type::Fade, Type::Swipe}, std::pair{Type::Swipe, Type::Fade}}) {
+    SetAnimated(show, 0.5f);
+    for (Screen* screen : screens)
+      screen->hideTransition.animationType = hide;
+    manager->Home();
+    Step(4, 0.25);
+    manager->Show("library");
+    Step(1, 0.25);  // main is half way out
+    manager->Back();
+    Step(4, 0.25);
+    EXPECT_EQ(manager->CurrentScreenId(), "main");
+    EXPECT_TRUE(screens[0]->IsVisible()) << "show " << int(show) << ", hide " << int(hide);
+    EXPECT_EQ(Alpha(0), 1);
+    EXPECT_EQ(X(0), 0);
+    EXPECT_FALSE(screens[1]->IsVisible());
+  }
+}
+
 TEST_F(ScreenManagerTest, ImmediateHideIsInvisibleInTheSameFrame) {
   SetAnimated(Screen::TransitionInfo::Type::Fade, 0.5f);
   Step(2);

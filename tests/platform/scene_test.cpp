@@ -200,6 +200,29 @@ TEST_F(SceneModelTest, DestroyingOneComponentKeepsItsObject) {
   EXPECT_EQ(object.ComponentCount(), 1u);
 }
 
+// A teardown step that adds to its own object (a layout asking for a rect transform as it goes):
+// what it adds goes with the object, and the engine keeps no pointer to it.
+struct AddedLate : Component {};
+struct AddsWhileGoing : Component {
+  void OnDisable() override {
+    for (int i = 0; i < 8; ++i)  // enough to move the object's component list
+      Object().AddComponent<AddedLate>();
+    GetEngine().CreateObject("late child", &Object()).AddComponent<AddedLate>();
+  }
+};
+
+TEST_F(SceneModelTest, ComponentsAddedDuringTeardownGoWithTheirObject) {
+  SceneObject& parent = Create("parent");
+  Create("child", &parent).AddComponent<AddsWhileGoing>();
+  parent.AddComponent<AddsWhileGoing>();
+  Step();
+  engine.Destroy(parent);
+  Step();
+  EXPECT_EQ(engine.RootCount(), 0u);
+  EXPECT_TRUE(engine.FindAll<AddedLate>().empty());
+  Step(2);  // the engine walks its component list: nothing left of the object may be in it
+}
+
 TEST_F(SceneModelTest, NeverAwokenComponentsGetNoDestructionStep) {
   SceneObject& object = Create("object");
   object.SetActive(false);

@@ -16,8 +16,4 @@ namespace tintaro::sdl {
 std::unique_ptr<RenderDevice> CreateWindowDevice(SDL_Window* window, bool vsync,
                                                  std::string* error);
 
-// Turns premultiplied RGBA into straight alpha (uploads of premultiplied textures, so every
-// backend blends them alike).
-void UnpremultiplyInPlace(std::vector<std::uint8_t>& rgba);
-
 }  // namespace tintaro::sdl

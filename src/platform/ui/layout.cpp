@@ -129,11 +129,14 @@ void UISystem::RebuildLayout(RectTransform& root) {
 
 // LayoutElement.
 void LayoutElement::SetDirty() {
+  // A layout going away has nothing to rebuild (and RectT() would add a rect transform to it).
+  if (IsDestroying()) return;
   layout::MarkLayoutForRebuild(RectT());
 }
 
 // LayoutGroup.
 void LayoutGroup::SetDirty() {
+  if (IsDestroying()) return;
   layout::MarkLayoutForRebuild(RectT());
 }
 

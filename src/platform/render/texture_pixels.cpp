@@ -2,7 +2,6 @@
 #include <cstring>
 
 #include "platform/render.h"
-#include "platform/sdl/sdl_render_device.h"
 
 namespace tintaro {
 
@@ -19,7 +18,7 @@ PixelBuffer PixelsOf(const Texture& texture) {
   if (!source || texture.Width() <= 0 || texture.Height() <= 0) return {};
   PixelBuffer out(texture.Width(), texture.Height());
   std::memcpy(out.rgba.data(), source, out.rgba.size());
-  if (texture.Premultiplied()) sdl::UnpremultiplyInPlace(out.rgba);
+  if (texture.Premultiplied()) UnpremultiplyInPlace(out.rgba);
   return out;
 }
 
