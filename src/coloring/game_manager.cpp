@@ -47,6 +47,7 @@ void GameManager::ToggleLevelOrder() {
 
 void GameManager::UpdateLevelOrder() {
   allLevelsBuilt_ = true;
+  ++levelOrderVersion_;
   allLevels.clear();
   for (CategoryData& category : categories) {
     auto& levels = category.levels;
@@ -160,15 +161,25 @@ bool GameManager::TryColorRegion(int x, int y, int colorIndex, bool& levelComple
   levelCompleted = level->AllRegionsColored();
   if (!levelCompleted) return true;
 
-  if (awardedLevels.Add(id)) {
-    CurrencyManager* currencies = CurrencyManager::Instance();
-    if (awardHints) {
-      if (currencies) currencies->Give("hints", 1);
-      hintAwarded = true;
-    }
-    if (level->coinsToAward > 0) {
-      if (currencies) currencies->Give("coins", level->coinsToAward);
-      coinsAwarded = true;
+  if (!awardedLevels.Contains(id)) {
+    const bool owesHint = awardHints, owesCoins = level->coinsToAward > 0;
+    CurrencyManager* currencies = (owesHint || owesCoins) && CurrencyManager::Exists()
+                                      ? CurrencyManager::Instance()
+                                      : nullptr;
+    if ((owesHint || owesCoins) && !currencies) {
+      // Nothing was paid, so nothing is reported as paid; the level stays unawarded and a later
+      // completion (after a restart) pays it.
+      Log::Error("[GameManager] No currency manager: the award for level " + id + " is not paid.");
+    } else {
+      awardedLevels.Add(id);
+      if (owesHint) {
+        currencies->Give("hints", 1);
+        hintAwarded = true;
+      }
+      if (owesCoins) {
+        currencies->Give("coins", level->coinsToAward);
+        coinsAwarded = true;
+      }
     }
   }
   record.isCompleted = true;

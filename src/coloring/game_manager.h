@@ -50,6 +50,9 @@ class GameManager : public SaveableManager<GameManager>, public ILevelProgressSt
   const std::vector<LevelData*>& AllLevels();
   // Flips isLevelsReversed and orders the categories again.
   void ToggleLevelOrder();
+  // Grows each time the level lists are put in order (they are reordered in place), so views
+  // holding a copy of a list can tell that it changed.
+  std::uint64_t LevelOrderVersion() const { return levelOrderVersion_; }
 
   // Playing.
   // The level being played, or null.
@@ -105,6 +108,7 @@ class GameManager : public SaveableManager<GameManager>, public ILevelProgressSt
   using RecordMap = std::unordered_map<std::string, StoredRecord>;
 
   void UpdateLevelOrder();
+  std::uint64_t levelOrderVersion_ = 0;
   void OnLevelLoaded(const std::string& levelId, bool success);
   void DeleteLevelSaveData(LevelData& levelData);
   void UnlockLevel(LevelData& levelData);

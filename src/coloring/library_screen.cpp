@@ -70,7 +70,14 @@ void LibraryScreen::OnShowing() {
 }
 
 void LibraryScreen::Update() {
-  if (InitializeFT) return;
+  if (InitializeFT) {
+    // The game manager reorders its lists in place (ToggleLevelOrder); the grid holds a copy of
+    // the shown tab's list, which is refilled in the new order.
+    GameManager* gameManager = ReadyGameManager();
+    if (gameManager && levelListHandler && gameManager->LevelOrderVersion() != shownLevelOrder)
+      DisplayCategory(activeCategoryIndex);
+    return;
+  }
   if (!ReadyGameManager()) {
     Log::Warning(kNotReadyWarning);
     return;
@@ -162,6 +169,8 @@ void LibraryScreen::DisplayCategory(int index) {
   if (!categoryLevelDataCache) return;
   auto found = categoryLevelDataCache->find(index);
   if (found == categoryLevelDataCache->end()) return;
+  if (GameManager* gameManager = ReadyGameManager())
+    shownLevelOrder = gameManager->LevelOrderVersion();
   if (levelListHandler) {
     levelListHandler->UpdateDataObjects(found->second.Levels());
     return;

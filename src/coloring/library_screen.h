@@ -4,6 +4,7 @@
 // step checks that it can be reached and shows the retry button when it cannot. Main thread only.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
@@ -50,6 +51,8 @@ class LibraryScreen : public Screen {
   std::vector<CategoryListItem*> activeCategoryListItems;
   std::optional<std::map<int, CategoryLevels>> categoryLevelDataCache;
   int activeCategoryIndex = 0;
+  // The game manager's level order the grid was filled with.
+  std::uint64_t shownLevelOrder = 0;
 
   // Screen.
   void Initialize() override;

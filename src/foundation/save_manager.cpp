@@ -261,6 +261,10 @@ void SaveableObject::Register() {
   if (SaveManager* saveManager = SaveManager::Instance()) saveManager->Register(*this);
 }
 
+SaveableObject::~SaveableObject() {
+  if (SaveManager::Exists()) SaveManager::Instance()->Forget(*this);
+}
+
 void SaveableObject::Destroy() {
   if (SaveManager::Exists()) SaveManager::Instance()->Unregister(*this);
 }

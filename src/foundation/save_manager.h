@@ -56,6 +56,8 @@ class SaveManager : public SingletonComponent<SaveManager> {
   void Register(ISaveable& saveable);
   // Saves the section (in one transaction with the other registered ones), then forgets it.
   void Unregister(ISaveable& saveable);
+  // Takes the section out of the list without saving it (it is being deleted).
+  void Forget(ISaveable& saveable) { std::erase(saveables_, &saveable); }
 
   // Saving. Save() writes every section as one transaction and restarts the interval, so a failed
   // save is tried again on the next interval; Save(s) writes one section and answers whether its
@@ -138,6 +140,13 @@ class SaveableManager : public SingletonComponent<T>, public ISaveable {
 // A save section that is not a scene manager.
 class SaveableObject : public ISaveable {
  public:
+  SaveableObject() = default;
+  SaveableObject(const SaveableObject&) = delete;
+  SaveableObject& operator=(const SaveableObject&) = delete;
+  // A section deleted without Destroy() leaves the save list unsaved (its data is gone by now),
+  // so the manager never reaches it again.
+  ~SaveableObject() override;
+
   bool ShouldSave() const override { return shouldSave; }
   void SetShouldSave(bool value) override { shouldSave = value; }
   virtual int SaveVersion() const = 0;

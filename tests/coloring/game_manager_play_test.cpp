@@ -179,6 +179,32 @@ TEST_F(GameManagerPlayTest, FirstCompletionPaysAHintThenCoinsAndARestartedComple
             (Strings{"LevelLoadFinished:true", "LevelPlayed:L1", "LevelCompleted:L1"}));
 }
 
+TEST_F(GameManagerPlayTest, CompletionWithoutACurrencyManagerReportsNoAward) {
+  game->LevelSelected(l1);
+  WaitForContent(engine, scene);
+  engine.Destroy(*scene.currencies);
+  Step();
+  TapResult last = ColorAll();
+  EXPECT_TRUE(last.colored && last.completed);
+  EXPECT_FALSE(last.hint);
+  EXPECT_FALSE(last.coins);
+  EXPECT_EQ(log.Count(LogLevel::Error,
+                      "[GameManager] No currency manager: the award for level L1 is not paid."),
+            1);
+  // Unpaid, so a completion after a restart still pays.
+  {
+    Engine::BuildScope build(engine);
+    engine.CreateObject("currencies").AddComponent<CurrencyManager>().currencyInfos = {
+        {"coins", 0, {}}, {"hints", 0, {}}};
+  }
+  Step();
+  game->LevelSelected(l1);
+  AnswerPopup(scene, "restart");
+  WaitForContent(engine, scene);
+  last = ColorAll();
+  EXPECT_TRUE(last.completed && last.hint && last.coins);
+}
+
 TEST_F(GameManagerPlayTest, PopupAnswersForAStartedLevel) {
   game->LevelSelected(l1);
   WaitForContent(engine, scene);

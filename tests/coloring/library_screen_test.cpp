@@ -1,5 +1,7 @@
 // The library screen on a headless scene: tabs, the thumbnail grid with its load references and
 // badges, offline behaviour and the reload of the scene.
+#include <algorithm>
+
 #include "coloring/category_list_item.h"
 #include "coloring/picture_creator.h"
 #include "coloring/picture_image.h"
@@ -85,6 +87,32 @@ TEST_F(LibraryScreenTest, TappingTheSelectedTabDoesNothingAndAnotherSwapsTheList
   screen.activeCategoryListItems[0]->Click();
   EXPECT_EQ(screen.levelListHandler->DataObjects(), gameManager->AllLevels());
   EXPECT_EQ(screen.levelListHandler->DataObjects().size(), 34u);
+}
+
+TEST_F(LibraryScreenTest, ToggledLevelOrderReachesTheShownTabAndTheOthers) {
+  AddLevels(0, "a", 5);
+  AddLevels(1, "b", 3);
+  LibraryScreen& screen = MakeLibrary();
+  Step();
+  auto reversed = [](std::vector<LevelData*> levels) {
+    std::reverse(levels.begin(), levels.end());
+    return levels;
+  };
+  // The first category's tab shows at start.
+  const std::vector<LevelData*> first = Pointers(gameManager->categories[0].levels);
+  ASSERT_EQ(screen.levelListHandler->DataObjects(), first);
+  gameManager->ToggleLevelOrder();
+  Step();
+  EXPECT_EQ(screen.levelListHandler->DataObjects(), reversed(first));
+
+  const std::vector<LevelData*> second = Pointers(gameManager->categories[1].levels);
+  screen.activeCategoryListItems[2]->Click();
+  Step();
+  EXPECT_EQ(screen.levelListHandler->DataObjects(), second);
+  gameManager->ToggleLevelOrder();  // back to id order, while this tab shows
+  Step();
+  EXPECT_EQ(screen.levelListHandler->DataObjects(), reversed(second));
+  EXPECT_EQ(screen.levelListHandler->DataObjects(), Pointers(gameManager->categories[1].levels));
 }
 
 TEST_F(LibraryScreenTest, BadgesShowLockedWithPriceStartedAndCompleted) {

@@ -437,6 +437,18 @@ TEST_F(SaveManagerTest, PlainSaveableObjectRegistersAndSavesOnDestroy) {
   EXPECT_EQ(ReadText(SectionPath("plain")), R"({"v":1})");
 }
 
+TEST_F(SaveManagerTest, DeletedSaveableObjectLeavesTheSaveList) {
+  SaveManager& manager = AddSaveManager(false);
+  {
+    PlainSaveable plain;
+    plain.Register();
+    ASSERT_EQ(manager.Saveables().size(), 1u);
+  }  // deleted without Destroy()
+  EXPECT_TRUE(manager.Saveables().empty());
+  manager.Save();  // would call into the deleted section
+  EXPECT_FALSE(fs::exists(SectionPath("plain")));
+}
+
 TEST_F(SaveManagerTest, LeftoverTemporaryFilesOfAKilledWriteAreRemovedOnLoad) {
   fs::create_directories(dataFolder.Path() / "SaveFiles");
   std::ofstream(SectionPath("test_section").string() + ".tmp-abc123") << "{\"a\":";
