@@ -126,6 +126,8 @@ const char* ErrorName(int code) {
       return "InvalidPassword";
     case kBackendNotSignedIn:
       return "NotSignedIn";
+    case kBackendProgressConflict:
+      return "ProgressConflict";
     case kBackendTooManyRequests:
       return "TooManyRequests";
     default:

@@ -68,6 +68,11 @@ class AccountService {
   Outcome Leaderboard(const std::string& authorization, const std::string& statistic,
                       const std::string& top);
   Outcome Logout(const std::string& authorization);
+  // The account's progress document and its generation (0 and {} when none is stored).
+  Outcome Progress(const std::string& authorization);
+  // Stores {"generation": expected, "document": {...}} only when `expected` is the stored
+  // generation; otherwise a conflict that carries the current generation (progress_store.cpp).
+  Outcome PutProgress(const std::string& authorization, const nlohmann::json& body);
 
   // Deletes what can no longer matter: expired sessions, ended throttling windows and failure
   // counts. Any process may run it at any time; the server runs it every few minutes. Returns

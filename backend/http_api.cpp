@@ -2,6 +2,7 @@
 
 #include <httplib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -21,6 +22,7 @@ int HttpStatus(int code) {
     case kBackendAccountNotFound:
       return 404;
     case kBackendEmailAddressNotAvailable:
+    case kBackendProgressConflict:
       return 409;
     case kBackendInvalidPassword:
     case kBackendNotSignedIn:
@@ -34,10 +36,13 @@ int HttpStatus(int code) {
 
 void Answer(httplib::Response& response, const Outcome& outcome) {
   response.status = HttpStatus(outcome.code);
-  json body = outcome.Ok() ? outcome.data
-                           : json{{"code", outcome.code},
-                                  {"error", ErrorName(outcome.code)},
-                                  {"message", outcome.message}};
+  json body = outcome.data;
+  if (!outcome.Ok()) {
+    // A failure may carry members of its own (the current generation of a conflict).
+    body["code"] = outcome.code;
+    body["error"] = ErrorName(outcome.code);
+    body["message"] = outcome.message;
+  }
   if (outcome.code == kBackendTooManyRequests)
     response.set_header("Retry-After", std::to_string(outcome.retryAfterSeconds));
   response.set_content(body.dump(), "application/json");
@@ -50,7 +55,8 @@ HttpApi::HttpApi(AccountService& service, HttpSettings settings)
       settings_(std::move(settings)),
       server_(std::make_unique<httplib::Server>()) {
   httplib::Server& server = *server_;
-  server.set_payload_max_length(settings_.maxBodyBytes);
+  // The library bounds every body by the largest route's limit; each route checks its own.
+  server.set_payload_max_length(std::max(settings_.maxBodyBytes, settings_.maxProgressBytes));
   server.set_read_timeout(10);
   // Small JSON answers: do not let Nagle's algorithm hold them back for the client's ACK.
   server.set_tcp_nodelay(true);
@@ -69,10 +75,16 @@ HttpApi::HttpApi(AccountService& service, HttpSettings settings)
     return request.remote_addr;
   };
   // Checks the title and parses the body; answers 1000 itself when either is wrong.
-  auto withBody = [this](auto operation) {
-    return [this, operation](const httplib::Request& request, httplib::Response& response) {
+  auto withBody = [this](auto operation, std::size_t limit = 0) {
+    if (limit == 0) limit = settings_.maxBodyBytes;
+    return [this, operation, limit](const httplib::Request& request, httplib::Response& response) {
       if (!settings_.titleId.empty() && request.get_header_value("X-Title-Id") != settings_.titleId)
         return Answer(response, Outcome::Fail(kBackendInvalidParameters, "Unknown title id"));
+      if (request.body.size() > limit) {
+        Answer(response, Outcome::Fail(kBackendInvalidParameters, "The request body is too large"));
+        response.status = 413;
+        return;
+      }
       json body = json::parse(request.body, nullptr, false);
       if (body.is_discarded() || !body.is_object())
         return Answer(response,
@@ -117,6 +129,14 @@ HttpApi::HttpApi(AccountService& service, HttpSettings settings)
                return service_.Leaderboard(bearer(request), request.get_param_value("statistic"),
                                            request.get_param_value("top"));
              }));
+  server.Get("/v1/progress", withoutBody([this, bearer](const auto& request) {
+               return service_.Progress(bearer(request));
+             }));
+  server.Put("/v1/progress", withBody(
+                                 [this, bearer](const auto& request, const json& body) {
+                                   return service_.PutProgress(bearer(request), body);
+                                 },
+                                 settings_.maxProgressBytes));
   server.Post("/v1/logout", withoutBody([this, bearer](const auto& request) {
                 return service_.Logout(bearer(request));
               }));

@@ -19,6 +19,8 @@ struct HttpSettings {
   // When not empty, requests must carry this value in "X-Title-Id".
   std::string titleId;
   std::size_t maxBodyBytes = 16 * 1024;
+  // The progress upload alone may be larger: a whole save's worth of coloured regions.
+  std::size_t maxProgressBytes = 1024 * 1024;
   // Take the client address from the last X-Forwarded-For entry (only behind a trusted proxy).
   bool trustForwardedFor = false;
   // Log one line per request (method, path, status, code, time). Never bodies or headers.

@@ -50,6 +50,16 @@ std::vector<Migration> Migrations() {
            " window_start BIGINT NOT NULL,"
            " hits BIGINT NOT NULL)",
        }},
+      {2,
+       "progress documents",
+       {
+           // One document per account; every stored upload moves the generation by one.
+           "CREATE TABLE progress ("
+           " player_id TEXT PRIMARY KEY REFERENCES accounts (player_id) ON DELETE CASCADE,"
+           " generation BIGINT NOT NULL,"
+           " document TEXT NOT NULL,"
+           " updated_at BIGINT NOT NULL)",
+       }},
   };
 }
 

@@ -12,6 +12,8 @@ enum BackendErrorCode : int {
   kBackendEmailAddressNotAvailable = 1006,
   kBackendInvalidPassword = 1008,
   kBackendNotSignedIn = 1010,
+  // A conditional progress upload named a generation that is no longer the stored one.
+  kBackendProgressConflict = 1020,
   kBackendTooManyRequests = 1199,
   kBackendServerFault = 1500,
   // The client's own: no answer (refused, unreachable, timed out), or an answer that is not

@@ -40,6 +40,13 @@ Reply BackendCaller::Post(const std::string& path, const std::string& body,
   return ToReply(client_.Post(path, headers, body, "application/json"));
 }
 
+Reply BackendCaller::Put(const std::string& path, const std::string& body,
+                         const std::string& token) {
+  httplib::Headers headers;
+  if (!token.empty()) headers.emplace("Authorization", "Bearer " + token);
+  return ToReply(client_.Put(path, headers, body, "application/json"));
+}
+
 Reply BackendCaller::Get(const std::string& path, const std::string& token) {
   httplib::Headers headers;
   if (!token.empty()) headers.emplace("Authorization", "Bearer " + token);

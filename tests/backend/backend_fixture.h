@@ -41,6 +41,10 @@ class BackendCaller {
     return Post(path, body.dump(), token);
   }
   Reply Get(const std::string& path, const std::string& token = "");
+  Reply Put(const std::string& path, const std::string& body, const std::string& token = "");
+  Reply Put(const std::string& path, const nlohmann::json& body, const std::string& token = "") {
+    return Put(path, body.dump(), token);
+  }
 
   // Shortcuts that expect success and answer the session token.
   std::string Register(const std::string& email, const std::string& password,
