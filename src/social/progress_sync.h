@@ -1,0 +1,73 @@
+// The progress document kept on the player's account, and the merge of two of them. The document
+// is its own versioned JSON, apart from the local save files. Every part merges so that no work
+// is lost and no coins are minted: merging is commutative for everything but the My Works order,
+// associative and idempotent, so devices may merge in any order, any number of times.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace tintaro {
+
+struct SyncLevel {
+  std::set<int> coloredRegions;  // a region once coloured stays coloured
+  bool completed = false;        // kept once true
+  bool unlocked = false;         // kept once true
+  // The most any one device reports; hints themselves are paid from the hint currency's counters.
+  std::int64_t hintsUsed = 0;
+  friend bool operator==(const SyncLevel&, const SyncLevel&) = default;
+};
+
+// One device's lifetime totals of one currency. They only grow, so the larger of two reports of
+// the same device is the newer one.
+struct DeviceCounters {
+  std::int64_t earned = 0;
+  std::int64_t spent = 0;
+  friend bool operator==(const DeviceCounters&, const DeviceCounters&) = default;
+};
+
+// A level's completion award, paid once over all devices.
+struct SyncAward {
+  std::string currency;
+  std::int64_t amount = 0;
+  friend bool operator==(const SyncAward&, const SyncAward&) = default;
+};
+
+struct SyncDocument {
+  static constexpr int kVersion = 1;
+
+  std::map<std::string, SyncLevel> levels;
+  std::map<std::string, SyncAward> awards;  // by level id
+  std::vector<std::string> myWorks;         // level ids, first shown first
+  // currency -> device id -> counters
+  std::map<std::string, std::map<std::string, DeviceCounters>> currencies;
+
+  // {"version": 1, "levels": {...}, "awards": {...}, "myWorks": [...], "currencies": {...}}
+  std::string ToJson() const;
+  // None (with the reason) when the text is not a document of a version this build reads. An
+  // empty object, the server's answer for an account without progress, is an empty document.
+  static std::optional<SyncDocument> FromJson(const std::string& text, std::string* error);
+
+  // Counts `amount` earned or spent by `device`.
+  void Earn(const std::string& currency, const std::string& device, std::int64_t amount);
+  void Spend(const std::string& currency, const std::string& device, std::int64_t amount);
+  // Records a level's award; false when some device was paid for the level already.
+  bool PayAward(const std::string& levelId, const std::string& currency, std::int64_t amount);
+
+  // starting + every device's earnings + awards - every device's spending. Devices that spent the
+  // same coins offline are all counted, so the sum can fall below zero: the balance shown is then
+  // 0 and the debt stays in the counters, paid off by later earnings rather than forgiven.
+  std::int64_t Balance(const std::string& currency, std::int64_t starting) const;
+
+  friend bool operator==(const SyncDocument&, const SyncDocument&) = default;
+};
+
+// The merge of `local` and `remote`. My Works keeps the local order, then the remote's other
+// levels in their order (a level is never dropped by a merge).
+SyncDocument MergeProgress(const SyncDocument& local, const SyncDocument& remote);
+
+}  // namespace tintaro

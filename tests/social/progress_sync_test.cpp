@@ -1,0 +1,155 @@
+// Merging two devices' progress documents: nothing done is lost and no coins are minted.
+#include "social/progress_sync.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace tintaro {
+namespace {
+
+constexpr std::int64_t kStart = 100;
+
+SyncDocument Colored(const std::string& level, std::set<int> regions) {
+  SyncDocument document;
+  document.levels[level].coloredRegions = std::move(regions);
+  return document;
+}
+
+TEST(ProgressSync, MergeCasesKeepAllWorkAndNeverMintCoins) {
+  struct Case {
+    const char* what;
+    std::function<void(SyncDocument&)> deviceA, deviceB;
+    std::function<void(const SyncDocument&)> check;
+  } cases[] = {
+      {"two devices colour different regions of one level",
+       [](SyncDocument& d) {
+         d = Colored("rose", {1, 2});
+       },
+       [](SyncDocument& d) {
+         d = Colored("rose", {2, 7});
+       },
+       [](const SyncDocument& m) {
+         EXPECT_EQ(m.levels.at("rose").coloredRegions, (std::set<int>{1, 2, 7}));
+       }},
+      {"completed and unlocked stay true, hints used is the larger report",
+       [](SyncDocument& d) {
+         d.levels["rose"].completed = true;
+         d.levels["rose"].hintsUsed = 2;
+       },
+       [](SyncDocument& d) {
+         d.levels["rose"].unlocked = true;
+         d.levels["rose"].hintsUsed = 3;
+       },
+       [](const SyncDocument& m) {
+         EXPECT_TRUE(m.levels.at("rose").completed);
+         EXPECT_TRUE(m.levels.at("rose").unlocked);
+         EXPECT_EQ(m.levels.at("rose").hintsUsed, 3);
+       }},
+      {"both devices spend offline: both spends count",
+       [](SyncDocument& d) {
+         d.Earn("coins", "a", 50);
+         d.Spend("coins", "a", 30);
+       },
+       [](SyncDocument& d) { d.Spend("coins", "b", 40); },
+       [](const SyncDocument& m) { EXPECT_EQ(m.Balance("coins", kStart), kStart + 50 - 70); }},
+      {"spending more than was ever earned shows 0 and keeps the debt",
+       [](SyncDocument& d) { d.Spend("coins", "a", 90); },
+       [](SyncDocument& d) { d.Spend("coins", "b", 90); },
+       [](const SyncDocument& m) {
+         EXPECT_EQ(m.Balance("coins", kStart), 0);
+         SyncDocument later = m;
+         later.Earn("coins", "a", 50);  // pays off 50 of the 80 owed: still nothing to spend
+         EXPECT_EQ(later.Balance("coins", kStart), 0);
+       }},
+      {"a level completed on both devices pays its award once",
+       [](SyncDocument& d) {
+         d.levels["rose"].completed = true;
+         d.PayAward("rose", "coins", 20);
+       },
+       [](SyncDocument& d) {
+         d.levels["rose"].completed = true;
+         d.PayAward("rose", "coins", 20);
+       },
+       [](const SyncDocument& m) { EXPECT_EQ(m.Balance("coins", kStart), kStart + 20); }},
+      {"currencies are counted apart", [](SyncDocument& d) { d.Earn("hints", "a", 3); },
+       [](SyncDocument& d) { d.Spend("coins", "b", 10); },
+       [](const SyncDocument& m) {
+         EXPECT_EQ(m.Balance("hints", 0), 3);
+         EXPECT_EQ(m.Balance("coins", kStart), kStart - 10);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SyncDocument a, b;
+    c.deviceA(a);
+    c.deviceB(b);
+    SyncDocument ab = MergeProgress(a, b);
+    c.check(ab);
+    c.check(MergeProgress(b, a));
+    // Merging again, or with an older copy of either side, changes nothing.
+    EXPECT_EQ(MergeProgress(ab, ab), ab);
+    EXPECT_EQ(MergeProgress(ab, a), ab);
+    EXPECT_EQ(MergeProgress(b, ab).Balance("coins", kStart), ab.Balance("coins", kStart));
+  }
+}
+
+TEST(ProgressSync, ADeviceThatSyncedBeforeIsNotCountedTwice) {
+  SyncDocument phone;
+  phone.Earn("coins", "phone", 40);
+  SyncDocument server = MergeProgress(SyncDocument{}, phone);
+  // The phone goes on offline; its newer totals replace, not add to, the ones it uploaded.
+  phone.Earn("coins", "phone", 10);
+  phone.Spend("coins", "phone", 5);
+  SyncDocument merged = MergeProgress(phone, server);
+  EXPECT_EQ(merged.Balance("coins", kStart), kStart + 45);
+}
+
+TEST(ProgressSync, MyWorksKeepsTheLocalOrderAndAddsTheOtherDevicesLevels) {
+  SyncDocument local, remote;
+  local.myWorks = {"b", "a"};
+  remote.myWorks = {"a", "c", "b"};
+  EXPECT_EQ(MergeProgress(local, remote).myWorks, (std::vector<std::string>{"b", "a", "c"}));
+}
+
+TEST(ProgressSync, DocumentsSurviveTheirJsonForm) {
+  SyncDocument document = Colored("rose", {3, 1});
+  document.levels["rose"].completed = true;
+  document.levels["tulip"].unlocked = true;
+  document.levels["tulip"].hintsUsed = 4;
+  document.PayAward("rose", "coins", 25);
+  document.myWorks = {"rose", "tulip"};
+  document.Earn("coins", "a", 7);
+  document.Spend("hints", "b", 2);
+  std::string error;
+  std::optional<SyncDocument> back = SyncDocument::FromJson(document.ToJson(), &error);
+  ASSERT_TRUE(back) << error;
+  EXPECT_EQ(*back, document);
+}
+
+TEST(ProgressSync, DamagedOrNewerDocumentsAreRefusedWithAReason) {
+  const char* refused[] = {
+      "[1, 2]",
+      "{\"levels\": {}}",
+      "{\"version\": 2}",
+      "{\"version\": 1, \"levels\": {\"rose\": {\"colored\": [-1]}}}",
+      "{\"version\": 1, \"levels\": {\"rose\": {\"completed\": 1}}}",
+      "{\"version\": 1, \"currencies\": {\"coins\": {\"a\": {\"earned\": -5}}}}",
+      "{\"version\": 1, \"awards\": {\"rose\": {\"amount\": 5}}}",
+      "{\"version\": 1, \"myWorks\": [3]}",
+      "{\"version\": 1, \"levels\": ",
+  };
+  for (const char* text : refused) {
+    std::string error;
+    EXPECT_FALSE(SyncDocument::FromJson(text, &error)) << text;
+    EXPECT_FALSE(error.empty()) << text;
+  }
+  // The server's answer for an account with no progress yet.
+  std::string error;
+  std::optional<SyncDocument> empty = SyncDocument::FromJson("{}", &error);
+  ASSERT_TRUE(empty);
+  EXPECT_EQ(*empty, SyncDocument{});
+}
+
+}  // namespace
+}  // namespace tintaro
