@@ -12,6 +12,8 @@ using nlohmann::json;
 
 // The largest answer the backend gives is a leaderboard of 100 rows.
 constexpr std::int64_t kMaxAnswerBytes = 256 * 1024;
+// The server takes progress documents of up to 1 MiB; the answer wraps one.
+constexpr std::int64_t kMaxProgressAnswerBytes = 2 * 1024 * 1024;
 
 BackendError BadAnswer(const std::string& what) {
   return {kBackendBadAnswer, "The game backend gave an answer that cannot be read: " + what};
@@ -71,7 +73,7 @@ BackendClient::~BackendClient() {
 }
 
 void BackendClient::Send(HttpMethod method, const std::string& path, std::string body,
-                         bool withSession, Answer ok, Failure failed) {
+                         bool withSession, Answer ok, Failure failed, std::int64_t maxAnswerBytes) {
   HttpRequest request;
   request.method = method;
   std::string base = settings_.serverUrl;
@@ -80,14 +82,14 @@ void BackendClient::Send(HttpMethod method, const std::string& path, std::string
   request.url = base + path;
   if (!settings_.titleId.empty()) request.headers.push_back("X-Title-Id: " + settings_.titleId);
   if (withSession) request.bearerToken = sessionToken_;
-  if (method == HttpMethod::Post) {
+  if (method == HttpMethod::Post || method == HttpMethod::Put) {
     request.body = body.empty() ? "{}" : std::move(body);
     request.contentType = "application/json";
   }
   request.connectTimeout = settings_.timeout;
   request.stallTimeout = settings_.timeout;
   request.totalTimeout = settings_.timeout;
-  request.maxBodyBytes = kMaxAnswerBytes;
+  request.maxBodyBytes = maxAnswerBytes > 0 ? maxAnswerBytes : kMaxAnswerBytes;
   // The id is known only after Send returns; the callback runs later, from Poll.
   auto id = std::make_shared<HttpClient::RequestId>(0);
   *id = http_.Send(std::move(request), [this, id, ok = std::move(ok),
@@ -185,6 +187,39 @@ void BackendClient::GetPlayerStatistics(
           if (entry.is_object())
             statistics.push_back({Text(entry, "name"), ClampedInt(entry.value("value", json()))});
         ok(statistics);
+      },
+      failed);
+}
+
+void BackendClient::GetProgress(std::function<void(const BackendProgress&)> ok, Failure failed) {
+  Send(
+      HttpMethod::Get, "/v1/progress", {}, true,
+      [ok = std::move(ok), failed](const std::string& answer) {
+        json reply = json::parse(answer);
+        auto generation = reply.find("generation");
+        auto document = reply.find("document");
+        if (generation == reply.end() || !generation->is_number_integer() ||
+            document == reply.end() || !document->is_object())
+          return failed(BadAnswer("no progress document"));
+        ok(BackendProgress{generation->get<std::int64_t>(), document->dump()});
+      },
+      failed, kMaxProgressAnswerBytes);
+}
+
+void BackendClient::PutProgress(const std::string& document, std::int64_t generation,
+                                std::function<void(std::int64_t)> ok, Failure failed) {
+  // A document that is not JSON goes as null, so the server's refusal reports it like any other.
+  json body = {{"generation", generation},
+               {"document", json::parse(document, nullptr, false, true)}};
+  if (body["document"].is_discarded()) body["document"] = nullptr;
+  Send(
+      HttpMethod::Put, "/v1/progress", body.dump(), true,
+      [ok = std::move(ok), failed](const std::string& answer) {
+        json reply = json::parse(answer);
+        auto stored = reply.find("generation");
+        if (stored == reply.end() || !stored->is_number_integer())
+          return failed(BadAnswer("no generation"));
+        ok(stored->get<std::int64_t>());
       },
       failed);
 }

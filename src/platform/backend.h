@@ -5,6 +5,7 @@
 // client's Poll().
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -53,6 +54,13 @@ struct BackendLeaderboard {
   std::optional<BackendLeaderboardEntry> self;
 };
 
+// The account's progress document (JSON object text) and its generation; 0 and "{}" when the
+// account has none yet.
+struct BackendProgress {
+  std::int64_t generation = 0;
+  std::string document = "{}";
+};
+
 // 16 random bytes from the system's generator, as hex: an installation's device secret. Empty when
 // the system gives no randomness.
 std::string NewDeviceSecret();
@@ -93,6 +101,11 @@ class BackendClient {
                            Failure failed);
   void GetLeaderboard(const std::string& statisticName, int top,
                       std::function<void(const BackendLeaderboard&)> ok, Failure failed);
+  void GetProgress(std::function<void(const BackendProgress&)> ok, Failure failed);
+  // Uploads `document` as merged from `generation`; `ok` gets the new generation. Fails with
+  // kBackendProgressConflict when another device uploaded meanwhile: download, merge, upload again.
+  void PutProgress(const std::string& document, std::int64_t generation,
+                   std::function<void(std::int64_t generation)> ok, Failure failed);
   // Revokes the session on the server and forgets it here.
   void Logout(Success ok, Failure failed);
   // Forgets the session without telling the server.
@@ -100,8 +113,9 @@ class BackendClient {
 
  private:
   using Answer = std::function<void(const std::string& body)>;
+  // `maxAnswerBytes` 0: the bound of the small answers.
   void Send(HttpMethod method, const std::string& path, std::string body, bool withSession,
-            Answer ok, Failure failed);
+            Answer ok, Failure failed, std::int64_t maxAnswerBytes = 0);
   void SignIn(const std::string& path, std::string body, Success ok, Failure failed);
 
   HttpClient& http_;

@@ -6,6 +6,7 @@
 #include <httplib.h>
 
 #include "account_fixture.h"
+#include "social/progress_sync.h"
 
 namespace tintaro::testing {
 namespace {
@@ -99,6 +100,66 @@ TEST_F(BackendClientTest, NoServerOrAServerThatIsNotTheBackendIsAFailureOfOurs) 
   }
   other.stop();
   thread.join();
+}
+
+TEST_F(BackendClientTest, AStaleProgressUploadIsRefusedThenMergedAndStoredWithBothDevicesWork) {
+  using Done = BackendClient::Success;
+  ASSERT_FALSE(Run<Done>(
+      [&](Done ok, BackendClient::Failure failed) {
+        client->RegisterUser("ann@example.com", "secret-1", "Ann", ok, failed);
+      },
+      [] {}));
+  using Read = std::function<void(const BackendProgress&)>;
+  using Stored = std::function<void(std::int64_t)>;
+  auto download = [&] {
+    BackendProgress progress;
+    EXPECT_FALSE(
+        Run<Read>([&](Read ok, BackendClient::Failure failed) { client->GetProgress(ok, failed); },
+                  [&](const BackendProgress& p) { progress = p; }));
+    return progress;
+  };
+  auto upload = [&](const SyncDocument& document, std::int64_t generation, std::int64_t* stored) {
+    return Run<Stored>(
+        [&](Stored ok, BackendClient::Failure failed) {
+          client->PutProgress(document.ToJson(), generation, ok, failed);
+        },
+        [&](std::int64_t g) { *stored = g; });
+  };
+  BackendProgress start = download();
+  EXPECT_EQ(start.generation, 0);
+  EXPECT_EQ(start.document, "{}");
+
+  // This device coloured regions 1 and 2 and spent 30 coins while another device, from the
+  // same generation 0, coloured region 9, completed the level and was paid its award.
+  SyncDocument mine;
+  mine.levels["rose"].coloredRegions = {1, 2};
+  mine.Spend("coins", "phone", 30);
+  SyncDocument theirs;
+  theirs.levels["rose"].coloredRegions = {9};
+  theirs.levels["rose"].completed = true;
+  theirs.PayAward("rose", "coins", 20);
+  theirs.Spend("coins", "tablet", 50);
+  std::int64_t stored = 0;
+  ASSERT_FALSE(upload(theirs, 0, &stored));
+  ASSERT_EQ(stored, 1);
+
+  std::optional<BackendError> stale = upload(mine, 0, &stored);
+  ASSERT_TRUE(stale);
+  EXPECT_EQ(stale->error, kBackendProgressConflict);
+
+  BackendProgress current = download();
+  std::string error;
+  std::optional<SyncDocument> remote = SyncDocument::FromJson(current.document, &error);
+  ASSERT_TRUE(remote) << error;
+  SyncDocument merged = MergeProgress(mine, *remote);
+  ASSERT_FALSE(upload(merged, current.generation, &stored));
+  EXPECT_EQ(stored, 2);
+
+  std::optional<SyncDocument> final = SyncDocument::FromJson(download().document, &error);
+  ASSERT_TRUE(final) << error;
+  EXPECT_EQ(final->levels.at("rose").coloredRegions, (std::set<int>{1, 2, 9}));
+  EXPECT_TRUE(final->levels.at("rose").completed);
+  EXPECT_EQ(final->Balance("coins", 100), 100 + 20 - 30 - 50);
 }
 
 }  // namespace
