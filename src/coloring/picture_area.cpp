@@ -230,10 +230,12 @@ void PictureArea::OnPictureAreaClicked(Vec2 screenPosition) {
 }
 
 void PictureArea::OnPictureAreaZoomed(Vec2) {
-  UpdateColorNumbersText();
+  // A zoom step that leaves the threshold where it was (beyond the band in which numbers appear,
+  // at the highest zoom) shows the same numbers: no rebuild of the overlay.
+  UpdateColorNumbersText(/*onlyIfChanged=*/true);
 }
 
-void PictureArea::UpdateColorNumbersText() {
+void PictureArea::UpdateColorNumbersText(bool onlyIfChanged) {
   if (!pictureScrollArea || !colorNumbersText) return;
   const float minZoom = pictureScrollArea->minZoom;
   const float range = pictureScrollArea->maxZoom - minZoom;
@@ -245,7 +247,9 @@ void PictureArea::UpdateColorNumbersText() {
   // it, instead of dividing by zero.
   float t = denominator != 0 ? numerator / denominator : (numerator >= 0 ? 1.0f : 0.0f);
   t = std::clamp(t, 0.0f, 1.0f);
-  colorNumbersText->MinSizeToShow = maxNumberSize + t * (minNumberSize - maxNumberSize);
+  const float threshold = maxNumberSize + t * (minNumberSize - maxNumberSize);
+  if (onlyIfChanged && threshold == colorNumbersText->MinSizeToShow) return;
+  colorNumbersText->MinSizeToShow = threshold;
   colorNumbersText->SetVerticesDirty();
 }
 

@@ -74,7 +74,7 @@ class PictureArea : public UIBehaviour {
   void ResetPictureContainer();
   void OnPictureAreaClicked(Vec2 screenPosition);
   void OnPictureAreaZoomed(Vec2 scale);
-  void UpdateColorNumbersText();
+  void UpdateColorNumbersText(bool onlyIfChanged = false);
 
   Text* wrongTapNumber_ = nullptr;
 };
