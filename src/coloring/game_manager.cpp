@@ -128,7 +128,24 @@ void GameManager::StartLevel(LevelData* levelData) {
 
 void GameManager::OnLevelLoaded(const std::string& levelId, bool success) {
   if (!activeLevelData_ || activeLevelData_->Id() != levelId) return;
+  if (success) DropUnknownRegions(*activeLevelData_);
   SendLevelEvent(GameEventManager::LevelLoadFinishedEvent, {success});
+}
+
+void GameManager::DropUnknownRegions(LevelData& level) {
+  const struct LevelFileData* file = level.LevelFileData();
+  if (!file) return;
+  LevelSaveData& record = GetLevelSaveData(level.Id());
+  const int count = static_cast<int>(file->regions.size());
+  std::vector<int> unknown;
+  for (int id : record.coloredRegions)
+    if (id < 0 || id >= count) unknown.push_back(id);
+  // The rest of the progress is kept; only ids the level does not have are forgotten.
+  for (int id : unknown) {
+    record.coloredRegions.Remove(id);
+    Log::Warning("[GameManager] Level " + level.Id() + ": the saved region " + std::to_string(id) +
+                 " is not one of its " + std::to_string(count) + " regions; dropped.");
+  }
 }
 
 bool GameManager::TryColorRegion(int x, int y, int colorIndex, bool& levelCompleted,

@@ -110,6 +110,8 @@ class GameManager : public SaveableManager<GameManager>, public ILevelProgressSt
   void UpdateLevelOrder();
   std::uint64_t levelOrderVersion_ = 0;
   void OnLevelLoaded(const std::string& levelId, bool success);
+  // Forgets saved region ids the loaded level does not have (a damaged or edited save).
+  void DropUnknownRegions(LevelData& level);
   void DeleteLevelSaveData(LevelData& levelData);
   void UnlockLevel(LevelData& levelData);
   void OnLevelSelectedPopupClosed(LevelData* levelData, bool cancelled, const Payload& outData);

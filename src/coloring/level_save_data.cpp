@@ -50,7 +50,10 @@ void LevelSaveData::FromJson(const JsonValue& node) {
     std::string_view piece = rest.substr(0, cut);
     int id = 0;
     auto [end, ec] = std::from_chars(piece.data(), piece.data() + piece.size(), id);
-    if (ec == std::errc() && end == piece.data() + piece.size() && !piece.empty())
+    if (ec == std::errc() && end == piece.data() + piece.size() && !piece.empty() && id < 0)
+      Log::Warning("[LevelSaveData] FromJson | Skipping colored region " + std::to_string(id) +
+                   ": region ids are never negative.");
+    else if (ec == std::errc() && end == piece.data() + piece.size() && !piece.empty())
       coloredRegions.Add(id);
     else
       Log::Error("[LevelSaveData] FromJson | Skipping colored region \"" + std::string(piece) +

@@ -138,8 +138,17 @@ void CurrencyManager::LoadSaveData(bool exists, const JsonValue& saveData) {
   }
   // Only the saved balances are taken: a configured currency the section does not list stays
   // absent, and ids no longer configured are dropped.
-  for (const auto& [id, value] : saveData["amounts"].Members())
-    if (GetCurrencyInfo(id)) SetAmount(id, Saturate(value.AsInt()));
+  for (const auto& [id, value] : saveData["amounts"].Members()) {
+    if (!GetCurrencyInfo(id)) continue;
+    std::int32_t amount = Saturate(value.AsInt());
+    // No operation makes a balance negative, so a negative one is a damaged or edited file.
+    if (amount < 0) {
+      Log::Warning("[CurrencyManager] The saved balance of " + id + " is negative (" +
+                   std::to_string(amount) + "); it starts at 0.");
+      amount = 0;
+    }
+    SetAmount(id, amount);
+  }
 }
 
 // Internals.

@@ -116,6 +116,27 @@ TEST_F(GameManagerSaveTest, ARepeatedLevelKeyKeepsTheFirstEntryAndTheRestOfTheSe
   EXPECT_TRUE(Level(scene, 2)->LevelSaveData()->isUnlocked);
 }
 
+TEST_F(GameManagerSaveTest, SavedRegionIdsTheLevelDoesNotHaveAreDroppedWhenItLoads) {
+  // The level has regions 0..2: -5 is never an id, 3 and 99 are past the level's regions.
+  WriteSection(R"({"levels":[{"key":"L1","data":{"colored_regions":"2;-5;3;0;99",)"
+               R"("is_completed":false}}],"awarded":"","unlocked":""})");
+  GameScene scene = BuildScene(kCatalogue);
+  EXPECT_EQ(log.CountContaining(LogLevel::Warning,
+                                "Skipping colored region -5: region ids are never negative."),
+            1);
+  scene.game->StartLevel(Level(scene, 0));
+  WaitForContent(engine, scene);
+  EXPECT_EQ(Level(scene, 0)->LevelSaveData()->coloredRegions.Ids(), (std::vector<int>{2, 0}));
+  EXPECT_EQ(log.Texts(LogLevel::Warning).size(), 3u);
+  EXPECT_EQ(log.Count(LogLevel::Warning,
+                      "[GameManager] Level L1: the saved region 99 is not one "
+                      "of its 3 regions; dropped."),
+            1);
+  // The rest of the progress still counts: filling the one region left completes the level.
+  bool completed = TapRegion(*scene.game, level.regions[1]).completed;
+  EXPECT_TRUE(completed);
+}
+
 TEST_F(GameManagerSaveTest, MyWorksListsCompletedLevelsFirstEachInCatalogueOrder) {
   WriteSection(R"({"levels":[{"key":"D","data":{"colored_regions":"0","is_completed":true}},)"
                R"({"key":"A","data":{"colored_regions":"0","is_completed":false}},)"

@@ -103,6 +103,18 @@ TEST_F(CurrencyManagerTest, SavedAmountsReplaceStartingAmountsAndUnconfiguredIds
   EXPECT_EQ(ReadText(SectionPath()), R"({"amounts":{"coins":5}})");
 }
 
+TEST_F(CurrencyManagerTest, NegativeSavedBalancesStartAtZeroWithAWarning) {
+  WriteSection(R"({"amounts":{"coins":-40,"hints":-5}})");
+  CurrencyManager& manager = Start(100, 3);
+  EXPECT_EQ(manager.GetAmount("coins"), 0);
+  EXPECT_EQ(manager.GetAmount("hints"), 0);
+  EXPECT_EQ(log.Count(LogLevel::Warning,
+                      "[CurrencyManager] The saved balance of hints is negative (-5); it starts "
+                      "at 0."),
+            1);
+  EXPECT_FALSE(manager.TrySpend("hints", 1));
+}
+
 TEST_F(CurrencyManagerTest, BalancesSurviveARestart) {
   CurrencyManager& first = Start(100, 3);
   first.Give("hints", 2);
