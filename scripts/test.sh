@@ -1,8 +1,22 @@
 #!/usr/bin/env bash
-# The project's test command: sets up, builds and runs every test with CTest.
+# The project's test command: sets up, builds and runs every test with CTest; then builds the
+# libraries and unit tests again with AddressSanitizer and UndefinedBehaviorSanitizer in a folder
+# of their own and runs them there too, since some faults only show as memory errors. The second
+# build leaves out what the first already covered and what costs the most to build under the
+# sanitizers: the sample content, the benchmarks and the level maker (so the end-to-end tests,
+# which need the level maker, are skipped there). TINTARO_SANITIZER_TESTS=0 skips it.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${TINTARO_BUILD_DIR:-$root/build}
 bash "$root/scripts/build.sh"
-cd "$build"
-ctest --output-on-failure --timeout 300 -j "$(nproc)" "$@"
+(cd "$build" && ctest --output-on-failure --timeout 300 -j "$(nproc)" "$@")
+
+if [ "${TINTARO_SANITIZER_TESTS:-1}" != 0 ]; then
+  sanitized=${TINTARO_SANITIZER_BUILD_DIR:-$build-sanitize}
+  # -O1 with line tables only: about half the compile time of the default -O2 -g, and readable
+  # reports.
+  TINTARO_BUILD_DIR=$sanitized bash "$root/scripts/build.sh" -DTINTARO_SANITIZE=address,undefined \
+    -DTINTARO_CONTENT=OFF -DTINTARO_BENCH=OFF -DTINTARO_TOOLS=OFF \
+    -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DCMAKE_C_FLAGS_DEBUG="-O1 -g1"
+  (cd "$sanitized" && ctest --output-on-failure --timeout 300 -j "$(nproc)" "$@")
+fi
