@@ -58,8 +58,9 @@ function(tintaro_test name)
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} tintaro_test_support tintaro_options)
   if(TINTARO_SANITIZER_ENV)
+    # Sanitized programs run several times slower (a fork copies their shadow memory too).
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-      PROPERTIES TIMEOUT 120 ENVIRONMENT "${TINTARO_SANITIZER_ENV}")
+      PROPERTIES TIMEOUT 300 ENVIRONMENT "${TINTARO_SANITIZER_ENV}")
   else()
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
   endif()

@@ -193,9 +193,10 @@ bool SaveTransaction::Recover(const fs::path& folder, std::string* error, const 
     if (!fs::exists(temporary, ec)) continue;
     if (!Rename(temporary, folder / name, error, hook)) return false;
   }
+  // The renames are made durable before the journal goes; its removal itself need not be (a
+  // journal that comes back after a power cut is rolled forward again, finding nothing to do).
   SyncFolder(folder, hook);
   Remove(journalPath, hook);
-  SyncFolder(folder, hook);
   RemoveTemporaries(folder, hook);
   return true;
 }

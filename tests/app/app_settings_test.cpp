@@ -95,7 +95,9 @@ TEST(AppPaths, TheCatalogueIsFoundInOrBesideTheContentFolder) {
   options.content = "http://127.0.0.1:1/content";
   AppPaths remote = FindAppPaths(options);
   EXPECT_EQ(remote.content, options.content);
+#ifdef TINTARO_HAVE_BUILT_CONTENT
   EXPECT_NE(remote.catalogue.string().find("game_catalogue.json"), std::string::npos);
+#endif
   EXPECT_TRUE(fs::is_directory(remote.assets));
 }
 
