@@ -508,10 +508,14 @@ void Engine::DestroyNow(SceneObject& object) {
   // By index: a destruction step may add children or components to its dying object (a layout
   // marking its rect dirty adds the rect again); they are torn down too instead of staying
   // registered.
-  for (std::size_t i = 0; i < object.children_.size(); ++i)
-    DestroyNow(*object.children_[i]);
+  std::size_t child = 0;
+  for (; child < object.children_.size(); ++child)
+    DestroyNow(*object.children_[child]);
   for (std::size_t i = 0; i < object.components_.size(); ++i)
     TearDownComponent(*object.components_[i]);
+  // Children made by the components' destruction steps.
+  for (; child < object.children_.size(); ++child)
+    DestroyNow(*object.children_[child]);
   if (object.parent_ && object.parent_->destroying_) return;  // freed with its parent
   auto& list = object.parent_ ? object.parent_->children_ : roots_;
   std::erase_if(prototypes_,
