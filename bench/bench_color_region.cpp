@@ -2,6 +2,9 @@
 // generated 4096 x 4096 level with 10,000 regions, in random order, through the game manager with
 // its content loaded by the load manager. The baseline, measured in the same run, is the plain walk
 // over every region in file order that the hit-test grid replaces.
+// Then the same level with 50,000 regions tapped cold, as in the app: between two taps a frame's
+// worth of other work (here: streaming through 32 MB, about what a frame's draw lists and meshes
+// touch) evicts the caches, so the tap's grid cells, runs and save record come from memory.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -28,19 +31,22 @@ namespace tintaro {
 namespace {
 
 constexpr int kSide = 4096;
-constexpr int kPerSide = 100;  // 100 x 100 regions
+constexpr int kPerSide = 100;     // 100 x 100 regions
+constexpr int kPerSide50k = 224;  // 224 x 224 = 50,176 regions
+constexpr int kColdTaps = 400;
+constexpr std::size_t kFrameBytes = 32u << 20;
 constexpr int kColors = 24;
 
 // Rectangles of about 41 x 41 pixels; each third one is split into an L shape by leaving out its
 // top-right quarter, so runs differ per line. Colours cycle over the palette.
-LevelFileData MakeLevel() {
+LevelFileData MakeLevel(int perSide) {
   LevelFileData data;
   data.imageWidth = data.imageHeight = kSide;
   for (int c = 0; c < kColors; ++c)
     data.colors.push_back({static_cast<float>(c) / kColors, 0.5f, 0.5f, 1});
-  auto edge = [](int i) { return i * kSide / kPerSide; };
-  for (int row = 0; row < kPerSide; ++row) {
-    for (int col = 0; col < kPerSide; ++col) {
+  auto edge = [perSide](int i) { return i * kSide / perSide; };
+  for (int row = 0; row < perSide; ++row) {
+    for (int col = 0; col < perSide; ++col) {
       Region r;
       r.id = static_cast<int>(data.regions.size());
       r.colorIndex = r.id % kColors;
@@ -76,23 +82,27 @@ double Percentile(std::vector<double> values, double p) {
   return values[static_cast<std::size_t>(p * (values.size() - 1))];
 }
 
-int Run() {
-  Log::SetStderrLevel(LogLevel::Error);
-  const LevelFileData level = MakeLevel();
+// The managers with one generated level served from memory, started and loaded.
+struct LoadedGame {
+  MemoryContentService content;
+  Engine engine;
+  GameManager* game = nullptr;
+  const LevelFileData* loaded = nullptr;
+  double loadMs = 0;
+
+  bool Load(const LevelFileData& level);
+  ~LoadedGame() { engine.Shutdown(); }
+};
+
+bool LoadedGame::Load(const LevelFileData& level) {
   std::string bytes, error;
   if (!EncodeLevelFile(level, bytes, &error)) {
     std::fprintf(stderr, "cannot encode the level: %s\n", error.c_str());
-    return 1;
+    return false;
   }
-
-  MemoryContentService content;
-  auto white = std::make_shared<ContentImage>(1, 1, Rgba8{255, 255, 255, 255});
-  content.anyImage = white;
+  content.anyImage = std::make_shared<ContentImage>(1, 1, Rgba8{255, 255, 255, 255});
   content.files[level_file::LevelFileAddress("levels/big")] =
       std::make_shared<const std::string>(std::move(bytes));
-
-  Engine engine;
-  GameManager* game = nullptr;
   {
     Engine::BuildScope build(engine);
     SceneObject& root = engine.CreateObject("managers");
@@ -114,24 +124,66 @@ int Run() {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
     engine.StepFrames(1, 1.0 / 60);
   }
-  const LevelFileData* loaded = levelData->LevelFileData();
+  loaded = levelData->LevelFileData();
   if (!loaded) {
     std::fprintf(stderr, "the level did not load\n");
-    return 1;
+    return false;
   }
-  const double loadMs =
-      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - loadStart)
-          .count();
+  loadMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - loadStart)
+               .count();
+  return true;
+}
+
+using Clock = std::chrono::steady_clock;
+double Micros(Clock::duration d) {
+  return std::chrono::duration<double, std::micro>(d).count();
+}
+
+// Median of taps at the number points of `kColdTaps` random regions of a 50,000-region level,
+// each after a frame's worth of other memory traffic.
+double ColdTapsUs(std::size_t& regions) {
+  const LevelFileData level = MakeLevel(kPerSide50k);
+  regions = level.regions.size();
+  LoadedGame g;
+  if (!g.Load(level)) return -1;
+  bool completed = false, hint = false, coins = false;
+  g.game->TryColorRegion(-1, -1, 0, completed, hint, coins);  // builds the grid
+  std::vector<std::uint64_t> frame(kFrameBytes / sizeof(std::uint64_t), 1);
+  std::mt19937 random(11);
+  std::uniform_int_distribution<std::size_t> pick(0, regions - 1);
+  std::vector<double> taps;
+  std::uint64_t sink = 0;
+  for (int i = 0; i < kColdTaps; ++i) {
+    for (std::uint64_t& word : frame)
+      sink += word++;
+    const Region& r = g.loaded->regions[pick(random)];
+    const auto t0 = Clock::now();
+    g.game->TryColorRegion(r.numberX, r.numberY, r.colorIndex, completed, hint, coins);
+    taps.push_back(Micros(Clock::now() - t0));
+  }
+  if (sink == 0) std::printf(" ");
+  return Median(taps);
+}
+
+int Run() {
+  Log::SetStderrLevel(LogLevel::Error);
+  // First, alone: the managers are found as the first of their kind, so two games at once would
+  // share one load manager.
+  std::size_t regions50k = 0;
+  const double cold = ColdTapsUs(regions50k);
+  const LevelFileData level = MakeLevel(kPerSide);
+  LoadedGame g;
+  if (!g.Load(level)) return 1;
+  GameManager* game = g.game;
+  const LevelFileData* loaded = g.loaded;
+  const double loadMs = g.loadMs;
 
   std::vector<int> order(level.regions.size());
   for (std::size_t i = 0; i < order.size(); ++i)
     order[i] = static_cast<int>(i);
   std::shuffle(order.begin(), order.end(), std::mt19937(7));
 
-  using Clock = std::chrono::steady_clock;
-  auto micros = [](Clock::duration d) {
-    return std::chrono::duration<double, std::micro>(d).count();
-  };
+  auto micros = Micros;
 
   // Baseline: the walk over every region in file order, at the same points.
   std::vector<double> walk;
@@ -173,8 +225,9 @@ int Run() {
               colored, order.size(), completed ? "level completed" : "level NOT completed");
   std::printf("share of a 60 Hz frame: walk %.3f %%, TryColorRegion %.3f %%\n",
               100 * Median(walk) / frameUs, 100 * Median(taps) / frameUs);
+  std::printf("TryColorRegion cold 50k: %.2f us (%zu regions, %d taps, %zu MB touched between)\n",
+              cold, regions50k, kColdTaps, kFrameBytes >> 20);
   std::printf("TryColorRegion median: %.2f us\n", Median(taps));
-  engine.Shutdown();
   return colored == static_cast<int>(order.size()) && completed ? 0 : 1;
 }
 

@@ -241,6 +241,18 @@ SceneObject& Engine::CreateObject(std::string name, SceneObject* parent) {
   return ref;
 }
 
+const std::vector<SceneObject::TypedComponent>& SceneObject::ComponentsAs(
+    const std::type_info& type, void* (*cast)(Component&)) const {
+  for (const auto& [key, found] : listLookups_)
+    if (key == &type) return found;
+  std::vector<TypedComponent> found;
+  for (const auto& c : components_)
+    if (!c->destroying_)
+      if (void* t = cast(*c)) found.push_back({t, c.get()});
+  listLookups_.emplace_back(&type, std::move(found));
+  return listLookups_.back().second;
+}
+
 void Engine::Destroy(SceneObject& object) {
   if (object.destroying_) return;
   // Mark the whole subtree, so searches and GetComponent stop seeing it at once.

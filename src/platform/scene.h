@@ -21,6 +21,7 @@
 // object first becomes active.
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -204,9 +205,35 @@ class SceneObject {
   template <typename T>
   std::vector<T*> GetComponents() const {
     std::vector<T*> found;
-    for (const auto& c : components_)
-      if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroying_) found.push_back(t);
+    for (const TypedComponent& t : ComponentsAs(typeid(T), &CastTo<T>))
+      found.push_back(static_cast<T*>(t.as));
     return found;
+  }
+  // Calls f(T&, Component&) on each component that is a T and was not being destroyed, in order
+  // (the second argument is the same component, for interfaces that are not one). Which
+  // components are a T is worked out once per change of the component list, like GetComponent
+  // (the UI asks every object for the same few interfaces in every pass). `f` may add or destroy
+  // components; it sees the list as it was when the walk began, so it checks IsDestroying().
+  template <typename T, typename F>
+  void ForEachComponent(F&& f) const {
+    const std::vector<TypedComponent>& all = ComponentsAs(typeid(T), &CastTo<T>);
+    constexpr std::size_t kLocal = 8;
+    const std::size_t n = all.size();
+    if (n == 0) return;
+    if (n == 1) {
+      const TypedComponent one = all[0];
+      f(*static_cast<T*>(one.as), *one.component);
+      return;
+    }
+    TypedComponent local[kLocal];
+    std::vector<TypedComponent> heap;
+    TypedComponent* items = local;
+    if (n <= kLocal)
+      std::copy(all.begin(), all.end(), local);
+    else
+      items = (heap = all).data();
+    for (std::size_t i = 0; i < n; ++i)
+      f(*static_cast<T*>(items[i].as), *items[i].component);
   }
   // Depth first, this object first.
   template <typename T>
@@ -233,7 +260,21 @@ class SceneObject {
   SceneObject(Engine& engine, std::string name);
   void Attach(std::unique_ptr<Component> component);
   void UpdateActiveInHierarchy();
-  void ForgetLookups() const { lookups_.clear(); }
+  void ForgetLookups() const {
+    lookups_.clear();
+    listLookups_.clear();
+  }
+  template <typename T>
+  static void* CastTo(Component& c) {
+    return dynamic_cast<T*>(&c);
+  }
+  struct TypedComponent {
+    void* as = nullptr;  // the cast's pointer
+    Component* component = nullptr;
+  };
+  // The live components that `cast` accepts; cached per type.
+  const std::vector<TypedComponent>& ComponentsAs(const std::type_info& type,
+                                                  void* (*cast)(Component&)) const;
 
   Engine* engine_;
   std::string name_;
@@ -243,6 +284,7 @@ class SceneObject {
   std::vector<std::unique_ptr<Component>> components_;
   // GetComponent answers by type; cleared whenever the component list or a destroying flag changes.
   mutable std::vector<std::pair<const std::type_info*, void*>> lookups_;
+  mutable std::vector<std::pair<const std::type_info*, std::vector<TypedComponent>>> listLookups_;
   bool activeSelf_ = true;
   bool activeInHierarchy_ = true;
   bool keepOnLoad_ = false;

@@ -373,5 +373,38 @@ TEST_F(SceneModelTest, GetComponentAnswersFollowAddsAndDestroys) {
   EXPECT_EQ(object.GetComponent<Other>(), nullptr);
 }
 
+struct Interface {
+  virtual ~Interface() = default;
+};
+struct WithInterface : Component, Interface {};
+
+TEST_F(SceneModelTest, ComponentListsByInterfaceFollowChangesMadeDuringAWalk) {
+  SceneObject& object = Create("object");
+  auto visit = [&] {
+    std::vector<Component*> seen;
+    object.ForEachComponent<Interface>([&](Interface& i, Component& c) {
+      EXPECT_EQ(dynamic_cast<Interface*>(&c), &i);
+      seen.push_back(&c);
+    });
+    return seen;
+  };
+  using Seen = std::vector<Component*>;
+  EXPECT_EQ(visit(), Seen{});
+  WithInterface& first = object.AddComponent<WithInterface>();
+  object.AddComponent<Other>();
+  WithInterface& second = object.AddComponent<WithInterface>();
+  EXPECT_EQ(visit(), (Seen{&first, &second}));
+  // A walk that adds and destroys sees the list as it began; the next walk sees the change.
+  WithInterface* added = nullptr;
+  object.ForEachComponent<Interface>([&](Interface&, Component& c) {
+    if (&c == &first) {
+      engine.Destroy(second);
+      added = &object.AddComponent<WithInterface>();
+    }
+  });
+  EXPECT_EQ(visit(), (Seen{&first, added}));
+  EXPECT_EQ(object.GetComponents<Interface>().size(), 2u);
+}
+
 }  // namespace
 }  // namespace tintaro

@@ -38,12 +38,11 @@ template <typename F>
 void ForEachGroup(const SceneObject& object, F&& f) {
   for (const SceneObject* o = &object; o; o = o->Parent()) {
     bool stop = false;
-    for (std::size_t i = 0; i < o->ComponentCount(); ++i) {
-      auto* g = dynamic_cast<FadeGroup*>(&o->ComponentAt(i));
-      if (!g || !g->Enabled() || g->IsDestroying()) continue;
-      f(*g);
-      stop = stop || g->IgnoreParentGroups();
-    }
+    o->ForEachComponent<FadeGroup>([&](FadeGroup& g, Component&) {
+      if (!g.Enabled() || g.IsDestroying()) return;
+      f(g);
+      stop = stop || g.IgnoreParentGroups();
+    });
     if (stop) return;
   }
 }
@@ -73,9 +72,9 @@ void FadeGroup::Notify() {
   while (!stack.empty()) {
     SceneObject& o = *stack.back();
     stack.pop_back();
-    for (std::size_t i = 0; i < o.ComponentCount(); ++i)
-      if (auto* ui = dynamic_cast<UIBehaviour*>(&o.ComponentAt(i)); ui && !ui->IsDestroying())
-        ui->OnFadeGroupChanged();
+    o.ForEachComponent<UIBehaviour>([](UIBehaviour& ui, Component&) {
+      if (!ui.IsDestroying()) ui.OnFadeGroupChanged();
+    });
     for (std::size_t i = 0; i < o.ChildCount(); ++i)
       stack.push_back(&o.Child(i));
   }
@@ -139,15 +138,12 @@ WalkState Enter(const SceneObject& o, const WalkState& parent, WalkState& self, 
   bool ignored = false;
   float groupAlpha = 1;
   bool groupBlocks = true;
-  for (std::size_t i = 0; i < o.ComponentCount(); ++i) {
-    Component& c = o.ComponentAt(i);
-    if (!c.Enabled() || c.IsDestroying()) continue;
-    if (auto* g = dynamic_cast<FadeGroup*>(&c)) {
-      groupAlpha *= g->Alpha();
-      groupBlocks = groupBlocks && g->BlocksRaycasts();
-      ignored = ignored || g->IgnoreParentGroups();
-    }
-  }
+  o.ForEachComponent<FadeGroup>([&](FadeGroup& g, Component&) {
+    if (!g.Enabled() || g.IsDestroying()) return;
+    groupAlpha *= g.Alpha();
+    groupBlocks = groupBlocks && g.BlocksRaycasts();
+    ignored = ignored || g.IgnoreParentGroups();
+  });
   if (ignored) {
     s.alpha = groupAlpha;
     s.blocks = groupBlocks;
@@ -156,16 +152,13 @@ WalkState Enter(const SceneObject& o, const WalkState& parent, WalkState& self, 
     s.blocks = s.blocks && groupBlocks;
   }
   self = s;
-  for (std::size_t i = 0; i < o.ComponentCount(); ++i) {
-    Component& c = o.ComponentAt(i);
-    if (!c.Enabled() || c.IsDestroying()) continue;
-    if (auto* m = dynamic_cast<Mask*>(&c)) {
-      Rect r = WorldBounds(s.world, s.rect);
-      s.clip = s.clipped ? Rect::Intersect(s.clip, r) : r;
-      s.clipped = true;
-      drawOwn = drawOwn && m->showMaskGraphic;
-    }
-  }
+  o.ForEachComponent<Mask>([&](Mask& m, Component&) {
+    if (!m.Enabled() || m.IsDestroying()) return;
+    Rect r = WorldBounds(s.world, s.rect);
+    s.clip = s.clipped ? Rect::Intersect(s.clip, r) : r;
+    s.clipped = true;
+    drawOwn = drawOwn && m.showMaskGraphic;
+  });
   return s;
 }
 
@@ -175,13 +168,11 @@ void CollectDraw(const SceneObject& o, const WalkState& parent, std::vector<Draw
   bool drawOwn;
   WalkState children = Enter(o, parent, self, drawOwn);
   if (drawOwn && self.alpha > 0) {
-    for (std::size_t i = 0; i < o.ComponentCount(); ++i) {
-      auto* g = dynamic_cast<Graphic*>(&o.ComponentAt(i));
-      if (!g || !g->Enabled() || g->IsDestroying()) continue;
-      DrawItem item{g, self.world, self.alpha, self.clipped, self.clip};
-      if (self.clipped && (self.clip.width <= 0 || self.clip.height <= 0)) continue;
-      out.push_back(item);
-    }
+    o.ForEachComponent<Graphic>([&](Graphic& g, Component&) {
+      if (!g.Enabled() || g.IsDestroying()) return;
+      if (self.clipped && (self.clip.width <= 0 || self.clip.height <= 0)) return;
+      out.push_back(DrawItem{&g, self.world, self.alpha, self.clipped, self.clip});
+    });
   }
   if (children.alpha <= 0) return;
   for (std::size_t i = 0; i < o.ChildCount(); ++i)
@@ -195,11 +186,10 @@ void CollectHits(const SceneObject& o, const WalkState& parent, Vec2 p,
   bool drawOwn;
   WalkState children = Enter(o, parent, self, drawOwn);
   if (self.blocks && (!self.clipped || self.clip.Contains(p))) {
-    for (std::size_t i = 0; i < o.ComponentCount(); ++i) {
-      auto* g = dynamic_cast<Graphic*>(&o.ComponentAt(i));
-      if (!g || !g->Enabled() || g->IsDestroying() || !g->raycastTarget) continue;
-      if (g->Raycast(p)) out.push_back(g);
-    }
+    o.ForEachComponent<Graphic>([&](Graphic& g, Component&) {
+      if (!g.Enabled() || g.IsDestroying() || !g.raycastTarget) return;
+      if (g.Raycast(p)) out.push_back(&g);
+    });
   }
   if (!children.blocks) return;
   for (std::size_t i = 0; i < o.ChildCount(); ++i)

@@ -12,13 +12,12 @@ bool Within(const SceneObject* object, const SceneObject* root) {
 // Calls `call` on the handlers of one object only; true when one took it.
 bool SendTo(SceneObject* object, EventSystem::HandlerCall call, PointerEventData& data) {
   if (!object) return false;
-  for (std::size_t i = 0; i < object->ComponentCount(); ++i) {
-    Component& c = object->ComponentAt(i);
-    if (c.IsDestroying() || !c.IsActiveAndEnabled()) continue;
-    if (auto* h = dynamic_cast<IPointerHandler*>(&c))
-      if ((h->*call)(data)) return true;
-  }
-  return false;
+  bool taken = false;
+  object->ForEachComponent<IPointerHandler>([&](IPointerHandler& h, Component& c) {
+    if (taken || c.IsDestroying() || !c.IsActiveAndEnabled()) return;
+    taken = (h.*call)(data);
+  });
+  return taken;
 }
 }  // namespace
 

@@ -43,11 +43,9 @@ void Graphic::Rebuild() {
   mesh_.Clear();
   OnPopulateMesh(mesh_);
   populatedVertices_ = mesh_.vertices.size();
-  SceneObject& o = Object();
-  for (std::size_t i = 0; i < o.ComponentCount(); ++i)
-    if (auto* effect = dynamic_cast<MeshEffect*>(&o.ComponentAt(i));
-        effect && effect->Enabled() && !effect->IsDestroying())
-      effect->ModifyMesh(mesh_);
+  Object().ForEachComponent<MeshEffect>([&](MeshEffect& effect, Component&) {
+    if (effect.Enabled() && !effect.IsDestroying()) effect.ModifyMesh(mesh_);
+  });
   ++meshVersion_;
 }
 
@@ -77,8 +75,7 @@ UIVertex Graphic::MakeVertex(Vec2 p, Vec2 uv) const {
 
 // MeshEffect.
 void MeshEffect::MarkGraphicDirty() {
-  for (Graphic* g : Object().GetComponents<Graphic>())
-    g->SetVerticesDirty();
+  Object().ForEachComponent<Graphic>([](Graphic& g, Component&) { g.SetVerticesDirty(); });
 }
 
 }  // namespace tintaro

@@ -18,36 +18,35 @@ bool Live(const Component& c) {
 }
 
 bool IgnoresLayout(const SceneObject& o) {
-  for (LayoutElement* e : o.GetComponents<LayoutElement>())
-    if (Live(*e) && e->ignoreLayout) return true;
-  return false;
+  bool ignores = false;
+  o.ForEachComponent<LayoutElement>(
+      [&](LayoutElement& e, Component&) { ignores = ignores || (Live(e) && e.ignoreLayout); });
+  return ignores;
 }
 
 // The highest-priority opinion among the object's layout elements.
 float Property(const SceneObject& o, float (ILayoutElement::*get)() const, float fallback) {
   int best = INT_MIN;
   float value = fallback;
-  for (std::size_t i = 0; i < o.ComponentCount(); ++i) {
-    Component& c = o.ComponentAt(i);
-    auto* e = dynamic_cast<ILayoutElement*>(&c);
-    if (!e || !Live(c)) continue;
-    float v = (e->*get)();
-    if (v < 0) continue;
-    int p = e->LayoutPriority();
+  o.ForEachComponent<ILayoutElement>([&](ILayoutElement& e, Component& c) {
+    if (!Live(c)) return;
+    float v = (e.*get)();
+    if (v < 0) return;
+    int p = e.LayoutPriority();
     if (p > best) {
       best = p;
       value = v;
     } else if (p == best) {
       value = std::max(value, v);
     }
-  }
+  });
   return value;
 }
 
 bool HasLayoutGroup(const SceneObject& o) {
-  for (LayoutGroup* g : o.GetComponents<LayoutGroup>())
-    if (Live(*g)) return true;
-  return false;
+  bool found = false;
+  o.ForEachComponent<LayoutGroup>([&](LayoutGroup& g, Component&) { found = found || Live(g); });
+  return found;
 }
 
 template <typename F>
@@ -55,21 +54,18 @@ void Calculate(SceneObject& o, F&& f) {
   if (!o.ActiveInHierarchy()) return;
   for (std::size_t i = 0; i < o.ChildCount(); ++i)
     Calculate(o.Child(i), f);
-  for (std::size_t i = 0; i < o.ComponentCount(); ++i) {
-    Component& c = o.ComponentAt(i);
-    if (auto* e = dynamic_cast<ILayoutElement*>(&c); e && Live(c)) f(*e);
-  }
+  o.ForEachComponent<ILayoutElement>([&](ILayoutElement& e, Component& c) {
+    if (Live(c)) f(e);
+  });
 }
 
 template <typename F>
 void Control(SceneObject& o, F&& f) {
   if (!o.ActiveInHierarchy()) return;
   std::vector<ILayoutController*> controllers;
-  for (std::size_t i = 0; i < o.ComponentCount(); ++i) {
-    Component& c = o.ComponentAt(i);
-    if (auto* ctl = dynamic_cast<ILayoutController*>(&c); ctl && Live(c))
-      controllers.push_back(ctl);
-  }
+  o.ForEachComponent<ILayoutController>([&](ILayoutController& ctl, Component& c) {
+    if (Live(c)) controllers.push_back(&ctl);
+  });
   std::stable_partition(controllers.begin(), controllers.end(),
                         [](ILayoutController* c) { return c->IsSelfController(); });
   for (ILayoutController* c : controllers)

@@ -184,9 +184,9 @@ void RectTransform::SetParent(SceneObject* parent, bool worldPositionStays, int 
 
 void RectTransform::NotifyDimensionsChanged() {
   SceneObject& o = Object();
-  for (std::size_t i = 0; i < o.ComponentCount(); ++i)
-    if (auto* ui = dynamic_cast<UIBehaviour*>(&o.ComponentAt(i)); ui && !ui->IsDestroying())
-      ui->OnRectTransformDimensionsChange();
+  o.ForEachComponent<UIBehaviour>([](UIBehaviour& ui, Component&) {
+    if (!ui.IsDestroying()) ui.OnRectTransformDimensionsChange();
+  });
   for (std::size_t i = 0; i < o.ChildCount(); ++i) {
     SceneObject& child = o.Child(i);
     // A child with fixed anchors keeps its size when this rect changes.
@@ -225,11 +225,11 @@ void RectTransform::MarkParentLayout() {
   // Layouts that place this object depend on its size and on whether it is active.
   RectTransform* parent = ParentRect();
   if (!parent) return;
-  for (std::size_t i = 0; i < parent->Object().ComponentCount(); ++i)
-    if (auto* group = dynamic_cast<LayoutGroup*>(&parent->Object().ComponentAt(i))) {
-      group->SetDirty();
-      return;
-    }
+  bool marked = false;
+  parent->Object().ForEachComponent<LayoutGroup>([&](LayoutGroup& group, Component&) {
+    if (!marked) group.SetDirty();
+    marked = true;
+  });
 }
 
 }  // namespace tintaro

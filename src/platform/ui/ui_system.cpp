@@ -7,10 +7,9 @@ namespace tintaro {
 namespace {
 void RebuildDirtyGraphics(SceneObject& o) {
   if (!o.ActiveInHierarchy()) return;
-  for (std::size_t i = 0; i < o.ComponentCount(); ++i)
-    if (auto* g = dynamic_cast<Graphic*>(&o.ComponentAt(i));
-        g && g->Enabled() && !g->IsDestroying() && g->IsDirty())
-      g->Rebuild();
+  o.ForEachComponent<Graphic>([](Graphic& g, Component&) {
+    if (g.Enabled() && !g.IsDestroying() && g.IsDirty()) g.Rebuild();
+  });
   for (std::size_t i = 0; i < o.ChildCount(); ++i)
     RebuildDirtyGraphics(o.Child(i));
 }
