@@ -87,20 +87,28 @@ PixelBuffer Draw(const DrawList& list, RenderBackend backend) {
   return device->ReadPixels({0, 0, 256, 192});
 }
 
-TEST(DrawList, CullingAndCoversLeaveEveryPixelAsItWas) {
+// Draws the scene with and without culling and covers: the pixels must not change.
+void ExpectCullingKeepsEveryPixel(RenderBackend backend) {
   auto region = MakeRegionMaterial();
-  for (RenderBackend backend : {RenderBackend::HeadlessExact, RenderBackend::HeadlessAccelerated}) {
-    SCOPED_TRACE(RenderBackendName(backend));
-    const bool snap = backend == RenderBackend::HeadlessExact;
-    DrawList everything, economical;
-    BuildScene(everything, *region, snap);
-    economical.SetViewport(PixelRect{0, 0, 256, 192});
-    BuildScene(economical, *region, snap);
-    EXPECT_LT(FillArea(economical), FillArea(everything) / 2);
-    PixelBuffer a = Draw(everything, backend), b = Draw(economical, backend);
-    ASSERT_FALSE(a.Empty());
-    EXPECT_EQ(a.Hash(), b.Hash());
-  }
+  const bool snap = backend == RenderBackend::HeadlessExact;
+  DrawList everything, economical;
+  BuildScene(everything, *region, snap);
+  economical.SetViewport(PixelRect{0, 0, 256, 192});
+  BuildScene(economical, *region, snap);
+  EXPECT_LT(FillArea(economical), FillArea(everything) / 2);
+  PixelBuffer a = Draw(everything, backend), b = Draw(economical, backend);
+  ASSERT_FALSE(a.Empty());
+  EXPECT_EQ(a.Hash(), b.Hash());
+}
+
+// One case per backend: the sanitizer run leaves out the GL ("Accelerated") cases, whose driver
+// leaks inside itself.
+TEST(DrawList, CullingAndCoversLeaveEveryPixelAsItWasExact) {
+  ExpectCullingKeepsEveryPixel(RenderBackend::HeadlessExact);
+}
+
+TEST(DrawList, CullingAndCoversLeaveEveryPixelAsItWasAccelerated) {
+  ExpectCullingKeepsEveryPixel(RenderBackend::HeadlessAccelerated);
 }
 
 TEST(DrawList, CommandsCountTheirIndicesFromTheirOwnVertices) {
