@@ -162,10 +162,13 @@ TEST_F(DesktopShareTest, GallerySavesKeepEveryPictureAndReportFailures) {
 }
 
 TEST_F(DesktopShareTest, ShareToOtherCopiesOpensAndFillsTheClipboard) {
-  // A stand-in opener that writes down the folder it was given.
+  // A stand-in opener that writes down the folder it was given. It is started once per share, so
+  // it writes a file of its own and renames it: the file appears whole, never truncated by the
+  // other run while the test reads it.
   fs::path opened = temp.Path() / "opened.txt";
   fs::path opener = temp.Path() / "opener.sh";
-  WriteText(opener, "#!/bin/sh\nprintf '%s' \"$1\" > '" + opened.string() + "'\n");
+  WriteText(opener, "#!/bin/sh\nprintf '%s' \"$1\" > '" + opened.string() + ".$$' && mv '" +
+                        opened.string() + ".$$' '" + opened.string() + "'\n");
   fs::permissions(opener, fs::perms::owner_all);
   options.opener = opener.string();
   options.shareText = "Look what I coloured";
