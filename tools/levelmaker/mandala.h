@@ -46,10 +46,10 @@ bool GenerateMandala(const MandalaOptions& options, const RenderTarget& target, 
 RenderTarget MandalaTarget(int size);
 MakeOptions MandalaMakeOptions(int size);
 
-// A palette of `count` colours 0xRRGGBB on a hue scheme (analogous, complementary, triadic,
-// split-complementary or square) picked by the seed, with lightness and chroma steps chosen in
-// the OKLCH space so that the colours read as one family and stay apart. Every colour is
-// lighter than line art.
+// A palette of `count` colours 0xRRGGBB whose hues follow one colour-wheel scheme picked by the
+// seed (neighbouring hues, opposite hues, three or four evenly spaced hues, or one hue with the two
+// beside its opposite); lightness and chroma steps are set in OKLCH so the colours read as one
+// family and stay apart. Every colour is lighter than line art.
 std::vector<std::uint32_t> HarmoniousPalette(std::uint32_t seed, int count);
 
 }  // namespace tintaro::levelmaker
