@@ -9,6 +9,7 @@
 #include "platform/ui.h"
 #include "screens/top_bar.h"
 #include "tasks/award_panel.h"
+#include "tasks/global_obj.h"
 #include "tasks/mainx.h"
 #include "tasks/task_item_ui.h"
 #include "tasks/task_panel.h"
@@ -31,6 +32,40 @@ class HomeScreenOnly : public Component {
     handle_ = screens->OnSwitchingScreens.Add([self](const std::string&, const std::string& toId) {
       if (self && ScreenManager::Exists())
         self->SetActive(toId == ScreenManager::Instance()->HomeScreenId());
+    });
+  }
+  void OnDestroy() override {
+    if (handle_ && ScreenManager::Exists())
+      ScreenManager::Instance()->OnSwitchingScreens.Remove(handle_);
+  }
+
+ private:
+  CallbackList<void(const std::string&, const std::string&)>::Handle handle_ = 0;
+};
+
+// The task and tips panels belong to the home screen: a picture opened from elsewhere (a deep
+// link, a script) would otherwise leave them over the game screen, taking its touches. The award
+// panel stays: it is paying out and closes itself.
+class ClosePanelsOffHome : public Component {
+ protected:
+  void Start() override {
+    ScreenManager* screens = ScreenManager::Exists() ? ScreenManager::Instance() : nullptr;
+    if (!screens) return;
+    Ref<SceneObject> self(&Object());
+    handle_ = screens->OnSwitchingScreens.Add([self](const std::string&, const std::string& toId) {
+      if (!self || !ScreenManager::Exists() || toId == ScreenManager::Instance()->HomeScreenId())
+        return;
+      RectTransform* root = GlobalObj::CanvasTrans();
+      if (!root) return;
+      std::vector<SceneObject*> open;
+      for (std::size_t i = 0; i < root->Object().ChildCount(); ++i) {
+        SceneObject& child = root->Object().Child(i);
+        if (!child.IsDestroying() &&
+            (child.GetComponent<TaskPanel>() || child.GetComponent<TipsPanel>()))
+          open.push_back(&child);
+      }
+      for (SceneObject* panel : open)
+        self->GetEngine().Destroy(*panel);
     });
   }
   void OnDestroy() override {
@@ -233,6 +268,7 @@ Mainx& BuildTasks(const Kit& kit, const TasksInputs& in) {
   Engine::BuildScope build(engine);
   SceneObject& tasks = engine.CreateObject("tasks");
   Mainx& mainx = tasks.AddComponent<Mainx>();
+  tasks.AddComponent<ClosePanelsOffHome>();
   if (in.panels) mainx.canvasName = in.panels->Name();
   // Task awards fly to their counters: coins one per unit, hints as hint icons.
   mainx.playFlyCoin = [](const std::string& currencyId, int amount, RectTransform* from) {

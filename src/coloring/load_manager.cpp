@@ -84,6 +84,13 @@ const LevelFileData* LoadManager::GetLevelFileData(const std::string& levelId) c
   return handler->levelFileData.get();
 }
 
+std::shared_ptr<const LevelFileData> LoadManager::ShareLevelFileData(
+    const std::string& levelId) const {
+  const LevelLoadHandler* handler = FindHandler(levelId);
+  if (!handler || handler->state != LevelLoadHandler::State::Loaded) return nullptr;
+  return handler->levelFileData;
+}
+
 const ContentImage* LoadManager::GetRegionSprite(const std::string& levelId, int atlasIndex) const {
   const LevelLoadHandler* handler = FindHandler(levelId);
   if (!handler || handler->state != LevelLoadHandler::State::Loaded) return nullptr;

@@ -58,6 +58,9 @@ class LoadManager : public SingletonComponent<LoadManager> {
   void ReleaseLevel(const std::string& levelId);
   // The parsed level file while the level is loaded, else null.
   const LevelFileData* GetLevelFileData(const std::string& levelId) const;
+  // The same, kept alive for as long as the caller holds it, through reloads and releases (for
+  // worker threads reading it).
+  std::shared_ptr<const LevelFileData> ShareLevelFileData(const std::string& levelId) const;
   // Region atlas `atlasIndex` of a loaded level, else null.
   const ContentImage* GetRegionSprite(const std::string& levelId, int atlasIndex) const;
   // Loads every held level again (after a content update).

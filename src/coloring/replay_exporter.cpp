@@ -44,10 +44,11 @@ double ReplayExporter::ReplaySeconds(std::size_t fills) {
 bool ReplayExporter::Start(LevelData& level, Done done, std::filesystem::path file) {
   if (job_) return false;
   LoadManager* loads = LoadManager::Exists() ? LoadManager::Instance() : nullptr;
-  const LevelFileData* data = loads ? loads->GetLevelFileData(level.Id()) : nullptr;
+  // The worker holds the parsed file itself, so a content reload or the level's release while
+  // it runs cannot free what it reads.
+  std::shared_ptr<const LevelFileData> data =
+      loads ? loads->ShareLevelFileData(level.Id()) : nullptr;
   if (!data) return false;
-  // Holds the content for the worker; the level is loaded, so no callback comes.
-  loads->LoadLevel(level, nullptr);
 
   std::vector<int> order;
   if (ILevelProgressStore* store = LevelData::ProgressStore()) {
@@ -66,8 +67,8 @@ bool ReplayExporter::Start(LevelData& level, Done done, std::filesystem::path fi
   const int frameMs = static_cast<int>(std::lround(1000.0 / framesPerSecond));
   const int holdMs = static_cast<int>(std::lround(holdSeconds * 1000));
   const int side = longSide;
-  const LevelFileData* levelFile = data;
-  job.worker = std::thread([&job, levelFile, order = std::move(order), frameMs, holdMs, side] {
+  job.worker = std::thread([&job, levelFile = std::move(data), order = std::move(order), frameMs,
+                            holdMs, side] {
     TimeLapse lapse(*levelFile, order, side);
     webp::AnimationWriter writer(lapse.Width(), lapse.Height());
     std::vector<std::uint8_t> pixels(static_cast<std::size_t>(lapse.Width()) * lapse.Height() * 4);
@@ -108,7 +109,6 @@ void ReplayExporter::OnDestroy() {
 void ReplayExporter::Finish() {
   std::unique_ptr<Job> job = std::move(job_);
   if (job->worker.joinable()) job->worker.join();
-  if (LoadManager::Exists()) LoadManager::Instance()->ReleaseLevel(job->levelId);
   if (job->file.empty())
     Log::Error("[ReplayExporter] The replay of " + job->levelId + " was not saved: " + job->error);
   else

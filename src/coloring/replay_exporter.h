@@ -1,6 +1,6 @@
 // "Save replay": writes the time-lapse of a level (its fills in the player's order) as an animated
-// WebP into a folder, on a worker thread, with progress. The level's content is held (one load
-// reference) until the worker is done. Scene component; its operations are main thread only.
+// WebP into a folder, on a worker thread, with progress. The level's parsed file is held by the
+// worker until it is done. Scene component; its operations are main thread only.
 #pragma once
 
 #include <atomic>

@@ -489,7 +489,9 @@ TEST_F(EndToEndTest, DiscoverComesFromTheHostAndTheNextStartPicksUpANewRelease) 
   for (const JsonValue& id : opened["popups"].Items())
     popup = popup || id.AsString() == "level_selected";
   EXPECT_TRUE(playing || popup) << opened.Dump(2);
-  if (playing) EXPECT_EQ(opened["activeLevel"].AsString(), today);
+  if (playing) {
+    EXPECT_EQ(opened["activeLevel"].AsString(), today);
+  }
 
   // A new release: today's picture gets another atlas, and the catalogue says so.
   std::optional<std::string> catalogueText = files::ReadFile(host / "catalog.json");
@@ -611,6 +613,18 @@ TEST_F(EndToEndTest, TaskChainsAdvanceFromTheirPanelPayAndAreKeptAfterARestart) 
   EXPECT_EQ(entries(after), "1.2 0/3;2.2 0/2;");
   EXPECT_EQ(after["panels"].Dump(), "[\"TaskPanel\"]");
   EXPECT_EQ(after["balances"]["hints"].AsInt(), collected["balances"]["hints"].AsInt());
+}
+
+// A picture opened while the task and tips panels are up (a script, a link) puts them away, so
+// they do not sit over the game screen taking its touches.
+TEST_F(EndToEndTest, APictureOpenedPastTheTaskPanelsClosesThem) {
+  RunResult run = Play("wait 1.2\nclick TaskGoAhead_1_1\nwait 0.3\n" + DumpCommand("open.json") +
+                       "level 0 0\nwait-loaded 30\nwait 0.3\n" + DumpCommand("game.json"));
+  ASSERT_EQ(run.status, 0) << run.errors;
+  EXPECT_EQ(Dump("open.json")["panels"].Dump(), "[\"TaskPanel\",\"TipsPanel\"]");
+  const JsonValue game = Dump("game.json");
+  EXPECT_EQ(game["panels"].Dump(), "[]");
+  EXPECT_NE(game["screen"].AsString(), Dump("open.json")["screen"].AsString());
 }
 
 TEST_F(EndToEndTest, AScriptErrorStopsWithItsLineNumber) {

@@ -278,6 +278,26 @@ TEST_F(LoadManagerTest, ReloadLoadsAHeldLevelAgainAndCallsBackRequestsMadeMeanwh
   EXPECT_EQ(content.Outstanding(), 2u);
 }
 
+// A worker (the replay writer) holds the parsed file while a content update reloads the level and
+// the level is released: what it reads stays whole until it lets go.
+TEST_F(LoadManagerTest, ASharedLevelFileOutlivesAReloadAndTheLastRelease) {
+  EXPECT_EQ(manager->ShareLevelFileData("level_7"), nullptr) << "not loaded";
+  manager->LoadLevel(level, Recorder());
+  StepUntilLoaded();
+  std::shared_ptr<const LevelFileData> held = manager->ShareLevelFileData("level_7");
+  ASSERT_NE(held, nullptr);
+  EXPECT_EQ(held.get(), manager->GetLevelFileData("level_7"));
+  const std::size_t regions = held->regions.size();
+  manager->ReloadAllLevels();
+  StepUntilLoaded();
+  EXPECT_NE(manager->GetLevelFileData("level_7"), held.get()) << "the reload parsed it again";
+  manager->ReleaseLevel("level_7");
+  Settle();
+  EXPECT_EQ(manager->GetLevelFileData("level_7"), nullptr);
+  EXPECT_EQ(held->regions.size(), regions);
+  EXPECT_EQ(held.use_count(), 1);
+}
+
 TEST_F(LoadManagerTest, ReloadWhileLoadingRunsASecondLoadWithoutLeakingAtlases) {
   manager->LoadLevel(level, Recorder());
   manager->ReloadAllLevels();
