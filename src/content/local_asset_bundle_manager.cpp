@@ -4,8 +4,8 @@
 #include <random>
 #include <system_error>
 
+#include "content/file_download.h"
 #include "platform/files.h"
-#include "platform/http.h"
 #include "platform/log.h"
 #include "platform/scene.h"
 
@@ -43,27 +43,6 @@ bool RefusedName(const std::string& name) {
   return true;
 }
 
-// What the HTTP callback leaves for the routine.
-struct Transfer {
-  bool finished = false;
-  bool ok = false;
-  std::string error;
-};
-
-// Ends the request and removes the partial file whatever way the routine ends (also when its
-// component is destroyed mid-download).
-struct TransferGuard {
-  HttpClient* http = nullptr;
-  HttpClient::RequestId id = 0;
-  std::filesystem::path partial;
-  std::shared_ptr<Transfer> transfer;
-  ~TransferGuard() {
-    if (http && !transfer->finished) http->Cancel(id);
-    std::error_code ec;
-    std::filesystem::remove(partial, ec);
-  }
-};
-
 }  // namespace
 
 std::filesystem::path LocalAssetBundleManager::LocalAssetBundlePath() {
@@ -97,42 +76,16 @@ Routine LocalAssetBundleManager::DownloadAssetBundleAsync(Engine& engine,
   }
   Log::Info(std::string(kTag) + "Downloading AssetBundle " + assetBundleName + " from " + url +
             ".");
-  HttpClient* http = engine.Services().http.get();
-  std::filesystem::create_directories(LocalAssetBundlePath(), ec);
-  std::filesystem::create_directories(PartialFolder(), ec);
-  if (!http) {
-    Log::Error(std::string(kTag) + "Failed to download " + assetBundleName +
-               ": no HTTP client in this build");
-    report(false);
-    co_return;
-  }
-  TransferGuard guard;
-  guard.http = http;
-  guard.transfer = std::make_shared<Transfer>();
-  guard.partial = PartialFolder() / (std::to_string(std::random_device{}()) + "-" +
-                                     std::to_string(std::random_device{}()) + ".part");
-  HttpRequest request;
-  request.url = url;
-  request.toFile = guard.partial;
-  request.maxBodyBytes = kMaxBundleBytes;
-  guard.id = http->Send(std::move(request), [transfer = guard.transfer](HttpResponse& response) {
-    transfer->finished = true;
-    transfer->ok = response.Ok();
-    transfer->error = response.Reason();
-  });
+  const std::filesystem::path partial =
+      PartialFolder() / (std::to_string(std::random_device{}()) + "-" +
+                         std::to_string(std::random_device{}()) + ".part");
+  FileDownload download(engine.Services().http.get(), url, path, partial, kMaxBundleBytes);
   const double deadline = engine.Time().time + downloadTimeout;
   while (true) {
-    if (guard.transfer->finished) {
-      if (!guard.transfer->ok) {
+    if (download.IsDone()) {
+      if (!download.Succeeded()) {
         Log::Error(std::string(kTag) + "Failed to download " + assetBundleName + ": " +
-                   guard.transfer->error);
-        report(false);
-        co_return;
-      }
-      std::filesystem::rename(guard.partial, path, ec);
-      if (ec) {
-        Log::Error(std::string(kTag) + "Failed to download " + assetBundleName +
-                   ": cannot store it (" + ec.message() + ")");
+                   download.Error());
         report(false);
         co_return;
       }

@@ -45,6 +45,16 @@ std::optional<PixelBuffer> Decode(std::string_view bytes, std::string* error = n
 std::optional<PixelBuffer> DecodeFile(const std::filesystem::path& path,
                                       std::string* error = nullptr, const ImageLimits& limits = {});
 
+// GIF, for pictures the network hands over as GIF: the first frame only, as a still picture
+// (animations are not played). The size is read from the file's logical screen and its first
+// image descriptor and checked against the limits before SDL2_image decodes anything.
+bool IsGif(std::string_view bytes);
+// The larger of the logical screen and the first frame, read without decoding; nothing when the
+// header is damaged or there is no frame.
+std::optional<ImageSize> ReadGifSize(std::string_view bytes);
+std::optional<PixelBuffer> DecodeGifFirstFrame(std::string_view bytes, std::string* error = nullptr,
+                                               const ImageLimits& limits = {});
+
 // PNG keeps alpha. Slow for large frames (about a second for 1080 x 1920 here): export only the
 // picture's rectangle.
 std::optional<std::string> EncodePng(const PixelBuffer& pixels, std::string* error = nullptr);

@@ -119,6 +119,41 @@ bool WithinLimits(ImageSize size, const ImageLimits& limits, std::string* error)
   return false;
 }
 
+// Decodes with SDL2_image's loader of `type` into RGBA; the caller has checked the size.
+std::optional<PixelBuffer> DecodeWithSdl(std::string_view bytes, const char* type, const char* what,
+                                         std::string* error) {
+  EnsureInit();
+  SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
+  // Naming the type keeps SDL_image from guessing another loader for damaged input.
+  SurfacePtr loaded(IMG_LoadTyped_RW(rw, 1, type));
+  if (!loaded) {
+    SetError(error, std::string("damaged ") + what + ": " + IMG_GetError());
+    return std::nullopt;
+  }
+  SurfacePtr rgba(SDL_ConvertSurfaceFormat(loaded.get(), SDL_PIXELFORMAT_RGBA32, 0));
+  if (!rgba) {
+    SetError(error, std::string("cannot convert the image: ") + SDL_GetError());
+    return std::nullopt;
+  }
+  loaded.reset();
+  PixelBuffer out;
+  out.width = rgba->w;
+  out.height = rgba->h;
+  out.rgba.resize(static_cast<std::size_t>(out.width) * out.height * 4);
+  SDL_LockSurface(rgba.get());
+  for (int y = 0; y < rgba->h; ++y)
+    std::memcpy(
+        &out.rgba[static_cast<std::size_t>(y) * out.width * 4],
+        static_cast<const std::uint8_t*>(rgba->pixels) + static_cast<std::size_t>(y) * rgba->pitch,
+        static_cast<std::size_t>(out.width) * 4);
+  SDL_UnlockSurface(rgba.get());
+  return out;
+}
+
+int LittleEndian16(const unsigned char* p) {
+  return p[0] | p[1] << 8;
+}
+
 struct SpngDeleter {
   void operator()(spng_ctx* ctx) const { spng_ctx_free(ctx); }
 };
@@ -226,32 +261,53 @@ std::optional<PixelBuffer> Decode(std::string_view bytes, std::string* error,
     return std::nullopt;
   }
   if (!WithinLimits(*size, limits, error)) return std::nullopt;
-  EnsureInit();
-  SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
-  // Naming the type keeps SDL_image from guessing another loader for damaged input.
-  SurfacePtr loaded(IMG_LoadTyped_RW(rw, 1, "JPG"));
-  if (!loaded) {
-    SetError(error, std::string("damaged JPEG: ") + IMG_GetError());
+  return DecodeWithSdl(bytes, "JPG", "JPEG", error);
+}
+
+bool IsGif(std::string_view bytes) {
+  return bytes.size() >= 6 && (bytes.substr(0, 6) == "GIF87a" || bytes.substr(0, 6) == "GIF89a");
+}
+
+std::optional<ImageSize> ReadGifSize(std::string_view bytes) {
+  if (!IsGif(bytes) || bytes.size() < 13) return std::nullopt;
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  ImageSize size{LittleEndian16(p + 6), LittleEndian16(p + 8)};
+  std::size_t i = 13;
+  if (p[10] & 0x80) i += 3u << ((p[10] & 7) + 1);  // the global colour table
+  // Extensions (each a label and sub-blocks ending with an empty one) up to the first frame.
+  while (i < bytes.size()) {
+    if (p[i] == 0x2C) {
+      if (i + 10 > bytes.size()) return std::nullopt;
+      size.width = std::max(size.width, LittleEndian16(p + i + 5));
+      size.height = std::max(size.height, LittleEndian16(p + i + 7));
+      return size;
+    }
+    if (p[i] != 0x21 || i + 2 >= bytes.size()) return std::nullopt;  // the trailer or damage
+    i += 2;
+    while (i < bytes.size() && p[i] != 0)
+      i += 1 + p[i];
+    ++i;
+  }
+  return std::nullopt;
+}
+
+std::optional<PixelBuffer> DecodeGifFirstFrame(std::string_view bytes, std::string* error,
+                                               const ImageLimits& limits) {
+  if (!IsGif(bytes)) {
+    SetError(error, bytes.empty() ? "empty image data" : "not a GIF image");
     return std::nullopt;
   }
-  SurfacePtr rgba(SDL_ConvertSurfaceFormat(loaded.get(), SDL_PIXELFORMAT_RGBA32, 0));
-  if (!rgba) {
-    SetError(error, std::string("cannot convert the image: ") + SDL_GetError());
+  if (bytes.size() > static_cast<std::size_t>(INT32_MAX)) {
+    SetError(error, "image data too large");
     return std::nullopt;
   }
-  loaded.reset();
-  PixelBuffer out;
-  out.width = rgba->w;
-  out.height = rgba->h;
-  out.rgba.resize(static_cast<std::size_t>(out.width) * out.height * 4);
-  SDL_LockSurface(rgba.get());
-  for (int y = 0; y < rgba->h; ++y)
-    std::memcpy(
-        &out.rgba[static_cast<std::size_t>(y) * out.width * 4],
-        static_cast<const std::uint8_t*>(rgba->pixels) + static_cast<std::size_t>(y) * rgba->pitch,
-        static_cast<std::size_t>(out.width) * 4);
-  SDL_UnlockSurface(rgba.get());
-  return out;
+  std::optional<ImageSize> size = ReadGifSize(bytes);
+  if (!size) {
+    SetError(error, "damaged GIF: no frame");
+    return std::nullopt;
+  }
+  if (!WithinLimits(*size, limits, error)) return std::nullopt;
+  return DecodeWithSdl(bytes, "GIF", "GIF", error);
 }
 
 std::optional<PixelBuffer> DecodeFile(const std::filesystem::path& path, std::string* error,

@@ -1,0 +1,106 @@
+#include "content/remote_image_manager.h"
+
+#include "platform/log.h"
+#include "platform/system_memory.h"
+#include "platform/ui.h"
+
+namespace tintaro {
+
+namespace {
+
+void CollectElements(SceneObject& object, std::vector<Ref<Image>>& out, int max) {
+  for (std::size_t i = 0; i < object.ChildCount() && static_cast<int>(out.size()) < max; ++i) {
+    SceneObject& child = object.Child(i);
+    if (!child.ActiveInHierarchy()) continue;
+    if (child.Name() == "Image")
+      if (Image* image = child.GetComponent<Image>()) out.emplace_back(image);
+    CollectElements(child, out, max);
+  }
+}
+
+std::string Trim(const std::string& text) {
+  const auto first = text.find_first_not_of(" \t\r\n\v\f");
+  if (first == std::string::npos) return {};
+  const auto last = text.find_last_not_of(" \t\r\n\v\f");
+  return text.substr(first, last - first + 1);
+}
+
+}  // namespace
+
+void ShowWholeTexture(Image& element, std::shared_ptr<Texture> texture) {
+  element.SetSprite(Sprite::Whole(std::move(texture)));
+}
+
+void RemoteImageManager::Start() {
+  imageCache.emplace(maxCacheSize);
+  StartRoutine(LoadImages());
+}
+
+Routine RemoteImageManager::LoadImages() {
+  if (!remoteImageText || !scrollViewParent) {
+    Log::Error(!remoteImageText ? "[RemoteImageManager] The remote image text is not set."
+                                : "[RemoteImageManager] The scroll view is not set.");
+    finished_ = true;
+    co_return;
+  }
+  std::vector<Ref<Image>> elements;
+  CollectElements(*scrollViewParent, elements, maxImagesToLoad);
+  std::vector<std::string> names;
+  const std::string& text = remoteImageText->GetText();
+  for (std::size_t start = 0;;) {
+    const std::size_t end = text.find('\n', start);
+    names.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  for (std::size_t i = 0; i < names.size() && i < elements.size(); ++i) {
+    const std::string name = Trim(names[i]);
+    if (name.empty()) {
+      Log::Warning("Invalid or missing file name at index " + std::to_string(i) +
+                   ". Skipping image.");
+      continue;
+    }
+    // Named first: g++ 12 mishandles temporaries inside a co_await expression.
+    const std::string address = domain + name;
+    co_await LoadImage(address, elements[i].Get());
+    const bool high = memoryUsageIsHigh ? memoryUsageIsHigh() : MemoryUsageIsHigh();
+    if (high) {
+      Log::Warning("Memory usage is high. Pausing for a moment...");
+      co_await WaitForSeconds(1);
+    }
+  }
+  finished_ = true;
+}
+
+Routine RemoteImageManager::LoadImage(std::string address, Image* element) {
+  Ref<Image> target(element);
+  if (imageCache->ContainsKey(address)) {
+    if (Image* image = target.Get()) Show(*image, imageCache->Get(address), address);
+    Log::Info("Image loaded from cache: " + address);
+    co_return;
+  }
+  PictureDownload download(GetEngine(), address, limits);
+  while (!download.IsDone())
+    co_await NextFrame();
+  if (download.NetworkFailed()) {
+    ++failed_;
+    Log::Error("Failed to download image at " + address + ": " + download.Error());
+    co_return;
+  }
+  if (!download.Succeeded()) {
+    ++failed_;
+    Log::Error("Failed to create texture from downloaded image at " + address + ".");
+    Log::Error("[RemoteImageManager] " + address + " was refused: " + download.Error());
+    co_return;
+  }
+  imageCache->Add(address, download.GetTexture());
+  if (Image* image = target.Get()) Show(*image, download.GetTexture(), address);
+}
+
+void RemoteImageManager::Show(Image& element, const std::shared_ptr<Texture>& texture,
+                              const std::string& address) {
+  ShowWholeTexture(element, texture);
+  shown_.push_back(address);
+}
+
+}  // namespace tintaro

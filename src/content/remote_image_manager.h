@@ -1,0 +1,61 @@
+// Fills the picture elements (objects named "Image") of a scrolling view, such as the Discover
+// screen's banner, with pictures downloaded from a picture server, one at a time in list order,
+// keeping the textures in a small least-recently-used cache. Main thread only.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "content/lru_cache.h"
+#include "content/picture_download.h"
+#include "platform/scene.h"
+
+namespace tintaro {
+
+class Image;
+class Text;
+class Texture;
+
+class RemoteImageManager : public Component {
+ public:
+  static constexpr int maxCacheSize = 20;
+  static constexpr int maxImagesToLoad = 70;
+
+  // Authored: the picture file names, one per line, and the view whose elements are filled.
+  Text* remoteImageText = nullptr;
+  SceneObject* scrollViewParent = nullptr;
+  // Address prefix of the picture folder on the picture server.
+  std::string domain;
+  // Bounds of every picture downloaded.
+  PictureLimits limits;
+  // Whether to pause before the next picture; the default compares the process's memory with
+  // the device's.
+  std::function<bool()> memoryUsageIsHigh;
+
+  std::optional<LRUCache<std::string, std::shared_ptr<Texture>>> imageCache;
+
+  // The addresses shown so far, in order, and how many loads failed.
+  const std::vector<std::string>& ShownAddresses() const { return shown_; }
+  int FailedCount() const { return failed_; }
+  bool Finished() const { return finished_; }
+
+ protected:
+  void Start() override;
+
+ private:
+  Routine LoadImages();
+  Routine LoadImage(std::string address, Image* element);
+  void Show(Image& element, const std::shared_ptr<Texture>& texture, const std::string& address);
+
+  std::vector<std::string> shown_;
+  int failed_ = 0;
+  bool finished_ = false;
+};
+
+// Shows a whole texture in an image element.
+void ShowWholeTexture(Image& element, std::shared_ptr<Texture> texture);
+
+}  // namespace tintaro
