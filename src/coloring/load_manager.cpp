@@ -207,13 +207,18 @@ Routine LoadManager::LoadSteps(HandlerPtr handler, std::string& errorMessage, bo
     requests.push_back(
         n == 0 ? firstAtlas : content->LoadImage(level_file::AtlasAddress(handler->assetPath, n)));
   co_await WaitUntil([&requests] { return AllDone(requests); });
-  for (ContentOperationPtr& request : requests) {
-    if (request->Succeeded() && request->Image()) continue;
-    // A missing atlas leaves an empty entry; the level still loads.
-    Log::Warning("[LoadManager] Region atlas " + request->Address() + " of level " +
-                 handler->levelId + " did not load: " + request->Error());
-    content->Release(request);
-    request.reset();
+  // A level without one of its atlases cannot be drawn or played (its regions have no shapes), so
+  // a missing or refused atlas fails the load with the content service's reason, which the player
+  // sees with a way to try again.
+  int missing = -1;
+  for (std::size_t n = 0; n < requests.size() && missing < 0; ++n)
+    if (!requests[n]->Succeeded() || !requests[n]->Image()) missing = static_cast<int>(n);
+  if (missing >= 0 && handler->refCount != 0) {
+    handler->failureCause = requests[static_cast<std::size_t>(missing)]->Error();
+    for (const ContentOperationPtr& request : requests)
+      content->Release(request);
+    errorMessage = "Failed to load region atlas " + std::to_string(missing);
+    co_return;
   }
   // A parallel load (a reload while loading) may have stored atlases already.
   for (const ContentOperationPtr& old : handler->atlasSprites)

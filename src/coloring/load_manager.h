@@ -33,8 +33,8 @@ struct LevelLoadHandler {
   int refCount = 1;
   State state = State::Loading;
   std::shared_ptr<const LevelFileData> levelFileData;
-  // Index = atlas number; an entry is null when that atlas did not arrive. Empty until the atlases
-  // were requested.
+  // Index = atlas number; every atlas of a loaded level is there (a missing one fails the load).
+  // Empty until the atlases arrived.
   std::vector<ContentOperationPtr> atlasSprites;
   // The content service's reason for the failure being reported, if it gave one.
   std::string failureCause;

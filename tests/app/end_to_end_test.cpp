@@ -14,6 +14,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -23,6 +24,7 @@
 #include "platform/content_test_server.h"
 #include "platform/files.h"
 #include "platform/json.h"
+#include "support/hostile_pictures.h"
 #include "support/scene_fixture.h"
 
 namespace tintaro::app {
@@ -706,9 +708,9 @@ constexpr bool kAddressLimitUsable = false;
 constexpr bool kAddressLimitUsable = true;
 #endif
 
-TEST_F(EndToEndTest, HostileLevelFilesEndInAFailedLoadWithItsReasonAndAWayOn) {
-  // A copy of the content whose first level's file is replaced, with the catalogue made to agree
-  // (so the bytes reach the parser).
+TEST_F(EndToEndTest, HostileLevelFilesAndAtlasesEndInAFailedLoadWithItsReasonAndAWayOn) {
+  // A copy of the content whose first level's file or first atlas is replaced, with the catalogue
+  // made to agree (so the bytes reach the parser or the decoder), or removed from the folder.
   auto Int32s = [](std::initializer_list<std::int32_t> ints) {
     std::string bytes;
     for (std::int32_t v : ints)
@@ -719,8 +721,9 @@ TEST_F(EndToEndTest, HostileLevelFilesEndInAFailedLoadWithItsReasonAndAWayOn) {
   const std::string tail = Int32s({0, 0, 0, 0x3F000000, 0x3F800000});  // atlas 0, coordinates
   struct Case {
     const char* name;
-    std::string bytes;
+    std::optional<std::string> bytes;  // none: the file is gone
     const char* reason;
+    const char* file = "bytes.bytes";
   };
   const std::vector<Case> cases = {
       {"one region of 3 x 1,000,000,000 pixels, no palette",
@@ -731,6 +734,11 @@ TEST_F(EndToEndTest, HostileLevelFilesEndInAFailedLoadWithItsReasonAndAWayOn) {
        "level check failed: region 0 colour index 2147483647"},
       {"cut off after the region count", Int32s({2, 1, 1, 255, 0, 0, 1, 0, 0}),
        "level file damaged at byte"},
+      {"an atlas claiming 65535 x 65535", testing::PngClaiming(65535, 65535),
+       "Failed to load region atlas 0: Cannot decode the picture at 'levels/a_glass/atlas_0.png': "
+       "the picture is 65535 x 65535 pixels, over the limit",
+       "atlas_0.png"},
+      {"a missing atlas", std::nullopt, "Failed to load region atlas 0: ", "atlas_0.png"},
   };
   if (kAddressLimitUsable)
     wrap_ = [](const std::string& program) { return "ulimit -v 3145728; exec " + program; };
@@ -743,13 +751,15 @@ TEST_F(EndToEndTest, HostileLevelFilesEndInAFailedLoadWithItsReasonAndAWayOn) {
     ASSERT_TRUE(old);
     std::optional<content::ContentCatalog> catalog = content::ContentCatalog::Parse(*old);
     ASSERT_TRUE(catalog);
-    std::ofstream(content / "levels" / "a_glass" / "bytes.bytes", std::ios::binary) << c.bytes;
+    const fs::path replaced = content / "levels" / "a_glass" / c.file;
+    if (c.bytes) std::ofstream(replaced, std::ios::binary) << *c.bytes;
     content::ContentCatalog fixed =
         content::CatalogFolder(content, [&catalog](const std::string& address) {
           const content::CatalogEntry* entry = catalog->Find(address);
           return entry ? entry->labels : std::vector<std::string>{};
         });
     ASSERT_TRUE(content::WriteCatalog(content, fixed));
+    if (!c.bytes) fs::remove(replaced);
 
     RunResult run = Play(
         Open(0, 0) + DumpCommand("failed.json") + "click load_retry\nwait-loaded 30\nwait 0.5\n" +

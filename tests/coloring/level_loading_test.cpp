@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -15,6 +16,7 @@
 #include "platform/content/content_catalog.h"
 #include "platform/content_test_server.h"
 #include "platform/files.h"
+#include "support/hostile_pictures.h"
 #include "support/scene_fixture.h"
 
 namespace tintaro {
@@ -34,14 +36,17 @@ class LevelLoadingTest : public testing::SceneTest {
     Write("levels/farm/atlas_0.png",
           *codec::EncodePng(PixelBuffer(4, 4, Rgba8{255, 255, 255, 255})));
     Write("levels/farm/atlas_1.png", *codec::EncodePng(PixelBuffer(8, 2, Rgba8{255, 255, 255, 0})));
-    // Labelled like the content build's output, for the start-up pre-download.
+    WriteCatalog();
+    manager = &Create("load_manager").AddComponent<LoadManager>();
+  }
+
+  // Labelled like the content build's output, for the start-up pre-download.
+  void WriteCatalog() {
     EXPECT_TRUE(content::WriteCatalog(
         root, content::CatalogFolder(root, [](const std::string& address) {
           return std::vector<std::string>{address.ends_with(".png") ? "2" : "1"};
         })));
-    manager = &Create("load_manager").AddComponent<LoadManager>();
   }
-
   void Write(const std::string& path, const std::string& bytes) {
     ASSERT_TRUE(files::WriteFileAtomic(root / path, bytes));
   }
@@ -131,6 +136,52 @@ TEST_F(LevelLoadingTest, LevelFileCutOffInTransitFailsTheLoadWithItsName) {
   StepUntil([&] { return !results.empty(); });
   EXPECT_EQ(results, std::vector<bool>{true});
   EXPECT_EQ(manager->GetLoadError("farm"), "");
+}
+
+TEST_F(LevelLoadingTest, AMissingOrRefusedAtlasFailsTheLoadWithItsReason) {
+  struct Case {
+    const char* name;
+    const char* atlas;
+    std::optional<std::string> bytes;  // none: listed in the catalogue but gone from the host
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"a PNG claiming 65535 x 65535", "atlas_0.png", testing::PngClaiming(65535, 65535),
+       "over the limit"},
+      {"bytes that are no picture", "atlas_1.png", std::string("no picture at all"), "atlas_1.png"},
+      {"an atlas the host does not have", "atlas_1.png", std::nullopt, "404"},
+  };
+  testing::ContentTestServer server(root);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = std::string("levels/farm/") + c.atlas;
+    const std::optional<std::string> good = files::ReadFile(root / path);
+    ASSERT_TRUE(good);
+    if (c.bytes) Write(path, *c.bytes);
+    WriteCatalog();
+    if (!c.bytes) std::filesystem::remove(root / path);
+    // A cache of its own, so no atlas an earlier case fetched is taken from it.
+    service = std::make_unique<AddressableContentService>(
+        &engine, ContentSettings{server.BaseUrl(), cacheFolder.Path() / c.name});
+    manager->SetContentService(service.get());
+    log.Clear();
+    std::vector<bool> results;
+    manager->LoadLevel(level, [&](const std::string&, bool ok) { results.push_back(ok); });
+    StepUntil([&] { return !results.empty(); });
+    EXPECT_EQ(results, std::vector<bool>{false});
+    const std::string index = c.atlas == std::string("atlas_0.png") ? "0" : "1";
+    EXPECT_EQ(log.Count(LogLevel::Error,
+                        "[LoadManager] Error loading level: Id farm, AssetPath "
+                        "levels/farm, Error: Failed to load region atlas " +
+                            index),
+              1);
+    const std::string error = manager->GetLoadError("farm");
+    EXPECT_EQ(error.rfind("Failed to load region atlas " + index + ": ", 0), 0u) << error;
+    EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+    EXPECT_EQ(manager->FindHandler("farm"), nullptr);
+    EXPECT_EQ(service->LoadedResourceCount(), 0u);  // the other atlas went back
+    Write(path, *good);
+  }
 }
 
 }  // namespace

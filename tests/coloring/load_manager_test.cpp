@@ -233,16 +233,30 @@ TEST_F(LoadManagerTest, ErrorInsideTheLoadRoutineStillFinishesTheLoad) {
   EXPECT_EQ(manager->FindHandler("level_7"), nullptr);
 }
 
-TEST_F(LoadManagerTest, MissingAtlasLeavesAnEmptyEntryAndTheLoadSucceeds) {
+TEST_F(LoadManagerTest, MissingAtlasFailsTheLoadWithItsReasonFreesTheRestAndALaterLoadRetries) {
   LevelData other(TextAsset{"other", "other\nlevels/other"});
   content.ServeBytes("levels/other/bytes.bytes", TwoAtlasLevel());
   content.ServeImage("levels/other/atlas_1.png");
   manager->LoadLevel(other, Recorder());
   StepUntil([this] { return !calls.empty(); });
+  EXPECT_EQ(calls, (std::vector<std::pair<std::string, bool>>{{"other", false}}));
+  EXPECT_EQ(
+      log.Texts(LogLevel::Error),
+      (std::vector<std::string>{"[LoadManager] Error loading level: Id other, AssetPath "
+                                "levels/other, Error: Failed to load region atlas 0",
+                                "[LoadManager] Cause: no image at levels/other/atlas_0.png"}));
+  EXPECT_EQ(manager->GetLoadError("other"),
+            "Failed to load region atlas 0: no image at levels/other/atlas_0.png");
+  EXPECT_EQ(manager->FindHandler("other"), nullptr);
+  EXPECT_EQ(content.Outstanding(), 0u);  // atlas 1 went back too
+
+  content.ServeImage("levels/other/atlas_0.png");
+  calls.clear();
+  EXPECT_TRUE(manager->LoadLevel(other, Recorder()));
+  StepUntil([this] { return !calls.empty(); });
   EXPECT_EQ(calls, (std::vector<std::pair<std::string, bool>>{{"other", true}}));
-  EXPECT_EQ(manager->GetRegionSprite("other", 0), nullptr);
-  EXPECT_NE(manager->GetRegionSprite("other", 1), nullptr);
-  EXPECT_TRUE(log.Texts(LogLevel::Error).empty());
+  EXPECT_NE(manager->GetRegionSprite("other", 0), nullptr);
+  EXPECT_EQ(manager->GetLoadError("other"), "");
 }
 
 TEST_F(LoadManagerTest, RegionSpriteOutOfRangeIsAnErrorAndNotLoadedIsSilent) {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/codec.h"
+#include "support/hostile_pictures.h"
 #include "support/scene_fixture.h"
 
 namespace tintaro {
@@ -98,31 +99,6 @@ TEST(Codec, FilesAreWrittenByExtensionAndReadBack) {
 namespace tintaro {
 namespace {
 
-std::uint32_t Crc32(const unsigned char* p, std::size_t n) {
-  std::uint32_t crc = 0xFFFFFFFFu;
-  for (std::size_t i = 0; i < n; ++i) {
-    crc ^= p[i];
-    for (int k = 0; k < 8; ++k)
-      crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-  }
-  return ~crc;
-}
-
-void PutBigEndian(std::string& s, std::size_t at, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i)
-    s[at + static_cast<std::size_t>(i)] = static_cast<char>(v >> (24 - 8 * i));
-}
-
-// A valid small PNG whose header claims `width` x `height` (with a matching checksum): the few
-// bytes a hostile host needs to ask for gigabytes.
-std::string PngClaiming(std::uint32_t width, std::uint32_t height) {
-  std::string png = *codec::EncodePng(PixelBuffer(1, 1, {1, 2, 3, 255}));
-  PutBigEndian(png, 16, width);
-  PutBigEndian(png, 20, height);
-  PutBigEndian(png, 29, Crc32(reinterpret_cast<const unsigned char*>(png.data()) + 12, 17));
-  return png;
-}
-
 // A JPEG whose frame header claims `width` x `height`.
 std::string JpegClaiming(int width, int height) {
   std::string jpeg = *codec::EncodeJpeg(PixelBuffer(16, 16, {9, 9, 9, 255}));
@@ -147,9 +123,13 @@ TEST(Codec, PicturesOverTheLimitsAreRefusedFromTheirHeaderBeforeDecoding) {
     int width, height;
   };
   const Case cases[] = {
-      {"a 59-byte PNG claiming 65535 x 65535", PngClaiming(65535, 65535), {}, 65535, 65535},
-      {"a PNG atlas claiming 12000 x 12000", PngClaiming(12000, 12000), codec::kAtlasLimits, 12000,
-       12000},
+      {"a 70-byte PNG claiming 65535 x 65535",
+       testing::PngClaiming(65535, 65535),
+       {},
+       65535,
+       65535},
+      {"a PNG atlas claiming 12000 x 12000", testing::PngClaiming(12000, 12000),
+       codec::kAtlasLimits, 12000, 12000},
       {"a JPEG claiming 60000 x 60000", JpegClaiming(60000, 60000), {}, 60000, 60000},
       {"a real 5000 x 2 PNG as an atlas", *codec::EncodePng(PixelBuffer(5000, 2, {1, 1, 1, 255})),
        codec::kAtlasLimits, 5000, 2},
@@ -165,6 +145,9 @@ TEST(Codec, PicturesOverTheLimitsAreRefusedFromTheirHeaderBeforeDecoding) {
     EXPECT_NE(error.find("over the limit"), std::string::npos) << error;
   }
   // Within the limits the same kinds of picture decode.
+  std::optional<PixelBuffer> tiny = codec::Decode(testing::PngClaiming(1, 1));
+  ASSERT_TRUE(tiny);
+  EXPECT_EQ(tiny->At(0, 0), (Rgba8{128, 128, 128, 255}));
   std::optional<PixelBuffer> wide =
       codec::Decode(*codec::EncodePng(PixelBuffer(5000, 2, {1, 1, 1, 255})));
   ASSERT_TRUE(wide);
