@@ -91,6 +91,9 @@ const std::map<std::string, Setter>& Setters() {
       {"registration-window-seconds",
        Number([](BackendConfig& c, std::int64_t v) { c.service.registrationWindowSeconds = v; }, 1,
               86400 * 7)},
+      {"lock-failures",
+       Number([](BackendConfig& c, std::int64_t v) { c.service.lockFailures = int(v); }, 1,
+              1 << 20)},
       {"trust-forwarded-for",
        [](BackendConfig& c, const std::string& text) {
          return ParseBool(text, &c.http.trustForwardedFor);
@@ -221,6 +224,8 @@ Settings (flags, or "SETTING = VALUE" lines in the config file; flags win):
   --sign-in-window-seconds N    (default 60)
   --registrations-per-address N registrations per client address per window (default 20)
   --registration-window-seconds N (default 3600)
+  --lock-failures N             failed sign-ins of one account that lock it for the rest of
+                                its hour (default 20; from the 6th each one doubles the wait)
   --trust-forwarded-for BOOL    take the client address from X-Forwarded-For (only behind a
                                 proxy that sets it; default false)
   --log-requests BOOL           one log line per request (default true)

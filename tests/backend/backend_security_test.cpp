@@ -175,14 +175,17 @@ TEST_P(BackendSecurity, EachClientAddressHasAFixedWindowForSignInsAndRegistratio
 
 TEST_P(BackendSecurity, TwoBackendProcessesOnOneDatabaseShareTheThrottle) {
   std::vector<std::string> args = {
-      "--database", location_, "--hash", "light-for-tests-only", "--sign-ins-per-address", "8"};
+      "--database", location_,         "--hash", "light-for-tests-only", "--sign-ins-per-address",
+      "8",          "--lock-failures", "5"};
   BackendProcess first(args), second(args);
   ASSERT_GT(first.Port(), 0) << first.Log();
   ASSERT_GT(second.Port(), 0) << second.Log();
   BackendCaller a(first.Port()), b(second.Port());
   a.Register("ann@example.com", kPassword, "Ann");
   json wrong = {{"email", "ann@example.com"}, {"password", "wrong-password"}};
-  // Five failures spread over both processes: the sixth, on either, waits.
+  // Five failures spread over both processes lock the account: the sixth, on either, is refused.
+  // (A lock, not the one-second wait that follows the free failures, so a slow run cannot pass
+  // that second and see the wait over.)
   for (int i = 0; i < 5; ++i)
     EXPECT_EQ((i % 2 ? a : b).Post("/v1/login/email", wrong).Code(), 1008);
   EXPECT_EQ(a.Post("/v1/login/email", wrong).Code(), 1199);

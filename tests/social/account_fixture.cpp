@@ -71,7 +71,9 @@ GameController& AccountTest::BuildGameController() {
 }
 
 bool AccountTest::Until(const std::function<bool()>& done) {
-  return StepUntil(done, 10);
+  // A bound for a stuck exchange only: under a loaded machine and the sanitizers a sign-in with
+  // its statistics can take seconds of wall time.
+  return StepUntil(done, 30);
 }
 
 void AccountTest::Settle() {
