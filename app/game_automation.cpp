@@ -17,6 +17,7 @@
 #include "coloring/replay_player.h"
 #include "content/check_update_and_download.h"
 #include "content/discover_components.h"
+#include "content/remote_image_manager.h"
 #include "economy/coin_manager.h"
 #include "economy/coin_manager2.h"
 #include "economy/currency_manager.h"
@@ -204,6 +205,9 @@ bool AppAutomation::ContentLoading() {
   if (!loads) return false;
   for (const auto* handler : loads->GetSortedLevelLoadHandlers())
     if (handler && handler->state == LevelLoadHandler::State::Loading) return true;
+  // Remote pictures on screen (the Discover banner) still arriving.
+  for (const RemoteImageManager* images : engine_.FindAll<RemoteImageManager>())
+    if (!images->Finished()) return true;
   return false;
 }
 
@@ -303,6 +307,17 @@ void AppAutomation::DescribeState(JsonValue& dump) {
   for (const std::string& id : DiscoverShownLevelIds(engine_))
     discover.Append(id);
   contentState.Set("discover", std::move(discover));
+  // The Discover banner's pictures: the addresses shown, in order, and the loads that failed.
+  JsonValue banner = JsonValue::MakeObject();
+  if (const RemoteImageManager* images = engine_.FindFirst<RemoteImageManager>()) {
+    JsonValue shown = JsonValue::MakeArray();
+    for (const std::string& address : images->ShownAddresses())
+      shown.Append(address);
+    banner.Set("shown", std::move(shown));
+    banner.Set("failed", images->FailedCount());
+    banner.Set("finished", images->Finished());
+  }
+  contentState.Set("banner", std::move(banner));
   dump.Set("content", std::move(contentState));
 
   JsonValue levels = JsonValue::MakeObject();

@@ -5,8 +5,10 @@
 #include "coloring/main_screen.h"
 #include "content/check_update_and_download.h"
 #include "content/discover_components.h"
+#include "content/remote_image_manager.h"
 #include "content/remote_screen_loader.h"
 #include "content/template_builder.h"
+#include "platform/content_service.h"
 #include "platform/scene.h"
 #include "platform/ui.h"
 #include "screens/home.h"
@@ -107,6 +109,11 @@ ContentDelivery BuildContentDelivery(const Kit& kit, SceneObject& managers, Main
   };
   RegisterDiscoverComponents(kinds.kinds, [&engine](SceneObject& object, LevelData& level) {
     ShowFeaturedLevel(engine, object, level);
+  });
+  // The banner's pictures are served beside the content (images/ on the content host).
+  RegisterRemoteImageComponents(kinds.kinds, [&engine] {
+    ContentService* content = engine.Services().content.get();
+    return content ? content->BaseAddress() : std::string();
   });
   SceneObject* subScreens = FindChild(home.Object(), "sub_screens");
   SceneObject& discoverRetry = AddAt(engine, subScreens ? *subScreens : home.Object(),

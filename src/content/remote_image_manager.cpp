@@ -1,8 +1,10 @@
 #include "content/remote_image_manager.h"
 
+#include "content/template_builder.h"
 #include "platform/log.h"
 #include "platform/system_memory.h"
 #include "platform/ui.h"
+#include "platform/zip_archive.h"
 
 namespace tintaro {
 
@@ -101,6 +103,57 @@ void RemoteImageManager::Show(Image& element, const std::shared_ptr<Texture>& te
                               const std::string& address) {
   ShowWholeTexture(element, texture);
   shown_.push_back(address);
+}
+
+void RegisterRemoteImageComponents(TemplateComponents& components,
+                                   std::function<std::string()> contentBase) {
+  components.Register(
+      "RemoteImageManager",
+      [contentBase](SceneObject& object, const JsonValue& settings, std::string& error) {
+        std::string files;
+        const JsonValue& list = settings["files"];
+        if (list.IsString()) {
+          files = list.AsString();
+        } else if (list.IsArray()) {
+          for (std::size_t i = 0; i < list.Size(); ++i) {
+            if (!list[i].IsString()) {
+              error = "\"files\" must hold names";
+              return false;
+            }
+            files += (i ? "\n" : "") + list[i].AsString();
+          }
+        } else {
+          error = "\"files\" must be the picture names (a string of lines or an array)";
+          return false;
+        }
+        std::string domain = settings.Has("domain") ? settings["domain"].AsString() : "images/";
+        const bool remote = domain.rfind("http://", 0) == 0 || domain.rfind("https://", 0) == 0;
+        if (!remote && (domain.find(':') != std::string::npos ||
+                        (!domain.empty() && !IsSafeZipEntryName(domain)))) {
+          error = "\"domain\" must be an http(s) address or a folder below the content host";
+          return false;
+        }
+        for (std::size_t start = 0; start <= files.size();) {
+          std::size_t end = files.find('\n', start);
+          if (end == std::string::npos) end = files.size();
+          const std::string name = Trim(files.substr(start, end - start));
+          if (!name.empty() && (name.find(':') != std::string::npos || !IsSafeZipEntryName(name))) {
+            error = "the picture name \"" + name + "\" is not a relative path in its folder";
+            return false;
+          }
+          start = end + 1;
+        }
+        SceneObject& holder = object.GetEngine().CreateObject("file_names", &object);
+        holder.SetActive(false);
+        Text& text = holder.AddComponent<Text>();
+        text.SetText(files);
+        RemoteImageManager& manager = object.AddComponent<RemoteImageManager>();
+        manager.remoteImageText = &text;
+        manager.scrollViewParent = &object;
+        manager.domain =
+            remote ? domain : ResolvePictureAddress(contentBase ? contentBase() : "", domain);
+        return true;
+      });
 }
 
 }  // namespace tintaro

@@ -58,4 +58,15 @@ class RemoteImageManager : public Component {
 // Shows a whole texture in an image element.
 void ShowWholeTexture(Image& element, std::shared_ptr<Texture> texture);
 
+class TemplateComponents;
+
+// The template kind "RemoteImageManager": fills the elements named "Image" below its object.
+// Settings: "files" (the names, a string of lines or an array of strings) and "domain" (an
+// http(s) address, or one relative to the content host, default "images/"; `contentBase` gives
+// the content service's base address when the template is built). Names and relative domains
+// are relative paths that stay inside the picture folder, so a served template cannot reach
+// other files of a local content folder.
+void RegisterRemoteImageComponents(TemplateComponents& components,
+                                   std::function<std::string()> contentBase);
+
 }  // namespace tintaro

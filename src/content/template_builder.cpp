@@ -94,6 +94,8 @@ void RegisterBuiltIns(TemplateComponents& registry) {
                         }
                       }
                       if (s.Has("raycast")) image.raycastTarget = s["raycast"].AsBool();
+                      if (s.Has("preserveAspect"))
+                        image.SetPreserveAspect(s["preserveAspect"].AsBool());
                       return true;
                     });
   registry.Register(

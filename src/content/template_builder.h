@@ -5,7 +5,8 @@
 // Main thread only.
 //
 // Built-in kinds and their settings (all optional):
-//   "Image"            color "#RRGGBB" or "#RRGGBBAA", sprite (a name the look knows), raycast
+//   "Image"            color "#RRGGBB" or "#RRGGBBAA", sprite (a name the look knows), raycast,
+//                      preserveAspect (a picture shown in it keeps its proportions)
 //   "Text"             text, font ("regular"/"bold"), size, color, align ("left"/"center"/"right",
 //                      with "upper"/"lower" for the top and bottom rows: "upperLeft" ...)
 //   "Button"           (an Image on the same object receives the clicks)

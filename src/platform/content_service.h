@@ -155,6 +155,9 @@ class ContentService {
 
   // The version of the catalogue in use, empty before it is read or without one.
   virtual std::string CatalogVersion() const { return {}; }
+  // Where the content comes from (a folder or an http(s) address); empty when not from a place.
+  // Pictures served beside the content (the Discover banner) are addressed relative to it.
+  virtual std::string BaseAddress() const { return {}; }
 
   // Resources held in memory through operations not yet released (diagnostics, tests).
   virtual std::size_t LoadedResourceCount() const = 0;

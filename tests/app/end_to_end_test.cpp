@@ -69,6 +69,11 @@ class EndToEndTest : public ::testing::Test {
         (fs::path(TINTARO_ASSETS) / ".." / ".." / "content" / "screens").string() + " --jobs 2 > " +
         (work / "levelmaker.log").string() + " 2>&1";
     contentBuilt_ = std::system(command.c_str()) == 0;
+    // The Discover banner's pictures, served beside the content as the content build does.
+    std::error_code ec;
+    fs::copy(fs::path(TINTARO_ASSETS) / ".." / ".." / "content" / "images",
+             work / "content" / "images", fs::copy_options::recursive, ec);
+    contentBuilt_ = contentBuilt_ && !ec;
 #endif
   }
 
@@ -469,12 +474,13 @@ TEST_F(EndToEndTest, DiscoverComesFromTheHostAndTheNextStartPicksUpANewRelease) 
   testing::ContentTestServer server(host);
   const std::string remote =
       " --content " + server.BaseUrl() + " --catalogue " + (host / "game_catalogue.json").string();
-  RunResult first = Play("wait 12\n" + DumpCommand("first.json") +
-                             "click nav_discover\nwait 1\n"
-                             "click canvas/screens/MainScreen/sub_screens/DiscoverScreen/today/"
-                             "level_list_item\nwait 1\n" +
-                             DumpCommand("opened.json"),
-                         remote);
+  RunResult first =
+      Play("wait 12\n" + DumpCommand("first.json") + "click nav_discover\nwait 1\nwait-idle 60\n" +
+               DumpCommand("discover.json") +
+               "click canvas/screens/MainScreen/sub_screens/DiscoverScreen/today/"
+               "level_list_item\nwait 1\n" +
+               DumpCommand("opened.json"),
+           remote);
   ASSERT_EQ(first.status, 0) << first.errors;
   JsonValue before = Dump("first.json");
   const JsonValue& content = before["content"];
@@ -483,6 +489,13 @@ TEST_F(EndToEndTest, DiscoverComesFromTheHostAndTheNextStartPicksUpANewRelease) 
   ASSERT_GE(content["discover"].Size(), 1u) << before.Dump(2);
   const std::string today = content["discover"][0].AsString();
   EXPECT_GT(server.Requests("screens/discover.json"), 0);
+  // The Discover banner holds the host's pictures.
+  JsonValue discover = Dump("discover.json");
+  const JsonValue& banner = discover["content"]["banner"];
+  ASSERT_EQ(banner["shown"].Size(), 3u) << discover["content"].Dump(2);
+  EXPECT_EQ(banner["shown"][0].AsString(), server.BaseUrl() + "/images/banner_1.jpg");
+  EXPECT_EQ(banner["failed"].AsInt(), 0);
+  EXPECT_EQ(server.Requests("images/banner_1.jpg"), 1);
   // Tapping today's picture opens it as a library tap does: the game, or the level popup of a
   // locked or started picture.
   JsonValue opened = Dump("opened.json");

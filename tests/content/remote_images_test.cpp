@@ -15,11 +15,13 @@
 #include "content/picture_download.h"
 #include "content/remote_image_manager.h"
 #include "content/remote_pictures.h"
+#include "content/template_builder.h"
 #include "platform/codec.h"
 #include "platform/content_test_server.h"
 #include "platform/files.h"
 #include "platform/folder_watcher.h"
 #include "platform/http.h"
+#include "platform/object_template.h"
 #include "platform/ui.h"
 #include "support/scene_fixture.h"
 
@@ -283,6 +285,49 @@ TEST_F(RemoteImagesTest, ThePictureAddressResolvesAgainstTheContentHost) {
             "https://pictures.example/x/");
   EXPECT_EQ(ResolvePictureAddress("/srv/content", "/images/"), "file:///srv/content/images/");
   EXPECT_EQ(ResolvePictureAddress("", "images/"), "images/");
+}
+
+TEST_F(RemoteImagesTest, TheTemplateKindFillsItsImagesFromTheContentHostAndStaysInsideIt) {
+  ASSERT_TRUE(files::WriteFileAtomic(hosted.Path() / "images" / "one.png", Png(30, 10)));
+  TemplateComponents kinds;
+  RegisterRemoteImageComponents(kinds, [this] { return server.BaseUrl(); });
+  auto build = [&](const std::string& settings, std::string* error) {
+    std::optional<ObjectTemplate> parsed = ObjectTemplate::Parse(
+        R"({"format": 1, "root": {"name": "banner", "components": [{"type": "RemoteImageManager", )" +
+        settings + R"(}], "children": [{"name": "Image", "components": [{"type": "Image"}]}]}})");
+    EXPECT_TRUE(parsed);
+    return BuildTemplate(engine, *parsed, nullptr, kinds, error);
+  };
+  std::string error;
+  SceneObject* banner = build(R"("files": ["one.png"])", &error);
+  ASSERT_NE(banner, nullptr) << error;
+  RemoteImageManager* manager = banner->GetComponent<RemoteImageManager>();
+  ASSERT_NE(manager, nullptr);
+  EXPECT_EQ(manager->domain, server.BaseUrl() + "/images/");
+  WaitFor([&] { return manager->Finished(); });
+  EXPECT_EQ(manager->ShownAddresses(), std::vector<std::string>{Url("images/one.png")});
+  EXPECT_EQ(Shown(*engine.FindObject("Image"))->Width(), 30);
+
+  struct Refused {
+    const char* settings;
+    const char* reason;
+  };
+  for (const Refused& c : {
+           Refused{R"("files": ["../catalog.json"])", "not a relative path"},
+           Refused{R"("files": "one.png\n/etc/passwd")", "not a relative path"},
+           Refused{R"("files": ["one.png"], "domain": "../../")", "\"domain\" must be"},
+           Refused{R"("files": ["one.png"], "domain": "file:///etc/")", "\"domain\" must be"},
+           Refused{R"("files": 3)", "\"files\" must be"},
+       }) {
+    SCOPED_TRACE(c.settings);
+    EXPECT_EQ(build(c.settings, &error), nullptr);
+    EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+  }
+  SceneObject* remote =
+      build(R"("files": "a.png", "domain": "https://pictures.example/x/")", &error);
+  ASSERT_NE(remote, nullptr) << error;
+  EXPECT_EQ(remote->GetComponent<RemoteImageManager>()->domain, "https://pictures.example/x/");
+  remote->SetActive(false);  // no request leaves this machine
 }
 
 TEST_F(RemoteImagesTest, SinglePictureComponentsShowSaveAndReportFailures) {

@@ -78,6 +78,7 @@ class AddressableContentService final : public ContentService {
   ContentOperationPtr ClearDependencyCache(const std::string& key) override;
   std::size_t LoadedResourceCount() const override;
   std::string CatalogVersion() const override { return catalog_ ? catalog_->version : ""; }
+  std::string BaseAddress() const override { return settings_.baseAddress; }
   // Local folders always; a remote host when it is this machine or the device has a network.
   bool IsContentReachable() const override;
 
