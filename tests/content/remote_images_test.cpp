@@ -23,6 +23,7 @@
 #include "platform/http.h"
 #include "platform/object_template.h"
 #include "platform/ui.h"
+#include "support/hostile_pictures.h"
 #include "support/scene_fixture.h"
 
 namespace tintaro {
@@ -94,16 +95,6 @@ const unsigned char kTwoFrameGif[] = {
 
 std::string Png(int width, int height, Rgba8 colour = {200, 40, 40, 255}) {
   return *codec::EncodePng(PixelBuffer(width, height, colour));
-}
-
-// The 8-byte signature and an IHDR that states a size; no pixels follow.
-std::string PngHeaderClaiming(std::uint32_t width, std::uint32_t height) {
-  std::string bytes = Png(1, 1);
-  for (int i = 0; i < 4; ++i) {
-    bytes[16 + i] = static_cast<char>(width >> (24 - 8 * i));
-    bytes[20 + i] = static_cast<char>(height >> (24 - 8 * i));
-  }
-  return bytes;
 }
 
 class RemoteImagesTest : public testing::SceneTest {
@@ -246,8 +237,8 @@ TEST_F(RemoteImagesTest, EveryPictureIsBoundedBeforeItIsDecoded) {
   const Case cases[] = {
       {"ok.png", Png(16, 16), {}, false, ""},
       {"ok.jpg", jpeg, {}, false, ""},
-      {"claims.png", PngHeaderClaiming(60000, 60000), {}, false, "60000 x 60000 pixels"},
-      {"wide.png", PngHeaderClaiming(5000, 10), {}, false, "over the limit of 4096 x 4096"},
+      {"claims.png", testing::PngClaiming(60000, 60000), {}, false, "60000 x 60000 pixels"},
+      {"wide.png", testing::PngClaiming(5000, 10), {}, false, "over the limit of 4096 x 4096"},
       {"large.png", Png(64, 64) + std::string(4000, '\0'), small, true, "2000"},
       {"text.png", "<html>not found</html>", {}, false, "not a PNG or JPEG"},
       {"cut.png", Png(64, 64).substr(0, 60), {}, false, "PNG"},
