@@ -203,6 +203,7 @@ bool AppAutomation::LevelLoading() {
 bool AppAutomation::ContentLoading() {
   LoadManager* loads = parts_ ? LoadManager::Instance() : nullptr;
   if (!loads) return false;
+  if (loads->ThumbnailsLoading()) return true;
   for (const auto* handler : loads->GetSortedLevelLoadHandlers())
     if (handler && handler->state == LevelLoadHandler::State::Loading) return true;
   // Remote pictures on screen (the Discover banner) still arriving.

@@ -5,7 +5,6 @@
 #include "coloring/category_list_item.h"
 #include "coloring/level_list_item.h"
 #include "coloring/library_screen.h"
-#include "coloring/picture_creator.h"
 #include "foundation/button_sound.h"
 #include "foundation/utilities.h"
 #include "platform/scene.h"
@@ -47,7 +46,10 @@ void BuildLevelCell(const Look& look, SceneObject& root) {
   // The thumbnail is fitted into this frame, centred.
   SceneObject& frame = AddStretched(engine, root, "picture_frame", 22);
   SceneObject& picture = AddAt(engine, frame, "picture", {0.5f, 0.5f}, {0, 0}, {10, 10});
-  PictureCreator& creator = picture.AddComponent<PictureCreator>();
+  // The cell shows the level's small thumbnail, never its full atlases.
+  RawImage& thumbnail = picture.AddComponent<RawImage>();
+  thumbnail.raycastTarget = false;
+  thumbnail.SetEnabled(false);
   SceneObject& loading = AddStretched(engine, root, "loading", 22);
   AddImage(loading, look.rounded, theme::kBackground).raycastTarget = false;
   auto badge = [&](const char* name, Icon icon, Color disc) -> SceneObject& {
@@ -61,7 +63,7 @@ void BuildLevelCell(const Look& look, SceneObject& root) {
     return object;
   };
   LevelListItem& item = root.AddComponent<LevelListItem>();
-  item.pictureCreator = &creator;
+  item.thumbnailImage = &thumbnail;
   item.loadingIndicator = &loading;
   item.completedIndicator = &badge("completed", Icon::Done, Color::Clear());
   item.playedIndicator = &badge("played", Icon::MyWorks, theme::kAccent);

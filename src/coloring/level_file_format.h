@@ -53,6 +53,11 @@ inline std::string LevelFileAddress(std::string_view assetPath) {
 inline std::string AtlasAddress(std::string_view assetPath, int atlasNumber) {
   return std::string(assetPath) + "/atlas_" + std::to_string(atlasNumber) + ".png";
 }
+// "{assetPath}/thumb.png": the region map thumbnail (coloring/level_thumbnail_map.h). An extra
+// file beside the level; a client that does not know it never asks for it.
+inline std::string ThumbnailAddress(std::string_view assetPath) {
+  return std::string(assetPath) + "/thumb.png";
+}
 
 // The orientation is not stored: runs go per column exactly when the box is narrower than tall
 // (a square box goes per row).

@@ -1,12 +1,17 @@
 #include "coloring/level_list_item.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "coloring/game_manager.h"
 #include "coloring/level_data.h"
+#include "coloring/level_thumbnail.h"
 #include "coloring/load_manager.h"
 #include "coloring/picture_creator.h"
 #include "platform/content_service.h"
 #include "platform/log.h"
 #include "platform/services.h"
+#include "platform/ui.h"
 
 namespace tintaro {
 
@@ -45,13 +50,14 @@ void LevelListItem::Setup(LevelData* const& level) {
   ReleaseHeldReference();
   Ref<LevelListItem> self(this);
   heldLevelId_ = *levelId;
-  const bool loading =
-      loadManager->LoadLevel(*level, [self](const std::string& loadedId, bool success) {
-        if (LevelListItem* item = self.Get()) item->OnLoadManagerFinished(loadedId, success);
-      });
+  LoadComplete done = [self](const std::string& loadedId, bool success) {
+    if (LevelListItem* item = self.Get()) item->OnLoadManagerFinished(loadedId, success);
+  };
+  const bool loading = UsesThumbnail() ? loadManager->LoadThumbnail(*level, std::move(done))
+                                       : loadManager->LoadLevel(*level, std::move(done));
   if (loading) {
     Log::Info("关卡 " + *levelId + " 正在加载");
-    if (pictureCreator) pictureCreator->Clear();
+    ClearPicture();
     SetActive(loadingIndicator, true);
   } else {
     SetActive(loadingIndicator, false);
@@ -66,7 +72,10 @@ void LevelListItem::Refresh(LevelData* const& level) {
     Setup(level);
     return;
   }
-  if (pictureCreator) pictureCreator->RefreshImages();
+  if (UsesThumbnail())
+    DrawThumbnail();
+  else if (pictureCreator)
+    pictureCreator->RefreshImages();
   SetActive(loadingIndicator, false);
   // The badges follow too: a refresh comes after a level was played, completed, unlocked or
   // deleted, and a cell that stays in view would otherwise keep showing the old state.
@@ -95,13 +104,18 @@ void LevelListItem::Release() {
     // The reference is kept while offline: the cell still owes it, and gives it back on its next
     // release while online or when it is destroyed.
     SetActive(loadingIndicator, true);
-    if (pictureCreator) pictureCreator->Clear();
+    ClearPicture();
   }
 }
 
 void LevelListItem::ReleaseHeldReference() {
   if (!heldLevelId_) return;
-  if (LoadManager* loadManager = LoadManager::Instance()) loadManager->ReleaseLevel(*heldLevelId_);
+  if (LoadManager* loadManager = LoadManager::Instance()) {
+    if (UsesThumbnail())
+      loadManager->ReleaseThumbnail(*heldLevelId_);
+    else
+      loadManager->ReleaseLevel(*heldLevelId_);
+  }
   heldLevelId_.reset();
 }
 
@@ -124,19 +138,23 @@ void LevelListItem::UpdateBadges(LevelData& level) {
     SetActive(loadingIndicator, false);
   } else {
     SetActive(loadingIndicator, true);
-    if (pictureCreator) pictureCreator->Clear();
+    ClearPicture();
   }
 }
 
 bool LevelListItem::CheckConnectivity() {
   if (LevelContentReachable(GetEngine())) return true;
   Log::Error("设备未连接到互联网，无法加载关卡");
-  if (pictureCreator) pictureCreator->Clear();
+  ClearPicture();
   if (SceneObject* button = NetretryButton.Get()) button->SetActive(true);
   return false;
 }
 
 void LevelListItem::SetPictureImage() {
+  if (UsesThumbnail()) {
+    DrawThumbnail();
+    return;
+  }
   if (!pictureCreator || !levelId) return;
   LoadManager* loadManager = LoadManager::Instance();
   const LevelFileData* data = loadManager ? loadManager->GetLevelFileData(*levelId) : nullptr;
@@ -146,6 +164,73 @@ void LevelListItem::SetPictureImage() {
   PictureCreator::Fit(rect, frame ? frame->Size() : rect.Size(), data->imageWidth,
                       data->imageHeight);
   pictureCreator->Setup(*levelId, nullptr, 2);
+}
+
+void LevelListItem::DrawThumbnail() {
+  if (!thumbnailImage || !levelId) return;
+  LoadManager* loadManager = LoadManager::Instance();
+  const LevelThumbnailContent* thumbnail =
+      loadManager ? loadManager->GetThumbnail(*levelId) : nullptr;
+  if (!thumbnail || !thumbnail->map || !thumbnail->regions) return;
+  const ThumbnailRegions& regions = *thumbnail->regions;
+  RectTransform& rect = thumbnailImage->RectT();
+  const RectTransform* frame = rect.ParentRect();
+  if (!frame || regions.imageWidth <= 0 || regions.imageHeight <= 0) return;
+  // The fitting rule in the frame, then the picture composed at the pixels it covers on screen.
+  const float scale =
+      PictureCreator::Fit(rect, frame->Size(), regions.imageWidth, regions.imageHeight);
+  const Rect onScreen = frame->WorldRect();
+  drawnFrameWidth_ = onScreen.width;
+  drawnFrameHeight_ = onScreen.height;
+  const float pixelsPerUnit = frame->Size().x > 0 ? onScreen.width / frame->Size().x : 1.0f;
+  int width = 1, height = 1;
+  ThumbnailComposeSize(*thumbnail->map, regions.imageWidth * scale * pixelsPerUnit,
+                       regions.imageHeight * scale * pixelsPerUnit, width, height);
+  const LevelSaveData* save = nullptr;
+  if (GameManager::Exists())
+    if (GameManager* gameManager = GameManager::Instance())
+      save = &gameManager->GetLevelSaveData(*levelId);
+  static const std::vector<int> kNone;
+  PixelBuffer picture = ComposeThumbnail(*thumbnail->map, regions,
+                                         save ? save->coloredRegions.Ids() : kNone, width, height);
+  if (picture.Empty()) return;
+  if (!thumbnailTexture_ || thumbnailTexture_->Width() != picture.width ||
+      thumbnailTexture_->Height() != picture.height)
+    thumbnailTexture_ = std::make_shared<PixelTexture>(picture.width, picture.height);
+  std::copy(picture.rgba.begin(), picture.rgba.end(), thumbnailTexture_->MutablePixels());
+  thumbnailTexture_->MarkChanged();
+  thumbnailImage->SetTexture(thumbnailTexture_);
+  thumbnailImage->SetEnabled(true);
+  drawnLevelId_ = *levelId;
+}
+
+void LevelListItem::ClearPicture() {
+  if (pictureCreator) pictureCreator->Clear();
+  if (thumbnailImage) {
+    thumbnailImage->SetEnabled(false);
+    thumbnailImage->SetTexture(nullptr);
+  }
+  thumbnailTexture_.reset();
+  drawnLevelId_.clear();
+  drawnFrameWidth_ = drawnFrameHeight_ = 0;
+}
+
+void LevelListItem::LateUpdate() {
+  if (!thumbnailImage || !thumbnailTexture_) return;
+  const RectTransform* frame = thumbnailImage->RectT().ParentRect();
+  if (!frame) return;
+  const Rect onScreen = frame->WorldRect();
+  if (std::abs(onScreen.width - drawnFrameWidth_) >= 1 ||
+      std::abs(onScreen.height - drawnFrameHeight_) >= 1)
+    DrawThumbnail();
+}
+
+int LevelListItem::ThumbnailWidth() const {
+  return thumbnailTexture_ ? thumbnailTexture_->Width() : 0;
+}
+
+int LevelListItem::ThumbnailHeight() const {
+  return thumbnailTexture_ ? thumbnailTexture_->Height() : 0;
 }
 
 void LevelListItem::SetActive(SceneObject* object, bool active) {

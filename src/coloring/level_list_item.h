@@ -1,8 +1,12 @@
 // A thumbnail cell of the library and My Works grids: holds one load reference on its level's
 // content while it shows the level, draws the picture once the content is loaded, and shows the
-// completed, started and locked badges with the unlock price. Main thread only.
+// completed, started and locked badges with the unlock price. With a thumbnail image the cell
+// holds only the level's thumbnail (its region map, LoadManager::LoadThumbnail) and draws it with
+// the player's progress at the cell's pixel size; without one it draws the full level with its
+// picture creator. Main thread only.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -12,6 +16,8 @@ namespace tintaro {
 
 class LevelData;
 class PictureCreator;
+class PixelTexture;
+class RawImage;
 
 // Whether level content can be fetched now: the engine's content service says so (a local folder
 // always, a remote host while the device has a network). False without a content service.
@@ -21,6 +27,9 @@ class LevelListItem : public RecyclableListItem<LevelData*> {
  public:
   // Authored.
   PictureCreator* pictureCreator = nullptr;
+  // Draws the thumbnail instead of the picture creator when set; sized inside its parent's
+  // rectangle by the fitting rule.
+  RawImage* thumbnailImage = nullptr;
   SceneObject* loadingIndicator = nullptr;
   SceneObject* completedIndicator = nullptr;
   SceneObject* playedIndicator = nullptr;
@@ -42,9 +51,17 @@ class LevelListItem : public RecyclableListItem<LevelData*> {
 
   void OnLoadManagerFinished(const std::string& loadedLevelId, bool success);
 
+  // The level whose thumbnail is drawn, empty while none is (tests, the dump).
+  const std::string& DrawnLevelId() const { return drawnLevelId_; }
+  // The thumbnail's drawn size in pixels (0 x 0 while none is drawn), for tests and the dump.
+  int ThumbnailWidth() const;
+  int ThumbnailHeight() const;
+
  protected:
   // Looks up the retry button.
   void Awake() override;
+  // Draws the thumbnail again when the cell's size on screen changed.
+  void LateUpdate() override;
   // Gives back a reference the cell still holds.
   void OnDestroy() override;
 
@@ -54,6 +71,9 @@ class LevelListItem : public RecyclableListItem<LevelData*> {
   void ShowBadges(LevelData& level);
   bool CheckConnectivity();
   void SetPictureImage();
+  void DrawThumbnail();
+  void ClearPicture();
+  bool UsesThumbnail() const { return thumbnailImage != nullptr; }
   static void SetActive(SceneObject* object, bool active);
 
   void ReleaseHeldReference();
@@ -63,6 +83,9 @@ class LevelListItem : public RecyclableListItem<LevelData*> {
   // Kept apart from levelId: a cell set up offline shows a level without holding its content, and
   // releasing levelId then would take away another holder's reference.
   std::optional<std::string> heldLevelId_;
+  std::shared_ptr<PixelTexture> thumbnailTexture_;
+  std::string drawnLevelId_;
+  float drawnFrameWidth_ = 0, drawnFrameHeight_ = 0;
 };
 
 }  // namespace tintaro

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "coloring/level_file_data.h"
+#include "coloring/level_thumbnail.h"
 #include "foundation/singleton_component.h"
 #include "platform/content_service.h"
 #include "platform/routine.h"
@@ -41,6 +42,17 @@ struct LevelLoadHandler {
   std::vector<LoadComplete> loadCompleteCallbacks;
 };
 
+// A level's thumbnail content (its region map and region colours, never its atlases), shared by
+// the cells that show it.
+struct ThumbnailLoadHandler {
+  std::string levelId;
+  std::string assetPath;
+  int refCount = 1;
+  bool loaded = false;
+  LevelThumbnailContent content;
+  std::vector<LoadComplete> loadCompleteCallbacks;
+};
+
 class LoadManager : public SingletonComponent<LoadManager> {
  public:
   // The most atlases one level may ask for; a damaged file announcing more fails its load instead
@@ -65,6 +77,24 @@ class LoadManager : public SingletonComponent<LoadManager> {
   const ContentImage* GetRegionSprite(const std::string& levelId, int atlasIndex) const;
   // Loads every held level again (after a content update).
   void ReloadAllLevels();
+
+  // Thumbnails (load_manager_thumbnails.cpp), for the library and My Works cells: a level's
+  // region map (thumb.png beside the level file, or made from the level file when the content has
+  // none) and its region colours, counted and shared like the full content but apart from it, so
+  // a cell never holds atlases. Fetching, parsing and drawing the map run off the main thread.
+  // Same contract as LoadLevel: true when `loadCompleteCallback` will be called.
+  bool LoadThumbnail(LevelData& levelData, LoadComplete loadCompleteCallback);
+  void ReleaseThumbnail(const std::string& levelId);
+  // The thumbnail while it is loaded, else null.
+  const LevelThumbnailContent* GetThumbnail(const std::string& levelId) const;
+  // The thumbnail handler of a level id, or null (diagnostics, tests).
+  const ThumbnailLoadHandler* FindThumbnail(const std::string& levelId) const {
+    auto found = thumbnailHandlers_.find(levelId);
+    return found == thumbnailHandlers_.end() ? nullptr : found->second.get();
+  }
+  // Thumbnails held, and whether any of them is still loading (tests, diagnostics).
+  std::size_t ThumbnailCount() const { return thumbnailHandlers_.size(); }
+  bool ThumbnailsLoading() const;
 
   // Start-up pre-download (load_manager_predownload.cpp).
   // Authored: the progress bar (an image filled 0..1), its percentage text and their container,
@@ -111,10 +141,15 @@ class LoadManager : public SingletonComponent<LoadManager> {
   void Release(LevelLoadHandler& handler);
   // Starts PreDownloadAssets("1") (load_manager_predownload.cpp).
   void StartPreDownload();
+  using ThumbnailPtr = std::shared_ptr<ThumbnailLoadHandler>;
+  Routine LoadThumbnailRoutine(ThumbnailPtr handler);
+  Routine LoadThumbnailSteps(ThumbnailPtr handler, std::string& errorMessage);
+  void ThumbnailFinished(const ThumbnailPtr& handler, const std::string& errorMessage);
 
   std::map<std::string, HandlerPtr> levelLoadHandlers;
   ContentService* contentService_ = nullptr;
   std::map<std::string, std::string> loadErrors_;  // level id -> reason
+  std::map<std::string, ThumbnailPtr> thumbnailHandlers_;
   float preDownloadProgress_ = 0;
 };
 

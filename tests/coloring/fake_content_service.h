@@ -31,6 +31,9 @@ class FakeContentService final : public ContentService {
     image->rgba.assign(static_cast<std::size_t>(width * height * 4), 255);
     images_[address] = image;
   }
+  void ServeImage(const std::string& address, ContentImage pixels) {
+    images_[address] = std::make_shared<ContentImage>(std::move(pixels));
+  }
   // Loads of a held address stay running until Let(address).
   void Hold(const std::string& address) { held_.insert(address); }
   void Let(const std::string& address) { held_.erase(address); }

@@ -130,9 +130,15 @@ class LibrarySceneTest : public PictureSceneTest {
     return !Cells(list).empty();
   }
 
+  // The level a cell draws: its thumbnail's, or with a picture creator the creator's.
   static std::string DrawnLevel(const LevelListItem& cell) {
+    if (cell.thumbnailImage) return cell.DrawnLevelId();
     const auto& images = cell.pictureCreator->pictureImages;
     return images.empty() ? std::string() : images[0]->levelId;
+  }
+  // The thumbnail reference cells hold on a level, or null.
+  const ThumbnailLoadHandler* Held(const std::string& levelId) const {
+    return loadManager->FindThumbnail(levelId);
   }
 
   // In front of the fixture's content service, in the engine's services.

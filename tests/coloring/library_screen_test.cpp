@@ -167,33 +167,34 @@ TEST_F(LibraryScreenTest, VisibleCellsHoldTheirLevelsAndReleaseThemWhenScrolledA
   const int visible = list.BottomItemIndex() - list.TopItemIndex() + 1;
   ASSERT_GT(visible, 3);
   ASSERT_LT(visible, 30);
-  // Only the visible cells hold content, one reference each.
-  EXPECT_EQ(loadManager->GetSortedLevelLoadHandlers().size(), static_cast<std::size_t>(visible));
-  ASSERT_NE(loadManager->FindHandler("s0"), nullptr);
-  EXPECT_EQ(loadManager->FindHandler("s0")->refCount, 1);
+  // Only the visible cells hold content, one thumbnail reference each, and never a level's atlases.
+  EXPECT_EQ(loadManager->ThumbnailCount(), static_cast<std::size_t>(visible));
+  ASSERT_NE(Held("s0"), nullptr);
+  EXPECT_EQ(Held("s0")->refCount, 1);
   LevelListItem& first = *Cells(list)[0];
   EXPECT_EQ(DrawnLevel(first), "s0");
-  EXPECT_EQ(first.pictureCreator->RectT().SizeDelta(), (Vec2{32, 32}));
+  EXPECT_TRUE(loadManager->GetSortedLevelLoadHandlers().empty());
+  EXPECT_EQ(first.thumbnailImage->RectT().SizeDelta(), (Vec2{32, 32}));
+  EXPECT_GT(first.ThumbnailWidth(), 0);
 
   const float bottom = screen.levelListContainer->RectT().GetRect().height -
                        screen.levelListScrollView->ViewRect().GetRect().height;
   screen.levelListScrollView->SetContentAnchoredPosition({0, bottom});
   Step();
   EXPECT_EQ(list.BottomItemIndex(), 29);
-  EXPECT_EQ(loadManager->FindHandler("s0"), nullptr);
+  EXPECT_EQ(Held("s0"), nullptr);
   ASSERT_TRUE(StepUntil([&] { return AllCellsDrawn(list); }));
-  EXPECT_LE(loadManager->GetSortedLevelLoadHandlers().size(),
-            static_cast<std::size_t>(visible + 3));
+  EXPECT_LE(loadManager->ThumbnailCount(), static_cast<std::size_t>(visible + 3));
 
   // A level still held elsewhere is drawn at once when its cell comes back.
   LevelData* lastLevel = list.DataObjects().back();
   const std::string lastId = lastLevel->Id();
-  ASSERT_FALSE(loadManager->LoadLevel(*lastLevel, nullptr));
+  ASSERT_FALSE(loadManager->LoadThumbnail(*lastLevel, nullptr));
   screen.levelListScrollView->SetContentAnchoredPosition({0, 0});
   Step();
-  ASSERT_NE(loadManager->FindHandler("s0"), nullptr);
-  EXPECT_EQ(loadManager->FindHandler("s0")->refCount, 1);
-  EXPECT_EQ(loadManager->FindHandler(lastId)->refCount, 1);
+  ASSERT_NE(Held("s0"), nullptr);
+  EXPECT_EQ(Held("s0")->refCount, 1);
+  EXPECT_EQ(Held(lastId)->refCount, 1);
   ASSERT_TRUE(StepUntil([&] { return AllCellsDrawn(list); }));
   EXPECT_EQ(DrawnLevel(*Cells(list)[0]), "s0");
   log.Clear();
@@ -205,7 +206,7 @@ TEST_F(LibraryScreenTest, VisibleCellsHoldTheirLevelsAndReleaseThemWhenScrolledA
   EXPECT_EQ(DrawnLevel(*last), lastId);
   EXPECT_EQ(log.Count(LogLevel::Info, "关卡 " + lastId + " 已加载，设置图片"), 1);
   EXPECT_EQ(log.Count(LogLevel::Info, "关卡 " + lastId + " 正在加载"), 0);
-  loadManager->ReleaseLevel(lastId);
+  loadManager->ReleaseThumbnail(lastId);
 }
 
 TEST_F(LibraryScreenTest, TheGridTakesTheColumnsItsWidthHoldsAndFollowsAResize) {
@@ -240,10 +241,11 @@ TEST_F(LibraryScreenTest, ALateLoadResultDoesNotDrawOnAReusedCell) {
   cell.Setup(lateLevel);
   EXPECT_TRUE(cell.loadingIndicator->ActiveSelf());
   EXPECT_EQ(DrawnLevel(cell), "");
-  EXPECT_EQ(loadManager->FindHandler("r0"), nullptr);
+  EXPECT_EQ(Held("r0"), nullptr);
   // The test keeps the late load going after the cell has moved on.
   bool lateLoaded = false;
-  ASSERT_TRUE(loadManager->LoadLevel(late, [&](const std::string&, bool ok) { lateLoaded = ok; }));
+  ASSERT_TRUE(
+      loadManager->LoadThumbnail(late, [&](const std::string&, bool ok) { lateLoaded = ok; }));
   LevelData* second = levels[1];
   cell.Setup(second);  // r1 is loaded by the other cell: drawn at once
   EXPECT_EQ(DrawnLevel(cell), "r1");
@@ -252,9 +254,9 @@ TEST_F(LibraryScreenTest, ALateLoadResultDoesNotDrawOnAReusedCell) {
   EXPECT_EQ(cell.LevelId(), "r1");
   EXPECT_EQ(DrawnLevel(cell), "r1");
   EXPECT_FALSE(cell.loadingIndicator->ActiveSelf());
-  EXPECT_EQ(loadManager->FindHandler("late0")->refCount, 1);
-  EXPECT_EQ(loadManager->FindHandler("r1")->refCount, 2);
-  loadManager->ReleaseLevel("late0");
+  EXPECT_EQ(Held("late0")->refCount, 1);
+  EXPECT_EQ(Held("r1")->refCount, 2);
+  loadManager->ReleaseThumbnail("late0");
 }
 
 TEST_F(LibraryScreenTest, ALevelEventRefreshesTheVisibleCells) {
@@ -262,11 +264,37 @@ TEST_F(LibraryScreenTest, ALevelEventRefreshesTheVisibleCells) {
   LibraryScreen& screen = MakeLibrary();
   ASSERT_TRUE(StepUntil([&] { return AllCellsDrawn(*screen.levelListHandler); }));
   LevelListItem& cell = *Cells(*screen.levelListHandler)[0];
-  const auto* image = cell.pictureCreator->pictureImages.at(0);
-  const std::uint64_t before = const_cast<PictureImage*>(image)->MeshVersion();
+  const std::shared_ptr<Texture> texture = cell.thumbnailImage->GetTexture();
+  ASSERT_NE(texture, nullptr);
+  const std::uint64_t before = texture->PixelsVersion();
   events->SendEvent(GameEventManager::LevelUnlockedEvent, {levels[0]});
   Step();
-  EXPECT_GT(const_cast<PictureImage*>(image)->MeshVersion(), before);
+  EXPECT_GT(cell.thumbnailImage->GetTexture()->PixelsVersion(), before);
+}
+
+TEST_F(LibraryScreenTest, ThumbnailsShowTheRegionsThePlayerFilledInTheirColours) {
+  std::vector<LevelData*> levels = AddLevels(0, "c", 2);
+  LibraryScreen& screen = MakeLibrary();
+  ASSERT_TRUE(StepUntil([&] { return AllCellsDrawn(*screen.levelListHandler); }));
+  LevelListItem& cell = *Cells(*screen.levelListHandler)[0];
+  // Region 0 of the grid level is its bottom-left cell; picture pixel (8, 8) lies inside it.
+  auto pixelOfRegion0 = [&cell] {
+    const Texture& texture = *cell.thumbnailImage->GetTexture();
+    const int x = 8 * texture.Width() / 33, row = texture.Height() - 1 - 8 * texture.Height() / 33;
+    const std::uint8_t* p =
+        texture.Pixels() + (static_cast<std::size_t>(row) * texture.Width() + x) * 4;
+    return Rgba8{p[0], p[1], p[2], p[3]};
+  };
+  EXPECT_EQ(pixelOfRegion0(), kWhite);
+  Play(*levels[0], {0});
+  Step();
+  const Rgba8 filled = pixelOfRegion0();
+  const Rgba8 expected = ToRgba(GridColor(0));
+  EXPECT_NEAR(filled.r, expected.r, 2);
+  EXPECT_NEAR(filled.g, expected.g, 2);
+  EXPECT_NEAR(filled.b, expected.b, 2);
+  // Playing took the full level; the cell still holds only its thumbnail.
+  EXPECT_EQ(Held("c0")->refCount, 1);
 }
 
 TEST_F(LibraryScreenTest, OfflineAtStartUpShowsTheRetryButtonAndNoGrid) {
@@ -281,6 +309,7 @@ TEST_F(LibraryScreenTest, OfflineAtStartUpShowsTheRetryButtonAndNoGrid) {
   EXPECT_EQ(screen.activeCategoryListItems.size(), 3u) << "tabs are built without a grid";
   EXPECT_EQ(log.Count(LogLevel::Error, "categoryLevelDataCache 未初始化！"), 4);
   EXPECT_TRUE(loadManager->GetSortedLevelLoadHandlers().empty());
+  EXPECT_EQ(loadManager->ThumbnailCount(), 0u);
   // Events do not reach a screen that started offline.
   events->SendEvent(GameEventManager::LevelPlayedEvent, {gameManager->AllLevels()[0]});
 }
@@ -309,8 +338,8 @@ TEST_F(LibraryScreenTest, GoingOfflineLaterRefusesTabSwitchesAndKeepsReferences)
   EXPECT_EQ(log.Count(LogLevel::Error, "设备未连接到互联网，无法加载关卡"), 1);
   EXPECT_EQ(cell.LevelId(), "h0");
   EXPECT_EQ(cell.HeldLevelId(), "g0");
-  EXPECT_EQ(loadManager->FindHandler("h0"), nullptr);
-  ASSERT_NE(loadManager->FindHandler("g0"), nullptr);
+  EXPECT_EQ(Held("h0"), nullptr);
+  ASSERT_NE(Held("g0"), nullptr);
 
   // Back online, the next release gives back the reference actually held, not the shown id's.
   network.reachable = true;
@@ -319,8 +348,8 @@ TEST_F(LibraryScreenTest, GoingOfflineLaterRefusesTabSwitchesAndKeepsReferences)
   cell.Setup(first);
   EXPECT_EQ(cell.HeldLevelId(), "g0");
   ASSERT_TRUE(StepUntil([&] { return DrawnLevel(cell) == "g0"; }));
-  ASSERT_NE(loadManager->FindHandler("g0"), nullptr);
-  EXPECT_EQ(loadManager->FindHandler("g0")->refCount, 1);
+  ASSERT_NE(Held("g0"), nullptr);
+  EXPECT_EQ(Held("g0")->refCount, 1);
   EXPECT_FALSE(cell.loadingIndicator->ActiveSelf());
 }
 

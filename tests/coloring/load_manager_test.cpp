@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "coloring/level_data.h"
+#include "coloring/level_thumbnail_map.h"
 #include "fake_content_service.h"
 #include "level_bytes.h"
 #include "support/scene_fixture.h"
@@ -24,6 +25,7 @@ using State = LevelLoadHandler::State;
 constexpr const char* kFile = "levels/level_7/bytes.bytes";
 constexpr const char* kAtlas0 = "levels/level_7/atlas_0.png";
 constexpr const char* kAtlas1 = "levels/level_7/atlas_1.png";
+constexpr const char* kThumb = "levels/level_7/thumb.png";
 
 // A 4 x 4 level with two regions in atlases 0 and 1.
 std::string TwoAtlasLevel() {
@@ -341,6 +343,86 @@ TEST_F(LoadManagerTest, SortedHandlersListLoadingFirstThenByReferences) {
   for (const LevelLoadHandler* handler : manager->GetSortedLevelLoadHandlers())
     order.push_back(handler->levelId);
   EXPECT_EQ(order, (std::vector<std::string>{"level_7", "b", "a"}));
+}
+
+// Thumbnails.
+
+TEST_F(LoadManagerTest, ThumbnailHoldsTheMapAndRegionColoursSharedByItsHoldersAndNoAtlas) {
+  ContentImage map(2, 2, Rgba8{0, 0, 2, 255});
+  content.ServeImage(kThumb, map);
+  EXPECT_TRUE(manager->LoadThumbnail(level, Recorder()));
+  EXPECT_TRUE(manager->LoadThumbnail(level, Recorder()));
+  EXPECT_EQ(manager->GetThumbnail("level_7"), nullptr);
+  EXPECT_TRUE(manager->ThumbnailsLoading());
+  Settle();
+  EXPECT_EQ(calls,
+            (std::vector<std::pair<std::string, bool>>{{"level_7", true}, {"level_7", true}}));
+  const LevelThumbnailContent* thumbnail = manager->GetThumbnail("level_7");
+  ASSERT_NE(thumbnail, nullptr);
+  EXPECT_EQ(thumbnail->map->rgba, map.rgba);
+  EXPECT_EQ(thumbnail->regions->imageWidth, 4);
+  EXPECT_EQ(thumbnail->regions->regionColor, (std::vector<int>{0, 0}));
+  EXPECT_EQ(thumbnail->regions->palette, (std::vector<Rgba8>{{10, 20, 30, 255}}));
+  // No atlas was asked for, the full content has no handler, and every operation went back.
+  EXPECT_EQ(content.Loads(kAtlas0) + content.Loads(kAtlas1), 0);
+  EXPECT_EQ(content.Loads(kFile), 1);
+  EXPECT_EQ(manager->FindHandler("level_7"), nullptr);
+  EXPECT_EQ(content.Outstanding(), 0u);
+  EXPECT_FALSE(manager->ThumbnailsLoading());
+
+  calls.clear();
+  EXPECT_FALSE(manager->LoadThumbnail(level, Recorder()));
+  Settle();
+  EXPECT_TRUE(calls.empty());
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(manager->ThumbnailCount(), 1u);
+    manager->ReleaseThumbnail("level_7");
+  }
+  EXPECT_EQ(manager->ThumbnailCount(), 0u);
+  EXPECT_EQ(manager->GetThumbnail("level_7"), nullptr);
+  manager->ReleaseThumbnail("level_7");
+}
+
+TEST_F(LoadManagerTest, ContentWithoutAUsableThumbnailGetsOneMadeFromTheLevelFile) {
+  struct Case {
+    const char* what;
+    bool serveOversized;
+  };
+  for (const Case& c : {Case{"no thumb.png", false}, Case{"a picture too large", true}}) {
+    SCOPED_TRACE(c.what);
+    if (c.serveOversized) content.ServeImage(kThumb, 2000, 4);
+    manager->LoadThumbnail(level, Recorder());
+    Settle();
+    const LevelThumbnailContent* thumbnail = manager->GetThumbnail("level_7");
+    ASSERT_NE(thumbnail, nullptr);
+    ASSERT_EQ(thumbnail->map->width, 4);
+    ASSERT_EQ(thumbnail->map->height, 4);
+    // The level's two regions lie in its bottom row, the last map row.
+    EXPECT_EQ(ThumbnailRegionAt(&thumbnail->map->rgba[(3 * 4 + 0) * 4]), 0);
+    EXPECT_EQ(ThumbnailRegionAt(&thumbnail->map->rgba[(3 * 4 + 3) * 4]), 1);
+    EXPECT_EQ(ThumbnailRegionAt(&thumbnail->map->rgba[0]), -1);
+    manager->ReleaseThumbnail("level_7");
+  }
+  EXPECT_EQ(content.Outstanding(), 0u);
+  EXPECT_TRUE(log.Texts(LogLevel::Error).empty());
+}
+
+TEST_F(LoadManagerTest, ThumbnailReleasedWhileLoadingCallsNoOneBackAndAMissingFileFailsIt) {
+  content.Hold(kFile);
+  manager->LoadThumbnail(level, Recorder());
+  manager->ReleaseThumbnail("level_7");
+  EXPECT_EQ(manager->ThumbnailCount(), 0u);
+  content.Let(kFile);
+  Settle();
+  EXPECT_TRUE(calls.empty());
+  EXPECT_EQ(content.Outstanding(), 0u);
+
+  LevelData missing(TextAsset{"gone", "gone\nlevels/gone"});
+  EXPECT_TRUE(manager->LoadThumbnail(missing, Recorder()));
+  Settle();
+  EXPECT_EQ(calls, (std::vector<std::pair<std::string, bool>>{{"gone", false}}));
+  EXPECT_EQ(manager->ThumbnailCount(), 0u);
+  EXPECT_EQ(log.Texts(LogLevel::Error).size(), 1u);
 }
 
 }  // namespace

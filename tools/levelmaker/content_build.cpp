@@ -186,7 +186,7 @@ void RunJob(Job& job, const ContentBuildOptions& options, const std::string& mak
   const std::string stamp = HexDigest(keyText.data(), keyText.size());
   std::string existing, error;
   if (ReadText(stampPath, existing, error) && existing == stamp && fs::exists(thumbPath) &&
-      fs::exists(folder + "/bytes.bytes")) {
+      fs::exists(folder + "/bytes.bytes") && fs::exists(folder + "/thumb.png")) {
     std::string summaryText;
     if (ReadText(folder + "/summary.json", summaryText, error)) {
       const json summary = json::parse(summaryText, nullptr, false);
@@ -428,8 +428,10 @@ int RunContentBuild(const ContentBuildOptions& options) {
     job.glass.leadWidth = entry.value("lead", 4);
     job.glass.colors = entry.value("colors", 24);
     job.width = job.height = job.glass.width;
-    job.make.segment.fragmentFraction = 0.00002;
-    job.make.segment.outlineFraction = 0.001;
+    // A stress level keeps its cells: the fragment size and the drawn outlines are its own, and
+    // no tappable-size merge applies.
+    job.make.segment.fragmentFraction = entry.value("fragment", 0.00002);
+    job.make.segment.outlineFraction = entry.value("outline", 0.001);
     job.make.fastPng = true;
     jobs.push_back(std::move(job));
   }
@@ -498,6 +500,10 @@ int RunContentBuild(const ContentBuildOptions& options) {
         if (!AddCatalogueEntry(options.outDir, level_file::AtlasAddress(assetPath, n), label,
                                entries, error))
           return std::fprintf(stderr, "content: %s\n", error.c_str()), 1;
+      // The thumbnail is an extra address beside the level; older clients never ask for it.
+      if (!AddCatalogueEntry(options.outDir, level_file::ThumbnailAddress(assetPath), label,
+                             entries, error))
+        return std::fprintf(stderr, "content: %s\n", error.c_str()), 1;
       json level;
       level["levelFile"] = {{"name", job.id}, {"text", DescriptorText(job.id, assetPath)}};
       level["coinsToAward"] = CoinsToAward(job.regions);
@@ -528,6 +534,9 @@ int RunContentBuild(const ContentBuildOptions& options) {
       if (!AddCatalogueEntry(options.outDir, level_file::AtlasAddress(assetPath, n), "2", entries,
                              error))
         return std::fprintf(stderr, "content: %s\n", error.c_str()), 1;
+    if (!AddCatalogueEntry(options.outDir, level_file::ThumbnailAddress(assetPath), "2", entries,
+                           error))
+      return std::fprintf(stderr, "content: %s\n", error.c_str()), 1;
   }
   // Remote screen templates, wanted at start like the free levels.
   if (!options.screensDir.empty()) {

@@ -9,6 +9,7 @@
 
 #include "coloring/level_file_format.h"
 #include "coloring/level_file_writer.h"
+#include "coloring/level_thumbnail_map.h"
 
 namespace tintaro::levelmaker {
 
@@ -548,6 +549,13 @@ bool WriteLevelFolder(const MadeLevel& level, const std::string& folder, const s
                       options.fastPng))
       return false;
   }
+  // The region map thumbnail the library cells draw (coloring/level_thumbnail_map.h).
+  RegionThumbnail map = MakeRegionThumbnail(level.data);
+  RgbaImage thumbnail;
+  thumbnail.width = map.width;
+  thumbnail.height = map.height;
+  thumbnail.pixels = std::move(map.rgba);
+  if (!WritePngFile(folder + "/thumb.png", thumbnail, error, false)) return false;
   const std::string descriptor = DescriptorText(id, assetPath);
   if (!WriteFileBytes(folder + "/descriptor.txt", descriptor.data(), descriptor.size(), error))
     return false;

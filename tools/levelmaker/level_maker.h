@@ -53,9 +53,9 @@ bool MakeLevelFromSegmentation(Segmentation seg, const MakeOptions& options, Mad
 // (a trailing line feed would make a third, empty line).
 std::string DescriptorText(const std::string& id, const std::string& assetPath);
 
-// Writes bytes.bytes, atlas_<n>.png, descriptor.txt and summary.json into `folder` (created when
-// missing). Everything written depends on the level alone (no times), so the same inputs give
-// the same files.
+// Writes bytes.bytes, atlas_<n>.png, thumb.png (the region map thumbnail the library cells draw,
+// MakeRegionThumbnail), descriptor.txt and summary.json into `folder` (created when missing).
+// Everything written depends on the level alone (no times), so the same inputs give the same files.
 bool WriteLevelFolder(const MadeLevel& level, const std::string& folder, const std::string& id,
                       const std::string& assetPath, const MakeOptions& options, std::string& error);
 

@@ -1,0 +1,173 @@
+// Thumbnail content of the load manager: the region map and region colours of a level for the
+// library and My Works cells, without the level's atlases.
+#include <exception>
+#include <stdexcept>
+
+#include "coloring/level_check.h"
+#include "coloring/level_data.h"
+#include "coloring/level_file_format.h"
+#include "coloring/level_file_parser.h"
+#include "coloring/level_thumbnail_map.h"
+#include "coloring/load_manager.h"
+#include "foundation/worker.h"
+#include "platform/log.h"
+
+namespace tintaro {
+
+namespace {
+
+// A map larger than this is not a thumbnail: it is made again from the level file instead.
+constexpr int kLargestMapSide = 1024;
+
+// Parses the level file, keeps only the region colours, and makes the map when the content has
+// none. On the worker's thread; the results are read after Stopped().
+class ThumbnailWorker : public Worker {
+ public:
+  ThumbnailWorker(std::shared_ptr<const std::string> bytes, bool makeMap)
+      : bytes_(std::move(bytes)), makeMap_(makeMap) {}
+
+  std::shared_ptr<const ThumbnailRegions> regions;
+  std::shared_ptr<const PixelBuffer> map;
+
+ protected:
+  void Begin() override {}
+  void DoWork() override {
+    LevelFileData data = ParseLevelFileContents(bytes_ ? std::string_view(*bytes_) : "");
+    std::string problem;
+    if (!LevelCheck::Check(data, &problem)) throw std::runtime_error(problem);
+    regions = std::make_shared<const ThumbnailRegions>(ThumbnailRegions::From(data));
+    if (makeMap_) {
+      RegionThumbnail made = MakeRegionThumbnail(data);
+      auto buffer = std::make_shared<PixelBuffer>();
+      buffer->width = made.width;
+      buffer->height = made.height;
+      buffer->rgba = std::move(made.rgba);
+      map = std::move(buffer);
+    }
+    // The parsed runs are freed here, not on the main thread.
+    data = {};
+    Stop();
+  }
+
+ private:
+  std::shared_ptr<const std::string> bytes_;
+  bool makeMap_;
+};
+
+bool UsableMap(const ContentImage* image) {
+  return image && !image->Empty() && image->width <= kLargestMapSide &&
+         image->height <= kLargestMapSide;
+}
+
+}  // namespace
+
+bool LoadManager::LoadThumbnail(LevelData& levelData, LoadComplete loadCompleteCallback) {
+  const std::string& id = levelData.Id();
+  auto found = thumbnailHandlers_.find(id);
+  if (found == thumbnailHandlers_.end()) {
+    auto handler = std::make_shared<ThumbnailLoadHandler>();
+    handler->levelId = id;
+    handler->assetPath = levelData.AssetPath();
+    handler->loadCompleteCallbacks.push_back(std::move(loadCompleteCallback));
+    thumbnailHandlers_[id] = handler;
+    StartRoutine(LoadThumbnailRoutine(handler));
+    return true;
+  }
+  ThumbnailLoadHandler& handler = *found->second;
+  ++handler.refCount;
+  if (handler.loaded) return false;
+  handler.loadCompleteCallbacks.push_back(std::move(loadCompleteCallback));
+  return true;
+}
+
+void LoadManager::ReleaseThumbnail(const std::string& levelId) {
+  auto found = thumbnailHandlers_.find(levelId);
+  if (found == thumbnailHandlers_.end()) return;
+  if (--found->second->refCount <= 0) {
+    found->second->content = {};
+    thumbnailHandlers_.erase(found);
+  }
+}
+
+const LevelThumbnailContent* LoadManager::GetThumbnail(const std::string& levelId) const {
+  auto found = thumbnailHandlers_.find(levelId);
+  if (found == thumbnailHandlers_.end() || !found->second->loaded) return nullptr;
+  return &found->second->content;
+}
+
+bool LoadManager::ThumbnailsLoading() const {
+  for (const auto& [id, handler] : thumbnailHandlers_)
+    if (!handler->loaded) return true;
+  return false;
+}
+
+Routine LoadManager::LoadThumbnailRoutine(ThumbnailPtr handler) {
+  std::string errorMessage;
+  try {
+    co_await LoadThumbnailSteps(handler, errorMessage);
+  } catch (const std::exception& e) {
+    errorMessage = std::string("Unexpected error while loading the thumbnail: ") + e.what();
+  } catch (...) {
+    errorMessage = "Unexpected error while loading the thumbnail";
+  }
+  if (!handler->loaded && handler->refCount > 0)
+    ThumbnailFinished(handler, errorMessage.empty() ? "Load ended early" : errorMessage);
+}
+
+Routine LoadManager::LoadThumbnailSteps(ThumbnailPtr handler, std::string& errorMessage) {
+  ContentService* content = Content();
+  if (!content) {
+    errorMessage = "No content service";
+    co_return;
+  }
+  // The map and the level file at once; both are read (and the map decoded) on the content
+  // service's threads.
+  ContentOperationPtr map = content->LoadImage(level_file::ThumbnailAddress(handler->assetPath));
+  ContentOperationPtr file = content->LoadBytes(level_file::LevelFileAddress(handler->assetPath));
+  co_await WaitUntil([&map, &file] { return map->IsDone() && file->IsDone(); });
+  std::shared_ptr<const ContentImage> mapImage =
+      map->Succeeded() && UsableMap(map->Image()) ? map->SharedImage() : nullptr;
+  content->Release(map);
+  if (!file->Succeeded() || !file->Bytes()) {
+    errorMessage = "Failed to load bytes.bytes file: " + file->Error();
+    content->Release(file);
+    co_return;
+  }
+  if (handler->refCount <= 0) {
+    content->Release(file);
+    co_return;
+  }
+  // Content made before thumbnails existed (or a user's level without one) still gets its
+  // thumbnail, drawn from the level file on the worker.
+  auto worker = std::make_shared<ThumbnailWorker>(file->SharedBytes(), !mapImage);
+  worker->StartWorker();
+  co_await WaitUntil([&worker] { return worker->Stopped(); });
+  content->Release(file);
+  if (worker->Failed()) {
+    errorMessage = "Failed to parse bytes.bytes file: " + worker->Error();
+    co_return;
+  }
+  if (handler->refCount <= 0) co_return;
+  handler->content.map = mapImage ? mapImage : worker->map;
+  handler->content.regions = worker->regions;
+  ThumbnailFinished(handler, {});
+}
+
+void LoadManager::ThumbnailFinished(const ThumbnailPtr& handler, const std::string& errorMessage) {
+  const bool success = errorMessage.empty();
+  if (success) {
+    handler->loaded = true;
+  } else {
+    Log::Error("[LoadManager] Error loading thumbnail: Id " + handler->levelId + ", AssetPath " +
+               handler->assetPath + ", Error: " + errorMessage);
+    auto found = thumbnailHandlers_.find(handler->levelId);
+    if (found != thumbnailHandlers_.end() && found->second == handler)
+      thumbnailHandlers_.erase(found);
+  }
+  std::vector<LoadComplete> callbacks = std::move(handler->loadCompleteCallbacks);
+  handler->loadCompleteCallbacks.clear();
+  for (const LoadComplete& callback : callbacks)
+    if (callback) callback(handler->levelId, success);
+}
+
+}  // namespace tintaro
