@@ -1,7 +1,9 @@
 #include "support/app_bench.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <thread>
 
@@ -9,6 +11,7 @@
 #include "coloring/game_manager.h"
 #include "coloring/game_screen.h"
 #include "coloring/level_data.h"
+#include "coloring/level_list_item.h"
 #include "coloring/picture_scroll_area.h"
 #include "foundation/screen_manager.h"
 #include "platform/codec.h"
@@ -251,6 +254,47 @@ double AppBench::FullScreenQuadFrame() {
   device.Draw(list);
   device.ReadPixels({0, 0, 1, 1});
   return MsSince(start);
+}
+
+int AppBench::ShownCells(int* drawn) const {
+  int shown = 0, done = 0;
+  for (LevelListItem* cell : engine_->FindAll<LevelListItem>()) {
+    if (!cell->Object().ActiveInHierarchy() || !cell->LevelId()) continue;
+    ++shown;
+    done += cell->DrawnLevelId() == *cell->LevelId();
+  }
+  if (drawn) *drawn = done;
+  return shown;
+}
+
+void AppBench::Pace(double frameMs) {
+  constexpr double kFrameMs = 1000.0 / 60;
+  if (frameMs < kFrameMs)
+    std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(kFrameMs - frameMs));
+}
+
+namespace {
+
+double StatusMb(const char* field) {
+  std::FILE* file = std::fopen("/proc/self/status", "r");
+  if (!file) return 0;
+  char line[256];
+  double kb = 0;
+  const std::size_t length = std::strlen(field);
+  while (std::fgets(line, sizeof line, file))
+    if (std::strncmp(line, field, length) == 0) kb = std::atof(line + length);
+  std::fclose(file);
+  return kb / 1024;
+}
+
+}  // namespace
+
+double RssMb() {
+  return StatusMb("VmRSS:");
+}
+
+double PeakRssMb() {
+  return StatusMb("VmHWM:");
 }
 
 double Median(std::vector<double> values) {

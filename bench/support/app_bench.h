@@ -67,6 +67,12 @@ class AppBench {
   // One full-screen textured quad on the same device, drawn and read back: the baseline frame.
   double FullScreenQuadFrame();
 
+  // Thumbnail cells in view (active, showing a level) and how many of them have drawn theirs.
+  int ShownCells(int* drawn = nullptr) const;
+  // Sleeps what is left of a 60 Hz frame that took `frameMs`, as the window's vsync would, so
+  // worker threads get the time they get in the app.
+  static void Pace(double frameMs);
+
  private:
   AppBench() = default;
   Vec2 Screen(float x, float y) const;
@@ -83,5 +89,8 @@ double Median(std::vector<double> values);
 double Percentile(std::vector<double> values, double fraction);
 double Max(const std::vector<double>& values);
 double MsSince(std::chrono::steady_clock::time_point start);
+// The process's resident memory now and at its peak, in MB (/proc/self/status).
+double RssMb();
+double PeakRssMb();
 
 }  // namespace tintaro::bench

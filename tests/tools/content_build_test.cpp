@@ -10,6 +10,7 @@
 #include <set>
 #include <thread>
 
+#include "coloring/level_thumbnail_map.h"
 #include "level_checks.h"
 #ifdef TINTARO_HAVE_CONTENT_CATALOG
 #include "platform/content/content_catalog.h"
@@ -148,6 +149,10 @@ TEST_F(ContentBuildTest, WritesLevelsCataloguesAndSheetAndKeepsUnchangedLevels) 
   ASSERT_TRUE(byAddress.count("levels/stress/bytes.bytes"));
   EXPECT_EQ(byAddress["levels/sun/bytes.bytes"]["labels"], json::array({"1"}));
   EXPECT_EQ(byAddress["levels/star/bytes.bytes"]["labels"], json::array({"2"}));
+  // Each level's thumbnail is an address beside it, with the level's label.
+  EXPECT_EQ(byAddress["levels/sun/thumb.png"]["labels"], json::array({"1"}));
+  EXPECT_EQ(byAddress["levels/star/thumb.png"]["labels"], json::array({"2"}));
+  EXPECT_TRUE(byAddress.count("levels/stress/thumb.png"));
   for (const auto& [address, entry] : byAddress) {
     const std::string path = options_.outDir + "/" + entry["path"].get<std::string>();
     ASSERT_TRUE(fs::exists(path)) << address;
@@ -173,6 +178,18 @@ TEST_F(ContentBuildTest, WritesLevelsCataloguesAndSheetAndKeepsUnchangedLevels) 
     SCOPED_TRACE(id);
     const MadeLevel level = LoadLevelFolder(options_.outDir + "/levels/" + id);
     testing::ExpectSoundLevel(level);
+    // The thumbnail is the region map of the level's own regions.
+    RgbaImage thumbnail;
+    std::vector<std::uint8_t> png;
+    std::string thumbnailError;
+    ASSERT_TRUE(
+        ReadFileBytes(options_.outDir + "/levels/" + id + "/thumb.png", png, thumbnailError) &&
+        DecodePng(png, thumbnail, thumbnailError))
+        << thumbnailError;
+    const RegionThumbnail map = MakeRegionThumbnail(level.data);
+    EXPECT_EQ(thumbnail.width, map.width);
+    EXPECT_LE(std::max(thumbnail.width, thumbnail.height), kThumbnailMaxSide);
+    EXPECT_TRUE(thumbnail.pixels == map.rgba);
     // Every listed level keeps to the tappable size.
     const int side = TappableSide(level.data.imageWidth, level.data.imageHeight);
     if (std::string(id) == "stress") continue;
