@@ -45,9 +45,10 @@ std::optional<PixelBuffer> Decode(std::string_view bytes, std::string* error = n
 std::optional<PixelBuffer> DecodeFile(const std::filesystem::path& path,
                                       std::string* error = nullptr, const ImageLimits& limits = {});
 
-// GIF, for pictures the network hands over as GIF: the first frame only, as a still picture
-// (animations are not played). The size is read from the file's logical screen and its first
-// image descriptor and checked against the limits before SDL2_image decodes anything.
+// GIF, for pictures the network hands over as GIF: the first frame only, as a still picture on
+// its logical screen (animations are not played). The size is read from the logical screen and
+// the first image descriptor and checked against the limits before anything is decoded; the
+// decoder is our own (SDL2_image's GIF loader mishandles some damaged frames).
 bool IsGif(std::string_view bytes);
 // The larger of the logical screen and the first frame, read without decoding; nothing when the
 // header is damaged or there is no frame.

@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "platform/files.h"
+#include "platform/sdl/gif_decoder.h"
 
 namespace tintaro::codec {
 namespace {
@@ -150,10 +151,6 @@ std::optional<PixelBuffer> DecodeWithSdl(std::string_view bytes, const char* typ
   return out;
 }
 
-int LittleEndian16(const unsigned char* p) {
-  return p[0] | p[1] << 8;
-}
-
 struct SpngDeleter {
   void operator()(spng_ctx* ctx) const { spng_ctx_free(ctx); }
 };
@@ -264,33 +261,6 @@ std::optional<PixelBuffer> Decode(std::string_view bytes, std::string* error,
   return DecodeWithSdl(bytes, "JPG", "JPEG", error);
 }
 
-bool IsGif(std::string_view bytes) {
-  return bytes.size() >= 6 && (bytes.substr(0, 6) == "GIF87a" || bytes.substr(0, 6) == "GIF89a");
-}
-
-std::optional<ImageSize> ReadGifSize(std::string_view bytes) {
-  if (!IsGif(bytes) || bytes.size() < 13) return std::nullopt;
-  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-  ImageSize size{LittleEndian16(p + 6), LittleEndian16(p + 8)};
-  std::size_t i = 13;
-  if (p[10] & 0x80) i += 3u << ((p[10] & 7) + 1);  // the global colour table
-  // Extensions (each a label and sub-blocks ending with an empty one) up to the first frame.
-  while (i < bytes.size()) {
-    if (p[i] == 0x2C) {
-      if (i + 10 > bytes.size()) return std::nullopt;
-      size.width = std::max(size.width, LittleEndian16(p + i + 5));
-      size.height = std::max(size.height, LittleEndian16(p + i + 7));
-      return size;
-    }
-    if (p[i] != 0x21 || i + 2 >= bytes.size()) return std::nullopt;  // the trailer or damage
-    i += 2;
-    while (i < bytes.size() && p[i] != 0)
-      i += 1 + p[i];
-    ++i;
-  }
-  return std::nullopt;
-}
-
 std::optional<PixelBuffer> DecodeGifFirstFrame(std::string_view bytes, std::string* error,
                                                const ImageLimits& limits) {
   if (!IsGif(bytes)) {
@@ -307,7 +277,7 @@ std::optional<PixelBuffer> DecodeGifFirstFrame(std::string_view bytes, std::stri
     return std::nullopt;
   }
   if (!WithinLimits(*size, limits, error)) return std::nullopt;
-  return DecodeWithSdl(bytes, "GIF", "GIF", error);
+  return gif::DecodeFirstFrame(bytes, error);
 }
 
 std::optional<PixelBuffer> DecodeFile(const std::filesystem::path& path, std::string* error,
