@@ -53,8 +53,9 @@ void LevelListItem::Setup(LevelData* const& level) {
   LoadComplete done = [self](const std::string& loadedId, bool success) {
     if (LevelListItem* item = self.Get()) item->OnLoadManagerFinished(loadedId, success);
   };
-  const bool loading = UsesThumbnail() ? loadManager->LoadThumbnail(*level, std::move(done))
-                                       : loadManager->LoadLevel(*level, std::move(done));
+  const bool loading = UsesThumbnail()
+                           ? loadManager->LoadThumbnail(*level, std::move(done), HasFills(*level))
+                           : loadManager->LoadLevel(*level, std::move(done));
   if (loading) {
     Log::Info("关卡 " + *levelId + " 正在加载");
     ClearPicture();
@@ -117,6 +118,11 @@ void LevelListItem::ReleaseHeldReference() {
       loadManager->ReleaseLevel(*heldLevelId_);
   }
   heldLevelId_.reset();
+}
+
+bool LevelListItem::HasFills(LevelData& level) {
+  GameManager* gameManager = GameManager::Exists() ? GameManager::Instance() : nullptr;
+  return gameManager && !gameManager->GetLevelSaveData(level.Id()).coloredRegions.Empty();
 }
 
 void LevelListItem::ShowBadges(LevelData& level) {
@@ -191,8 +197,13 @@ void LevelListItem::DrawThumbnail() {
     if (GameManager* gameManager = GameManager::Instance())
       save = &gameManager->GetLevelSaveData(*levelId);
   static const std::vector<int> kNone;
-  PixelBuffer picture = ComposeThumbnail(*thumbnail->map, regions,
-                                         save ? save->coloredRegions.Ids() : kNone, width, height);
+  const bool filled = save && !save->coloredRegions.Empty();
+  // Fills need the region colours, which a thumbnail loaded before any fill has not read yet;
+  // until they arrive it is drawn unfilled.
+  if (filled && !thumbnail->HasColours()) loadManager->NeedThumbnailColours(*levelId);
+  drawnVersion_ = thumbnail->version;
+  PixelBuffer picture = ComposeThumbnail(
+      *thumbnail->map, regions, filled ? save->coloredRegions.Ids() : kNone, width, height);
   if (picture.Empty()) return;
   if (!thumbnailTexture_ || thumbnailTexture_->Width() != picture.width ||
       thumbnailTexture_->Height() != picture.height)
@@ -216,12 +227,17 @@ void LevelListItem::ClearPicture() {
 }
 
 void LevelListItem::LateUpdate() {
-  if (!thumbnailImage || !thumbnailTexture_) return;
+  if (!thumbnailImage || !thumbnailTexture_ || drawnLevelId_.empty()) return;
   const RectTransform* frame = thumbnailImage->RectT().ParentRect();
   if (!frame) return;
   const Rect onScreen = frame->WorldRect();
+  LoadManager* loadManager = LoadManager::Exists() ? LoadManager::Instance() : nullptr;
+  const LevelThumbnailContent* thumbnail =
+      loadManager ? loadManager->GetThumbnail(drawnLevelId_) : nullptr;
+  // Drawn again when the cell's size on screen changed or the region colours arrived.
   if (std::abs(onScreen.width - drawnFrameWidth_) >= 1 ||
-      std::abs(onScreen.height - drawnFrameHeight_) >= 1)
+      std::abs(onScreen.height - drawnFrameHeight_) >= 1 ||
+      (thumbnail && thumbnail->version != drawnVersion_))
     DrawThumbnail();
 }
 

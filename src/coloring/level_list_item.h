@@ -6,6 +6,7 @@
 // picture creator. Main thread only.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -74,6 +75,8 @@ class LevelListItem : public RecyclableListItem<LevelData*> {
   void DrawThumbnail();
   void ClearPicture();
   bool UsesThumbnail() const { return thumbnailImage != nullptr; }
+  // Whether the player has filled any region of the level.
+  static bool HasFills(LevelData& level);
   static void SetActive(SceneObject* object, bool active);
 
   void ReleaseHeldReference();
@@ -85,6 +88,7 @@ class LevelListItem : public RecyclableListItem<LevelData*> {
   std::optional<std::string> heldLevelId_;
   std::shared_ptr<PixelTexture> thumbnailTexture_;
   std::string drawnLevelId_;
+  std::uint64_t drawnVersion_ = 0;
   float drawnFrameWidth_ = 0, drawnFrameHeight_ = 0;
 };
 

@@ -3,6 +3,7 @@
 // scaled to the cell's pixel size with an area filter. Any thread; no shared state.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -23,10 +24,15 @@ struct ThumbnailRegions {
   static ThumbnailRegions From(const LevelFileData& data);
 };
 
-// A loaded thumbnail: the map and the region colours.
+// A loaded thumbnail: the map and the region colours. While the player has filled nothing in
+// the level, only the picture's size is read (regions without palette or region colours): a
+// picture without fills is white and black whatever the colours.
 struct LevelThumbnailContent {
   std::shared_ptr<const PixelBuffer> map;
   std::shared_ptr<const ThumbnailRegions> regions;
+  // Counts changes of the content (the region colours arriving later), so holders redraw.
+  std::uint64_t version = 0;
+  bool HasColours() const { return regions && !regions->regionColor.empty(); }
 };
 
 // Draws `map` at width x height pixels (opaque). `coloredRegions` are the filled region ids

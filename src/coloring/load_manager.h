@@ -49,6 +49,8 @@ struct ThumbnailLoadHandler {
   std::string assetPath;
   int refCount = 1;
   bool loaded = false;
+  bool wantColours = false;     // the level has fills: its region colours are needed
+  bool coloursLoading = false;  // the region colours are on their way
   LevelThumbnailContent content;
   std::vector<LoadComplete> loadCompleteCallbacks;
 };
@@ -82,11 +84,18 @@ class LoadManager : public SingletonComponent<LoadManager> {
   // region map (thumb.png beside the level file, or made from the level file when the content has
   // none) and its region colours, counted and shared like the full content but apart from it, so
   // a cell never holds atlases. Fetching, parsing and drawing the map run off the main thread.
-  // Same contract as LoadLevel: true when `loadCompleteCallback` will be called.
-  bool LoadThumbnail(LevelData& levelData, LoadComplete loadCompleteCallback);
+  // Same contract as LoadLevel: true when `loadCompleteCallback` will be called. Without
+  // `withColours` (the player has filled nothing in the level) only the picture's size is read
+  // beside the map, and no parse runs.
+  bool LoadThumbnail(LevelData& levelData, LoadComplete loadCompleteCallback,
+                     bool withColours = true);
   void ReleaseThumbnail(const std::string& levelId);
   // The thumbnail while it is loaded, else null.
   const LevelThumbnailContent* GetThumbnail(const std::string& levelId) const;
+  // A thumbnail loaded without its region colours (the level had no fills then) gets them: from
+  // the full content when it is loaded, else read and parsed off the main thread; its content's
+  // version changes when they arrive.
+  void NeedThumbnailColours(const std::string& levelId);
   // The thumbnail handler of a level id, or null (diagnostics, tests).
   const ThumbnailLoadHandler* FindThumbnail(const std::string& levelId) const {
     auto found = thumbnailHandlers_.find(levelId);
@@ -145,6 +154,7 @@ class LoadManager : public SingletonComponent<LoadManager> {
   Routine LoadThumbnailRoutine(ThumbnailPtr handler);
   Routine LoadThumbnailSteps(ThumbnailPtr handler, std::string& errorMessage);
   void ThumbnailFinished(const ThumbnailPtr& handler, const std::string& errorMessage);
+  Routine LoadThumbnailColours(ThumbnailPtr handler);
 
   std::map<std::string, HandlerPtr> levelLoadHandlers;
   ContentService* contentService_ = nullptr;

@@ -54,6 +54,22 @@ class ThumbnailWorker : public Worker {
   bool makeMap_;
 };
 
+// The picture's size from the first two values of a level file, or false.
+bool ReadPictureSize(const std::string* bytes, ThumbnailRegions& out) {
+  if (!bytes || bytes->size() < 2 * level_file::kValueSize) return false;
+  std::int32_t values[2];
+  for (int i = 0; i < 2; ++i) {
+    const auto* b = reinterpret_cast<const unsigned char*>(bytes->data()) + i * 4;
+    values[i] = static_cast<std::int32_t>(
+        static_cast<std::uint32_t>(b[0]) | static_cast<std::uint32_t>(b[1]) << 8 |
+        static_cast<std::uint32_t>(b[2]) << 16 | static_cast<std::uint32_t>(b[3]) << 24);
+  }
+  if (values[0] <= 0 || values[1] <= 0) return false;
+  out.imageWidth = values[0];
+  out.imageHeight = values[1];
+  return true;
+}
+
 bool UsableMap(const ContentImage* image) {
   return image && !image->Empty() && image->width <= kLargestMapSide &&
          image->height <= kLargestMapSide;
@@ -61,13 +77,15 @@ bool UsableMap(const ContentImage* image) {
 
 }  // namespace
 
-bool LoadManager::LoadThumbnail(LevelData& levelData, LoadComplete loadCompleteCallback) {
+bool LoadManager::LoadThumbnail(LevelData& levelData, LoadComplete loadCompleteCallback,
+                                bool withColours) {
   const std::string& id = levelData.Id();
   auto found = thumbnailHandlers_.find(id);
   if (found == thumbnailHandlers_.end()) {
     auto handler = std::make_shared<ThumbnailLoadHandler>();
     handler->levelId = id;
     handler->assetPath = levelData.AssetPath();
+    handler->wantColours = withColours;
     handler->loadCompleteCallbacks.push_back(std::move(loadCompleteCallback));
     thumbnailHandlers_[id] = handler;
     StartRoutine(LoadThumbnailRoutine(handler));
@@ -75,6 +93,7 @@ bool LoadManager::LoadThumbnail(LevelData& levelData, LoadComplete loadCompleteC
   }
   ThumbnailLoadHandler& handler = *found->second;
   ++handler.refCount;
+  if (withColours) handler.wantColours = true;
   if (handler.loaded) return false;
   handler.loadCompleteCallbacks.push_back(std::move(loadCompleteCallback));
   return true;
@@ -137,6 +156,15 @@ Routine LoadManager::LoadThumbnailSteps(ThumbnailPtr handler, std::string& error
     content->Release(file);
     co_return;
   }
+  // Without fills a map needs only the picture's size: no parse.
+  ThumbnailRegions sizeOnly;
+  if (mapImage && !handler->wantColours && ReadPictureSize(file->Bytes(), sizeOnly)) {
+    content->Release(file);
+    handler->content.map = mapImage;
+    handler->content.regions = std::make_shared<const ThumbnailRegions>(std::move(sizeOnly));
+    ThumbnailFinished(handler, {});
+    co_return;
+  }
   // Content made before thumbnails existed (or a user's level without one) still gets its
   // thumbnail, drawn from the level file on the worker.
   auto worker = std::make_shared<ThumbnailWorker>(file->SharedBytes(), !mapImage);
@@ -151,6 +179,50 @@ Routine LoadManager::LoadThumbnailSteps(ThumbnailPtr handler, std::string& error
   handler->content.map = mapImage ? mapImage : worker->map;
   handler->content.regions = worker->regions;
   ThumbnailFinished(handler, {});
+}
+
+void LoadManager::NeedThumbnailColours(const std::string& levelId) {
+  auto found = thumbnailHandlers_.find(levelId);
+  if (found == thumbnailHandlers_.end()) return;
+  ThumbnailPtr handler = found->second;
+  handler->wantColours = true;
+  if (!handler->loaded || handler->content.HasColours() || handler->coloursLoading) return;
+  if (std::shared_ptr<const LevelFileData> file = ShareLevelFileData(levelId)) {
+    handler->content.regions =
+        std::make_shared<const ThumbnailRegions>(ThumbnailRegions::From(*file));
+    ++handler->content.version;
+    return;
+  }
+  handler->coloursLoading = true;
+  StartRoutine(LoadThumbnailColours(handler));
+}
+
+Routine LoadManager::LoadThumbnailColours(ThumbnailPtr handler) {
+  ContentService* content = Content();
+  if (!content) co_return;
+  ContentOperationPtr file = content->LoadBytes(level_file::LevelFileAddress(handler->assetPath));
+  co_await WaitUntil([&file] { return file->IsDone(); });
+  if (!file->Succeeded() || !file->Bytes() || handler->refCount <= 0) {
+    if (!file->Succeeded())
+      Log::Warning("[LoadManager] Thumbnail colours of " + handler->levelId +
+                   " did not load: " + file->Error());
+    content->Release(file);
+    handler->coloursLoading = false;
+    co_return;
+  }
+  auto worker = std::make_shared<ThumbnailWorker>(file->SharedBytes(), false);
+  worker->StartWorker();
+  co_await WaitUntil([&worker] { return worker->Stopped(); });
+  content->Release(file);
+  handler->coloursLoading = false;
+  if (worker->Failed()) {
+    Log::Warning("[LoadManager] Thumbnail colours of " + handler->levelId +
+                 " did not load: " + worker->Error());
+    co_return;
+  }
+  if (handler->refCount <= 0) co_return;
+  handler->content.regions = worker->regions;
+  ++handler->content.version;
 }
 
 void LoadManager::ThumbnailFinished(const ThumbnailPtr& handler, const std::string& errorMessage) {

@@ -350,8 +350,8 @@ TEST_F(LoadManagerTest, SortedHandlersListLoadingFirstThenByReferences) {
 TEST_F(LoadManagerTest, ThumbnailHoldsTheMapAndRegionColoursSharedByItsHoldersAndNoAtlas) {
   ContentImage map(2, 2, Rgba8{0, 0, 2, 255});
   content.ServeImage(kThumb, map);
-  EXPECT_TRUE(manager->LoadThumbnail(level, Recorder()));
-  EXPECT_TRUE(manager->LoadThumbnail(level, Recorder()));
+  EXPECT_TRUE(manager->LoadThumbnail(level, Recorder(), /*withColours=*/false));
+  EXPECT_TRUE(manager->LoadThumbnail(level, Recorder(), /*withColours=*/false));
   EXPECT_EQ(manager->GetThumbnail("level_7"), nullptr);
   EXPECT_TRUE(manager->ThumbnailsLoading());
   Settle();
@@ -361,8 +361,9 @@ TEST_F(LoadManagerTest, ThumbnailHoldsTheMapAndRegionColoursSharedByItsHoldersAn
   ASSERT_NE(thumbnail, nullptr);
   EXPECT_EQ(thumbnail->map->rgba, map.rgba);
   EXPECT_EQ(thumbnail->regions->imageWidth, 4);
-  EXPECT_EQ(thumbnail->regions->regionColor, (std::vector<int>{0, 0}));
-  EXPECT_EQ(thumbnail->regions->palette, (std::vector<Rgba8>{{10, 20, 30, 255}}));
+  EXPECT_EQ(thumbnail->regions->imageHeight, 4);
+  // Nothing is filled yet: the colours are not read.
+  EXPECT_FALSE(thumbnail->HasColours());
   // No atlas was asked for, the full content has no handler, and every operation went back.
   EXPECT_EQ(content.Loads(kAtlas0) + content.Loads(kAtlas1), 0);
   EXPECT_EQ(content.Loads(kFile), 1);
@@ -370,8 +371,20 @@ TEST_F(LoadManagerTest, ThumbnailHoldsTheMapAndRegionColoursSharedByItsHoldersAn
   EXPECT_EQ(content.Outstanding(), 0u);
   EXPECT_FALSE(manager->ThumbnailsLoading());
 
+  // Once a fill wants them, the colours are parsed from the level file and the version moves.
+  const std::uint64_t before = thumbnail->version;
+  manager->NeedThumbnailColours("level_7");
+  manager->NeedThumbnailColours("level_7");
+  Settle();
+  ASSERT_TRUE(thumbnail->HasColours());
+  EXPECT_GT(thumbnail->version, before);
+  EXPECT_EQ(thumbnail->regions->regionColor, (std::vector<int>{0, 0}));
+  EXPECT_EQ(thumbnail->regions->palette, (std::vector<Rgba8>{{10, 20, 30, 255}}));
+  EXPECT_EQ(content.Loads(kFile), 2);
+  EXPECT_EQ(content.Outstanding(), 0u);
+
   calls.clear();
-  EXPECT_FALSE(manager->LoadThumbnail(level, Recorder()));
+  EXPECT_FALSE(manager->LoadThumbnail(level, Recorder(), false));
   Settle();
   EXPECT_TRUE(calls.empty());
   for (int i = 0; i < 3; ++i) {
