@@ -1,5 +1,6 @@
 #include "content/template_builder.h"
 
+#include <cmath>
 #include <cstdlib>
 
 #include "platform/log.h"
@@ -53,6 +54,71 @@ bool ReadAlignment(std::string_view text, TextAnchor& out) {
       return true;
     }
   return false;
+}
+
+// One placement of a rect transform.
+struct RectPlacement {
+  Vec2 anchorMin, anchorMax, pivot, position, size;
+
+  static RectPlacement Of(const RectTransform& rect) {
+    return {rect.AnchorMin(), rect.AnchorMax(), rect.Pivot(), rect.AnchoredPosition(),
+            rect.SizeDelta()};
+  }
+  void ApplyTo(RectTransform& rect) const {
+    rect.SetAnchors(anchorMin, anchorMax);
+    rect.SetPivot(pivot);
+    rect.SetAnchoredPosition(position);
+    rect.SetSizeDelta(size);
+  }
+};
+
+// Places its object as the template says while its parent is taller than wide, and by its
+// "landscape" placement while the parent is wider than tall, following window resizes.
+class AspectLayout : public Component {
+ public:
+  RectPlacement portrait, landscape;
+
+ protected:
+  void Start() override { Apply(); }
+  void Update() override { Apply(); }
+
+ private:
+  void Apply() {
+    RectTransform* rect = Object().GetComponent<RectTransform>();
+    RectTransform* parent =
+        Object().Parent() ? Object().Parent()->GetComponent<RectTransform>() : nullptr;
+    if (!rect || !parent) return;
+    const Vec2 size = parent->Size();
+    const int wide = size.x > size.y ? 1 : 0;
+    if (wide == applied_) return;
+    applied_ = wide;
+    (wide ? landscape : portrait).ApplyTo(*rect);
+  }
+  int applied_ = -1;
+};
+
+// A placement in the template's "rect" shape; members left out keep `out`'s values.
+bool ReadPlacement(const JsonValue& value, RectPlacement& out, std::string& error) {
+  if (!value.IsObject()) {
+    error = "\"landscape\" must be a rect";
+    return false;
+  }
+  const std::pair<const char*, Vec2*> members[] = {{"anchorMin", &out.anchorMin},
+                                                   {"anchorMax", &out.anchorMax},
+                                                   {"pivot", &out.pivot},
+                                                   {"position", &out.position},
+                                                   {"size", &out.size}};
+  for (const auto& [name, target] : members) {
+    if (!value.Has(name)) continue;
+    Vec2 v;
+    if (!ReadPair(value[name], v) || !std::isfinite(v.x) || !std::isfinite(v.y) ||
+        std::abs(v.x) > 1e6f || std::abs(v.y) > 1e6f) {
+      error = "\"landscape\": \"" + std::string(name) + "\" must be two numbers";
+      return false;
+    }
+    *target = v;
+  }
+  return true;
 }
 
 bool ReadLayoutGroup(HorizontalOrVerticalLayoutGroup& group, const JsonValue& settings,
@@ -170,6 +236,16 @@ void RegisterBuiltIns(TemplateComponents& registry) {
     }
     return true;
   });
+  registry.Register("AspectLayout",
+                    [](SceneObject& object, const JsonValue& s, std::string& error) {
+                      RectTransform& rect = object.GetOrAddComponent<RectTransform>();
+                      RectPlacement portrait = RectPlacement::Of(rect), landscape = portrait;
+                      if (!ReadPlacement(s["landscape"], landscape, error)) return false;
+                      AspectLayout& layout = object.AddComponent<AspectLayout>();
+                      layout.portrait = portrait;
+                      layout.landscape = landscape;
+                      return true;
+                    });
   registry.Register("FadeGroup", [](SceneObject& object, const JsonValue& s, std::string& error) {
     double alpha = 1;
     if (!ReadNumber(s, "alpha", 0, 1, alpha, error)) return false;

@@ -16,6 +16,8 @@
 //                      controlWidth, controlHeight
 //   "GridLayout"       cellSize [w, h], spacing [x, y], columns (a fixed column count)
 //   "FadeGroup"        alpha
+//   "AspectLayout"     landscape (a rect, as in the object's "rect"): the object's placement
+//                      while its parent is wider than tall; its own "rect" holds otherwise
 #pragma once
 
 #include <functional>

@@ -205,6 +205,42 @@ TEST(TemplateBuilder, RefusedSettingsLeaveNothingBehindAndSayWhere) {
   EXPECT_FALSE(ParseTemplateColor("#GG0000", color));
 }
 
+TEST(TemplateBuilder, AnAspectLayoutPlacesItsObjectByItsParentsShapeAndFollowsResizes) {
+  testing::LogCapture log;
+  Engine engine;
+  TemplateComponents components;
+  std::optional<ObjectTemplate> banner = ObjectTemplate::Parse(
+      R"({"format": 1, "root": {"name": "banner",
+          "rect": {"anchorMin": [0, 0.8], "anchorMax": [1, 1], "size": [0, -40]},
+          "components": [{"type": "AspectLayout",
+                          "landscape": {"anchorMin": [0.5, 0.3], "size": [-20, -50]}}]}})");
+  ASSERT_TRUE(banner);
+  RectTransform& screen = engine.CreateObject("screen").AddComponent<RectTransform>();
+  screen.SetSizeDelta({1000, 500});
+  std::string error;
+  SceneObject* built = BuildTemplate(engine, *banner, &screen.Object(), components, &error);
+  ASSERT_NE(built, nullptr) << error;
+  RectTransform& rect = *built->GetComponent<RectTransform>();
+  engine.StepFrames(1);
+  EXPECT_EQ(rect.AnchorMin(), (Vec2{0.5f, 0.3f}));
+  EXPECT_EQ(rect.AnchorMax(), (Vec2{1, 1})) << "members left out keep the template's";
+  EXPECT_EQ(rect.SizeDelta(), (Vec2{-20, -50}));
+  screen.SetSizeDelta({500, 1000});
+  engine.StepFrames(1);
+  EXPECT_EQ(rect.AnchorMin(), (Vec2{0, 0.8f}));
+  EXPECT_EQ(rect.SizeDelta(), (Vec2{0, -40}));
+
+  for (const char* landscape : {R"("landscape": 3)", R"("landscape": {"size": [1]})", ""}) {
+    std::optional<ObjectTemplate> bad = ObjectTemplate::Parse(
+        std::string(
+            R"({"format": 1, "root": {"name": "x", "components": [{"type": "AspectLayout")") +
+        (*landscape ? ", " : "") + landscape + "}]}}");
+    ASSERT_TRUE(bad) << landscape;
+    EXPECT_EQ(BuildTemplate(engine, *bad, nullptr, components, &error), nullptr) << landscape;
+    EXPECT_NE(error.find("\"landscape\""), std::string::npos) << error;
+  }
+}
+
 TEST(ObjectTemplate, RefusesDocumentsPastItsLimits) {
   std::string deep = R"({"format": 1, "root": )";
   for (int i = 0; i < 40; ++i)
