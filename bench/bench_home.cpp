@@ -29,12 +29,16 @@ int main() {
   }
   const double createMs = MsSince(start);
   std::vector<double> frames;
-  double firstHomeMs = -1;
+  double firstHomeMs = -1, homeSceneMs = -1, rssAtHomeScene = 0;
   int shown = 0, drawn = 0;
   while (MsSince(start) < 30000) {
     const double ms = app->Frame();
     frames.push_back(ms);
     shown = app->ShownCells(&drawn);
+    if (shown > 0 && homeSceneMs < 0) {
+      homeSceneMs = MsSince(start);
+      rssAtHomeScene = RssMb();
+    }
     if (std::getenv("BENCH_HOME_FRAMES"))
       std::printf("  frame %zu at %.0f ms: %.1f ms, %d of %d cells drawn\n", frames.size(),
                   MsSince(start), ms, drawn, shown);
@@ -55,7 +59,14 @@ int main() {
               options.width, options.height, createMs, framesToHome);
   std::printf("thumbnails drawn: %d of %d cells in view\n", drawn, shown);
   std::printf("home frame median %.1f ms, p95 %.1f ms\n", Median(frames), Percentile(frames, 0.95));
-  std::printf("resident memory: %.0f MB before the app, %.0f MB now\n", rssBefore, RssMb());
+  std::printf(
+      "the home scene's first frame (after the authored splash) at %.0f ms; its thumbnails "
+      "%.0f ms later\n",
+      homeSceneMs, firstHomeMs - homeSceneMs);
+  std::printf(
+      "resident memory: %.0f MB before the app, %.0f MB at the home scene's first frame "
+      "(no thumbnail yet), %.0f MB now\n",
+      rssBefore, rssAtHomeScene, RssMb());
   if (firstHomeMs < 0) {
     std::fprintf(stderr, "bench_home: the thumbnails were not all drawn within 30 s\n");
     return 1;
