@@ -260,9 +260,37 @@ void GameManager::UnlockLevel(LevelData& levelData) {
   SendLevelEvent(GameEventManager::LevelUnlockedEvent, {&levelData});
 }
 
+LevelData* GameManager::AddPlayerLevel(std::shared_ptr<LevelData> level) {
+  if (!level) return nullptr;
+  auto category = std::find_if(categories.begin(), categories.end(),
+                               [](const CategoryData& c) { return c.playerMade; });
+  if (category == categories.end()) {
+    Log::Error("[GameManager] AddPlayerLevel | No category holds the player's pictures.");
+    return nullptr;
+  }
+  for (const CategoryData& each : categories)
+    for (const auto& other : each.levels)
+      if (other->Id() == level->Id()) {
+        Log::Error("[GameManager] AddPlayerLevel | The level id " + level->Id() +
+                   " is taken already.");
+        return nullptr;
+      }
+  LevelData* added = level.get();
+  category->levels.push_back(std::move(level));
+  UpdateLevelOrder();
+  SendLevelEvent(GameEventManager::LevelAddedEvent, {added});
+  return added;
+}
+
 void GameManager::GetMyWorksLevelDatas(std::vector<LevelData*>& myWorksLeveDatas) {
   myWorksLeveDatas.clear();
-  std::size_t completed = 0;
+  // The player's own pictures without progress lead, the newest (last in its list) first.
+  for (CategoryData& category : categories) {
+    if (!category.playerMade) continue;
+    for (auto level = category.levels.rbegin(); level != category.levels.rend(); ++level)
+      if (!playedLevelSaveDatas.contains((*level)->Id())) myWorksLeveDatas.push_back(level->get());
+  }
+  std::size_t completed = myWorksLeveDatas.size();
   for (CategoryData& category : categories) {
     for (const auto& level : category.levels) {
       auto played = playedLevelSaveDatas.find(level->Id());

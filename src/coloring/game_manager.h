@@ -50,6 +50,10 @@ class GameManager : public SaveableManager<GameManager>, public ILevelProgressSt
   const std::vector<LevelData*>& AllLevels();
   // Flips isLevelsReversed and orders the categories again.
   void ToggleLevelOrder();
+  // Adds a level to the first category marked playerMade, puts the lists in order again and sends
+  // "LevelAdded" with [LevelData*]. Null (with an error logged) when there is no such category or
+  // the id is taken. The category must exist from the start: views hold its list.
+  LevelData* AddPlayerLevel(std::shared_ptr<LevelData> level);
   // Grows each time the level lists are put in order (they are reordered in place), so views
   // holding a copy of a list can tell that it changed.
   std::uint64_t LevelOrderVersion() const { return levelOrderVersion_; }
@@ -76,7 +80,8 @@ class GameManager : public SaveableManager<GameManager>, public ILevelProgressSt
   LevelSaveData& GetLevelSaveData(const std::string& levelId) override;
   // The id has progress (started or completed).
   bool IsLevelPlaying(const std::string& levelId) const;
-  // Completed levels in catalogue order, then started-but-unfinished ones in catalogue order.
+  // The player's own pictures not started yet, newest first; then completed levels in catalogue
+  // order, then started-but-unfinished ones in catalogue order.
   void GetMyWorksLevelDatas(std::vector<LevelData*>& myWorksLeveDatas);
   // Category display name to the number of its completed levels.
   std::map<std::string, int> GetCompletedLevelsPerCategory();

@@ -61,6 +61,9 @@ struct CategoryData {
   // Shared so that a level keeps its address (levels travel as LevelData*) when the list is
   // reordered.
   std::vector<std::shared_ptr<LevelData>> levels;
+  // The player's own pictures, made in the app: in My Works from the moment they are made, before
+  // they are started.
+  bool playerMade = false;
 };
 
 }  // namespace tintaro

@@ -37,6 +37,7 @@ void MyWorksScreen::Initialize() {
   add(GameEventManager::LevelPlayedEvent, &MyWorksScreen::OnLevelPlayed);
   add(GameEventManager::LevelCompletedEvent, &MyWorksScreen::OnLevelCompleted);
   add(GameEventManager::LevelProgressDeletedEvent, &MyWorksScreen::OnLevelProgressDeleted);
+  add(GameEventManager::LevelAddedEvent, &MyWorksScreen::OnLevelAdded);
 }
 
 void MyWorksScreen::OnShowing() {
@@ -106,6 +107,14 @@ void MyWorksScreen::OnLevelProgressDeleted(const std::string&, const Payload& da
   LevelData* level = PayloadLevel(data);
   if (!listHandler || !level) return;
   std::erase(myWorksLevelDatas, level);
+  UpdateList();
+}
+
+void MyWorksScreen::OnLevelAdded(const std::string&, const Payload& data) {
+  LevelData* level = PayloadLevel(data);
+  if (!listHandler || !level) return;
+  std::erase(myWorksLevelDatas, level);
+  myWorksLevelDatas.insert(myWorksLevelDatas.begin(), level);
   UpdateList();
 }
 

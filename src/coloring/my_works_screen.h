@@ -1,6 +1,7 @@
-// My Works: the player's completed and started pictures in a thumbnail grid, completed ones
-// first, kept in step with the level events (a started picture joins at the end, a completed one
-// moves to the front, a deleted one leaves). Main thread only.
+// My Works: the player's completed and started pictures in a thumbnail grid (and the pictures
+// the player made, from the moment they are made), completed ones first, kept in step with the
+// level events (a started picture joins at the end, a completed one moves to the front, a deleted
+// one leaves). Main thread only.
 #pragma once
 
 #include <memory>
@@ -37,6 +38,8 @@ class MyWorksScreen : public Screen {
   void OnLevelPlayed(const std::string& eventId, const Payload& data);
   void OnLevelCompleted(const std::string& eventId, const Payload& data);
   void OnLevelProgressDeleted(const std::string& eventId, const Payload& data);
+  // A picture the player made joins at the front.
+  void OnLevelAdded(const std::string& eventId, const Payload& data);
 
  protected:
   void OnShowing() override;

@@ -11,6 +11,7 @@ GameEventManager::EventDataTypes GameEventManager::GetEventDataTypes() const {
       {LevelCompletedEvent, {level}},
       {LevelProgressDeletedEvent, {level}},
       {LevelUnlockedEvent, {level}},
+      {LevelAddedEvent, {level}},
   };
 }
 

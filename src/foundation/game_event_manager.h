@@ -17,6 +17,8 @@ class GameEventManager : public EventManager<GameEventManager> {
   static constexpr const char* LevelCompletedEvent = "LevelCompleted";
   static constexpr const char* LevelProgressDeletedEvent = "LevelProgressDeleted";
   static constexpr const char* LevelUnlockedEvent = "LevelUnlocked";
+  // A level joined the catalogue while the game runs (a picture the player made); [LevelData*].
+  static constexpr const char* LevelAddedEvent = "LevelAdded";
 
   EventDataTypes GetEventDataTypes() const override;
 };

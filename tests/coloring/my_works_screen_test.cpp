@@ -1,5 +1,7 @@
 // My Works on a headless scene: the first list, and its order after playing, completing and
 // deleting pictures through the game manager and the level-selected popup.
+#include <algorithm>
+
 #include "coloring/my_works_screen.h"
 #include "coloring/select_level_popup.h"
 #include "library_fixture.h"
@@ -65,6 +67,43 @@ TEST_F(MyWorksScreenTest, ListsCompletedThenStartedAndFollowsTheLevelEvents) {
   ASSERT_TRUE(StepUntil([&] { return levels[1]->LevelFileData() != nullptr; }));
   ASSERT_TRUE(ColorRegion(0));
   EXPECT_EQ(Ids(screen.myWorksLevelDatas), (Ids_{"m4", "m3", "m1"}));
+}
+
+TEST_F(MyWorksScreenTest, ThePlayersOwnPicturesLeadFromTheMomentTheyAreMade) {
+  std::vector<LevelData*> levels = AddLevels(0, "m", 2);
+  std::vector<LevelData*> own = AddLevels(1, "own_", 2);
+  gameManager->categories[1].playerMade = true;
+  Play(*levels[0], {0, 1, 2, 3});
+  Play(*levels[1], {0});
+  gameManager->StartLevel(nullptr);
+  MyWorksScreen& screen = MakeMyWorks();
+  // Not started yet, newest first, then the completed and the started ones.
+  EXPECT_EQ(Ids(screen.myWorksLevelDatas), (Ids_{"own_1", "own_0", "m0", "m1"}));
+
+  const std::uint64_t order = gameManager->LevelOrderVersion();
+  auto made = std::make_shared<LevelData>(TextAsset{"own_2", "own_2\nuser/own_2"});
+  EXPECT_EQ(gameManager->AddPlayerLevel(made), made.get());
+  EXPECT_EQ(Ids(screen.myWorksLevelDatas), (Ids_{"own_2", "own_1", "own_0", "m0", "m1"}));
+  EXPECT_EQ(screen.listHandler->DataObjects(), screen.myWorksLevelDatas);
+  EXPECT_GT(gameManager->LevelOrderVersion(), order) << "the library shows it too";
+  const std::vector<LevelData*>& all = gameManager->AllLevels();
+  EXPECT_NE(std::find(all.begin(), all.end(), made.get()), all.end());
+
+  // A taken id is refused, and so is any level without a category for the player's pictures.
+  auto twin = std::make_shared<LevelData>(TextAsset{"m0", "m0\nuser/m0"});
+  EXPECT_EQ(gameManager->AddPlayerLevel(twin), nullptr);
+  gameManager->categories[1].playerMade = false;
+  auto homeless = std::make_shared<LevelData>(TextAsset{"own_3", "own_3\nuser/own_3"});
+  EXPECT_EQ(gameManager->AddPlayerLevel(homeless), nullptr);
+  EXPECT_EQ(log.CountContaining(LogLevel::Error, "[GameManager] AddPlayerLevel"), 2);
+  gameManager->categories[1].playerMade = true;
+
+  // Started, an own picture stays where it is listed, once.
+  Play(*own[0], {0});
+  EXPECT_EQ(Ids(screen.myWorksLevelDatas), (Ids_{"own_2", "own_1", "own_0", "m0", "m1"}));
+  std::vector<LevelData*> rebuilt;
+  gameManager->GetMyWorksLevelDatas(rebuilt);
+  EXPECT_EQ(Ids(rebuilt), (Ids_{"own_2", "own_1", "m0", "m1", "own_0"}));
 }
 
 TEST_F(MyWorksScreenTest, WaitsForTheCatalogueAndIgnoresEventsUntilThen) {

@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <filesystem>
 
@@ -155,6 +156,23 @@ TEST(Photo, BecomesADeterministicSoundLevelWithinTheRegionTarget) {
   ExpectSoundLevel(a);
 }
 
+TEST(Photo, ACancelledConversionStopsAtItsNextStep) {
+  const RgbaImage photo = PhotoLike(300, 200);
+  std::atomic<bool> cancel{false};
+  PhotoOptions options;
+  options.size = 300;
+  options.cancel = &cancel;
+  MadeLevel level;
+  std::string error;
+  double last = 0;
+  EXPECT_FALSE(MakePhotoLevel(photo, options, level, error, [&](double f) {
+    last = f;
+    if (f >= 0.4) cancel = true;
+  }));
+  EXPECT_EQ(error, kPhotoCancelled);
+  EXPECT_LT(last, 0.5);
+}
+
 TEST(Photo, TheGamesOwnFinishedPictureConvertsBackIntoALevel) {
   MandalaOptions mandala;
   mandala.seed = 9;
@@ -185,20 +203,31 @@ TEST(Photo, BadOrHugeFilesAreRefusedWithAReason) {
   RgbaImage out;
   // Not an image.
   ASSERT_TRUE(WriteFileBytes(dir + "/note.jpg", "hello", 5, error));
-  EXPECT_FALSE(LoadPhotoFile(dir + "/note.jpg", out, error));
+  PhotoRefusal refusal = PhotoRefusal::None;
+  EXPECT_FALSE(LoadPhotoFile(dir + "/note.jpg", out, error, &refusal));
   EXPECT_NE(error.find("not a JPEG or PNG"), std::string::npos) << error;
+  EXPECT_EQ(refusal, PhotoRefusal::NotAnImage);
   // A JPEG cut short after its start marker.
   const unsigned char cut[] = {0xff, 0xd8, 0xff, 0xe0, 0x00, 0x10, 'J', 'F', 'I', 'F'};
   ASSERT_TRUE(WriteFileBytes(dir + "/cut.jpg", cut, sizeof cut, error));
-  EXPECT_FALSE(LoadPhotoFile(dir + "/cut.jpg", out, error));
+  EXPECT_FALSE(LoadPhotoFile(dir + "/cut.jpg", out, error, &refusal));
   EXPECT_NE(error.find("JPEG"), std::string::npos) << error;
+  EXPECT_EQ(refusal, PhotoRefusal::Damaged);
   // A PNG header announcing 100000 x 100000 pixels is refused before decoding.
   unsigned char huge[33] = {0x89, 'P', 'N', 'G', 0x0d, 0x0a, 0x1a, 0x0a, 0, 0,    0,    13, 'I',
                             'H',  'D', 'R', 0,   1,    0x86, 0xa0, 0,    1, 0x86, 0xa0, 8,  6};
   ASSERT_TRUE(WriteFileBytes(dir + "/huge.png", huge, sizeof huge, error));
-  EXPECT_FALSE(LoadPhotoFile(dir + "/huge.png", out, error));
+  EXPECT_FALSE(LoadPhotoFile(dir + "/huge.png", out, error, &refusal));
   EXPECT_NE(error.find("100000 x 100000"), std::string::npos) << error;
-  EXPECT_FALSE(LoadPhotoFile(dir + "/missing.png", out, error));
+  EXPECT_EQ(refusal, PhotoRefusal::TooManyPixels);
+  // Within the pixel count but wider than a side may be.
+  huge[17] = 0, huge[18] = 0x4e, huge[19] = 0x20;  // 20000 wide
+  huge[21] = 0, huge[22] = 0, huge[23] = 0x10;     // 16 high
+  ASSERT_TRUE(WriteFileBytes(dir + "/wide.png", huge, sizeof huge, error));
+  EXPECT_FALSE(LoadPhotoFile(dir + "/wide.png", out, error, &refusal));
+  EXPECT_EQ(refusal, PhotoRefusal::TooManyPixels) << error;
+  EXPECT_FALSE(LoadPhotoFile(dir + "/missing.png", out, error, &refusal));
+  EXPECT_EQ(refusal, PhotoRefusal::Unreadable);
   std::filesystem::remove_all(dir);
 }
 

@@ -33,7 +33,10 @@ void OnJpegError(j_common_ptr info) {
   longjmp(self->jump, 1);
 }
 
-bool DecodeJpeg(const std::vector<std::uint8_t>& bytes, RgbaImage& out, std::string& error) {
+// A picture over the bounds fails with its header's size in `width` and `height` (else 0).
+bool DecodeJpeg(const std::vector<std::uint8_t>& bytes, RgbaImage& out, std::string& error,
+                long long& headerWidth, long long& headerHeight) {
+  headerWidth = headerHeight = 0;
   jpeg_decompress_struct info{};
   JpegError jerr{};
   info.err = jpeg_std_error(&jerr.manager);
@@ -50,10 +53,9 @@ bool DecodeJpeg(const std::vector<std::uint8_t>& bytes, RgbaImage& out, std::str
   jpeg_mem_src(&info, bytes.data(), static_cast<unsigned long>(bytes.size()));
   jpeg_read_header(&info, TRUE);
   if (static_cast<long long>(info.image_width) * info.image_height > kMaxPhotoPixels ||
-      info.image_width > 16384 || info.image_height > 16384) {
-    error = "the picture is " + std::to_string(info.image_width) + " x " +
-            std::to_string(info.image_height) + " pixels; at most " +
-            std::to_string(kMaxPhotoPixels / 1'000'000) + " million are read";
+      info.image_width > kMaxPhotoSide || info.image_height > kMaxPhotoSide) {
+    headerWidth = info.image_width;
+    headerHeight = info.image_height;
     jpeg_destroy_decompress(&info);
     return false;
   }
@@ -424,25 +426,24 @@ Quantised QuantiseToKeys(const RgbaImage& photo, const PhotoOptions& options) {
 
 }  // namespace
 
-bool LoadPhotoFile(const std::string& path, RgbaImage& out, std::string& error) {
-  std::error_code ec;
-  const auto size = std::filesystem::file_size(path, ec);
-  if (ec) {
-    error = path + ": cannot read: " + ec.message();
+bool DecodePhoto(const std::vector<std::uint8_t>& bytes, RgbaImage& out, std::string& error,
+                 PhotoRefusal* refusal) {
+  auto refuse = [&](PhotoRefusal why, std::string text) {
+    if (refusal) *refusal = why;
+    error = std::move(text);
     return false;
-  }
-  if (size > kMaxPhotoFileBytes) {
-    error = path + ": the file is " + std::to_string(size >> 20) + " MiB; at most " +
-            std::to_string(kMaxPhotoFileBytes >> 20) + " MiB are read";
-    return false;
-  }
-  std::vector<std::uint8_t> bytes;
-  if (!ReadFileBytes(path, bytes, error)) return false;
+  };
+  if (refusal) *refusal = PhotoRefusal::None;
+  auto tooMany = [&](long long width, long long height) {
+    return refuse(PhotoRefusal::TooManyPixels,
+                  "the picture is " + std::to_string(width) + " x " + std::to_string(height) +
+                      " pixels; at most " + std::to_string(kMaxPhotoPixels / 1'000'000) +
+                      " million and " + std::to_string(kMaxPhotoSide) + " per side are read");
+  };
   if (bytes.size() >= 3 && bytes[0] == 0xff && bytes[1] == 0xd8 && bytes[2] == 0xff) {
-    if (!DecodeJpeg(bytes, out, error)) {
-      error = path + ": " + error;
-      return false;
-    }
+    long long width = 0, height = 0;
+    if (!DecodeJpeg(bytes, out, error, width, height))
+      return width > 0 ? tooMany(width, height) : refuse(PhotoRefusal::Damaged, error);
     return true;
   }
   if (bytes.size() >= 24 && bytes[0] == 0x89 && bytes[1] == 'P' && bytes[2] == 'N') {
@@ -451,16 +452,42 @@ bool LoadPhotoFile(const std::string& path, RgbaImage& out, std::string& error) 
       return (static_cast<std::uint32_t>(bytes[at]) << 24) | (bytes[at + 1] << 16) |
              (bytes[at + 2] << 8) | bytes[at + 3];
     };
-    if (static_cast<long long>(be32(16)) * be32(20) > kMaxPhotoPixels) {
-      error = path + ": the picture is " + std::to_string(be32(16)) + " x " +
-              std::to_string(be32(20)) + " pixels; at most " +
-              std::to_string(kMaxPhotoPixels / 1'000'000) + " million are read";
-      return false;
-    }
-    return LoadPngFile(path, out, error);
+    const long long width = be32(16), height = be32(20);
+    if (width * height > kMaxPhotoPixels || width > kMaxPhotoSide || height > kMaxPhotoSide)
+      return tooMany(width, height);
+    if (!DecodePng(bytes, out, error)) return refuse(PhotoRefusal::Damaged, error);
+    FlattenOverWhite(out);
+    return true;
   }
-  error = path + ": not a JPEG or PNG file";
-  return false;
+  return refuse(PhotoRefusal::NotAnImage, "not a JPEG or PNG file");
+}
+
+bool LoadPhotoFile(const std::string& path, RgbaImage& out, std::string& error,
+                   PhotoRefusal* refusal) {
+  if (refusal) *refusal = PhotoRefusal::None;
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(path, ec);
+  if (ec) {
+    if (refusal) *refusal = PhotoRefusal::Unreadable;
+    error = path + ": cannot read: " + ec.message();
+    return false;
+  }
+  if (size > kMaxPhotoFileBytes) {
+    if (refusal) *refusal = PhotoRefusal::FileTooLarge;
+    error = path + ": the file is " + std::to_string(size >> 20) + " MiB; at most " +
+            std::to_string(kMaxPhotoFileBytes >> 20) + " MiB are read";
+    return false;
+  }
+  std::vector<std::uint8_t> bytes;
+  if (!ReadFileBytes(path, bytes, error)) {
+    if (refusal) *refusal = PhotoRefusal::Unreadable;
+    return false;
+  }
+  if (!DecodePhoto(bytes, out, error, refusal)) {
+    error = path + ": " + error;
+    return false;
+  }
+  return true;
 }
 
 RgbaImage QuantisePhoto(const RgbaImage& photo, const PhotoOptions& options) {
@@ -478,16 +505,22 @@ RgbaImage QuantisePhoto(const RgbaImage& photo, const PhotoOptions& options) {
 bool MakePhotoLevel(const RgbaImage& photo, const PhotoOptions& options, MadeLevel& out,
                     std::string& error, const std::function<void(double)>& progress) {
   const auto start = std::chrono::steady_clock::now();
+  // False when the caller asked to stop.
   auto report = [&](double fraction) {
     if (progress) progress(fraction);
+    if (options.cancel && options.cancel->load()) {
+      error = kPhotoCancelled;
+      return false;
+    }
+    return true;
   };
   if (photo.width <= 0 || photo.height <= 0) {
     error = "the picture is empty";
     return false;
   }
-  report(0.05);
+  if (!report(0.05)) return false;
   Quantised q = QuantiseToKeys(photo, options);
-  report(0.4);
+  if (!report(0.4)) return false;
   const int tapSide = TappableSide(q.width, q.height);
   // An area that can hold the tappable square after the outlines take their share.
   const int lineWidth =
@@ -495,7 +528,7 @@ bool MakePhotoLevel(const RgbaImage& photo, const PhotoOptions& options, MadeLev
   const size_t minArea = static_cast<size_t>(tapSide + lineWidth) * (tapSide + lineWidth);
   MergeRegions(q.keys, q.width, q.height, q.centres, q.labels, minArea,
                options.regions > 0 ? static_cast<size_t>(options.regions) : SIZE_MAX);
-  report(0.65);
+  if (!report(0.65)) return false;
   MakeOptions make;
   make.segment.fragmentFraction = 0;
   make.segment.outlineFraction = options.outlineFraction;
@@ -503,7 +536,7 @@ bool MakePhotoLevel(const RgbaImage& photo, const PhotoOptions& options, MadeLev
   make.segment.minRegionSide = tapSide;
   Segmentation seg;
   if (!SegmentKeys(std::move(q.keys), q.width, q.height, make.segment, seg, error)) return false;
-  report(0.8);
+  if (!report(0.8)) return false;
   if (!MakeLevelFromSegmentation(std::move(seg), make, out, error)) return false;
   out.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   report(1.0);

@@ -5,8 +5,11 @@
 // input and options. Any thread; `progress` is called on the calling thread.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "level_maker.h"
 #include "raster.h"
@@ -24,14 +27,27 @@ struct PhotoOptions {
   int smoothing = 2;
   // Outline width as a fraction of the picture width.
   double outlineFraction = 0.0025;
+  // When set and true, the conversion stops at its next step and fails with kPhotoCancelled.
+  const std::atomic<bool>* cancel = nullptr;
 };
+
+inline constexpr const char* kPhotoCancelled = "cancelled";
 
 // Input bounds: larger files or pictures are refused before they are decoded in full.
 inline constexpr size_t kMaxPhotoFileBytes = 64u << 20;
 inline constexpr long long kMaxPhotoPixels = 50'000'000;
+inline constexpr int kMaxPhotoSide = 16384;
 
-// Decodes a JPEG or PNG file (by its first bytes), refusing files and pictures over the bounds.
-bool LoadPhotoFile(const std::string& path, RgbaImage& out, std::string& error);
+// Why a photo was not decoded, for callers that explain it to a person.
+enum class PhotoRefusal { None, Unreadable, FileTooLarge, NotAnImage, TooManyPixels, Damaged };
+
+// Decodes JPEG or PNG bytes (by their first bytes), refusing pictures over the bounds by their
+// header, before the pixels are decoded. `refusal` (may be null) says why it failed.
+bool DecodePhoto(const std::vector<std::uint8_t>& bytes, RgbaImage& out, std::string& error,
+                 PhotoRefusal* refusal = nullptr);
+// The same from a file, refusing files over kMaxPhotoFileBytes before reading them.
+bool LoadPhotoFile(const std::string& path, RgbaImage& out, std::string& error,
+                   PhotoRefusal* refusal = nullptr);
 
 // Makes the level. `progress` (may be empty) gets a fraction 0..1 at each step.
 bool MakePhotoLevel(const RgbaImage& photo, const PhotoOptions& options, MadeLevel& out,

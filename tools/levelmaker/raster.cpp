@@ -156,14 +156,18 @@ bool LoadPngFile(const std::string& path, RgbaImage& out, std::string& error) {
     error = path + ": " + error;
     return false;
   }
-  for (size_t i = 0; i < out.pixels.size(); i += 4) {
-    std::uint8_t* p = &out.pixels[i];
+  FlattenOverWhite(out);
+  return true;
+}
+
+void FlattenOverWhite(RgbaImage& image) {
+  for (size_t i = 0; i < image.pixels.size(); i += 4) {
+    std::uint8_t* p = &image.pixels[i];
     const unsigned a = p[3];
     for (int c = 0; c < 3; ++c)
       p[c] = static_cast<std::uint8_t>((p[c] * a + 255 * (255 - a)) / 255);
     p[3] = 255;
   }
-  return true;
 }
 
 RgbaImage AddMargin(const RgbaImage& image, int margin) {

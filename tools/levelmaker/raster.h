@@ -41,6 +41,8 @@ bool LoadSvgFile(const std::string& path, const RenderTarget& target, RgbaImage&
 
 // Decodes a PNG file; transparent parts are composited over white.
 bool LoadPngFile(const std::string& path, RgbaImage& out, std::string& error);
+// Composites the picture over opaque white.
+void FlattenOverWhite(RgbaImage& image);
 // Pads a picture with a white margin (used for PNG input, which is not rescaled).
 RgbaImage AddMargin(const RgbaImage& image, int margin);
 
