@@ -12,6 +12,7 @@
 #include "platform/analytics.h"
 #include "platform/backend.h"
 #include "platform/content/addressable_content_service.h"
+#include "platform/content/overlay_content_service.h"
 #include "platform/files.h"
 #include "platform/folder_watcher.h"
 #include "platform/http.h"
@@ -25,6 +26,7 @@
 #include "platform/ttf/ttf_font.h"
 #include "platform/ui.h"
 #include "platform/url_opener.h"
+#include "screens/player_pictures.h"
 #include "screens/splash.h"
 #include "ui_kit.h"
 
@@ -149,6 +151,7 @@ AppPaths FindAppPaths(const Options& options) {
                        build.empty() ? build : build / "game_catalogue.json"});
   paths.pictures = options.picturesDir;
   paths.backend = options.backend;
+  paths.importFile = options.importFile;
   return paths;
 }
 
@@ -187,11 +190,17 @@ void App::Start() {
   services.folderWatcher.Set(CreateInotifyFolderWatcher());
   // The one HTTP client everything that talks to a server shares (content host, backend).
   if (!services.http) services.http.Set(CreateCurlHttpClient());
+  // The built-in content, with the player's own pictures from the data folder in front of it.
+  playerPictures_ = std::make_unique<PlayerPictures>(files::DataFolder() / "MyPictures");
+  std::unique_ptr<ContentService> builtIn;
   if (paths_.content.empty())
     Log::Warning("[App] No level content found; build it with the content target.");
   else
-    services.content.Set(
-        std::make_unique<AddressableContentService>(&engine_, ContentSettings{paths_.content, {}}));
+    builtIn =
+        std::make_unique<AddressableContentService>(&engine_, ContentSettings{paths_.content, {}});
+  services.content.Set(std::make_unique<OverlayContentService>(engine_, std::move(builtIn),
+                                                               PlayerPictures::kAddressPrefix,
+                                                               playerPictures_->LevelsFolder()));
   DesktopShareOptions share;
   share.picturesFolder = paths_.pictures;
   // Headless runs never start programs on the desktop.
@@ -228,6 +237,16 @@ void App::BuildMainScene() {
       Log::Error("[App] The game catalogue " + paths_.catalogue.string() +
                  " cannot be read: " + error);
   }
+  // The player's own pictures, read again with each main scene, after the built-in categories.
+  playerPictures_->Load();
+  inputs.categories.push_back(playerPictures_->Category(settings_->Text("myPictures")));
+  inputs.playerPictures = playerPictures_.get();
+  inputs.picturesFolder =
+      ((paths_.pictures.empty() ? UserPicturesFolder() : std::filesystem::path(paths_.pictures)) /
+       "")
+          .string();
+  inputs.importFile = std::move(paths_.importFile);
+  paths_.importFile.clear();
   parts_ = std::make_unique<MainSceneParts>(tintaro::app::BuildMainScene(engine_, inputs));
   automation_->SetScene(parts_.get());
 }

@@ -16,6 +16,7 @@ namespace tintaro::app {
 
 class AppAutomation;
 class GameAutomation;
+class PlayerPictures;
 struct AppSettings;
 struct Look;
 struct MainSceneParts;
@@ -26,6 +27,7 @@ struct AppPaths {
   std::filesystem::path catalogue;  // the game catalogue the content build writes
   std::filesystem::path pictures;   // the gallery's parent folder; empty: the user's pictures
   std::string backend;              // the game backend's address; empty: the settings' one
+  std::string importFile;           // a picture to make a level of at start
 };
 
 // Checks what the command line points at before anything starts: the content (a folder holding its
@@ -64,6 +66,7 @@ class App {
   bool headless_;
   std::unique_ptr<AppSettings> settings_;
   std::shared_ptr<const Look> look_;
+  std::unique_ptr<PlayerPictures> playerPictures_;
   std::unique_ptr<MainSceneParts> parts_;
   std::unique_ptr<AppAutomation> automation_;
 };

@@ -11,6 +11,7 @@
 #include "coloring/level_file_data.h"
 #include "coloring/level_save_data.h"
 #include "coloring/load_manager.h"
+#include "coloring/my_works_screen.h"
 #include "coloring/picture_area.h"
 #include "coloring/picture_scroll_area.h"
 #include "coloring/replay_exporter.h"
@@ -31,7 +32,10 @@
 #include "platform/services.h"
 #include "platform/ui.h"
 #include "platform/ui/text.h"
+#include "screens/create_popup.h"
 #include "screens/daily_reward_panel.h"
+#include "screens/picture_import.h"
+#include "screens/player_pictures.h"
 #include "social/account_controller.h"
 #include "tasks/mainx.h"
 
@@ -99,6 +103,58 @@ void DescribeTasks(Mainx* tasks, JsonValue& dump) {
   }
   dump.Set("tasks", std::move(entries));
   dump.Set("panels", std::move(panels));
+}
+
+const char* PhaseName(PictureImport::Phase phase) {
+  switch (phase) {
+    case PictureImport::Phase::Idle:
+      return "idle";
+    case PictureImport::Phase::Working:
+      return "working";
+    case PictureImport::Phase::Done:
+      return "done";
+    case PictureImport::Phase::Refused:
+      return "refused";
+    case PictureImport::Phase::Cancelled:
+      return "cancelled";
+  }
+  return "";
+}
+
+// My Works as listed, the player's own pictures and the Create card's import.
+void DescribeOwnPictures(const MainSceneParts* parts, Engine& engine, JsonValue& dump) {
+  JsonValue works = JsonValue::MakeArray();
+  if (parts)
+    for (MyWorksScreen* screen : engine.FindAll<MyWorksScreen>())
+      for (LevelData* level : screen->myWorksLevelDatas)
+        works.Append(level->Id());
+  dump.Set("myWorks", std::move(works));
+  JsonValue own = JsonValue::MakeArray();
+  if (parts && parts->playerPictures)
+    for (const PlayerPicture& picture : parts->playerPictures->Pictures()) {
+      JsonValue item = JsonValue::MakeObject();
+      item.Set("id", picture.id);
+      item.Set("name", picture.name);
+      item.Set("regions", picture.regions);
+      item.Set("colors", picture.colors);
+      own.Append(std::move(item));
+    }
+  dump.Set("ownPictures", std::move(own));
+  JsonValue import;
+  if (parts && parts->import) {
+    const PictureImport& running = *parts->import;
+    import = JsonValue::MakeObject();
+    import.Set("phase", PhaseName(running.GetPhase()));
+    import.Set("progress", static_cast<double>(running.Progress()));
+    import.Set("status", running.StatusText());
+    import.Set("problem", running.Problem());
+    import.Set("file", running.File());
+    import.Set("level", running.LevelId());
+    const Popup* card = parts->createPopup;
+    import.Set("cardShown", card && card->GetState() != Popup::State::Hidden &&
+                                card->GetState() != Popup::State::Hidding);
+  }
+  dump.Set("import", std::move(import));
 }
 
 }  // namespace
@@ -336,6 +392,7 @@ void AppAutomation::DescribeState(JsonValue& dump) {
       levels.Set(each->Id(), std::move(record));
     }
   dump.Set("levels", std::move(levels));
+  DescribeOwnPictures(parts, engine_, dump);
 
   const bool bannerShown = parts && parts->notification && parts->notificationText &&
                            parts->notification->Object().ActiveInHierarchy() &&
@@ -430,6 +487,35 @@ bool AppAutomation::ReplayExportRunning(std::string& error) {
   if (!replayDone_) return true;
   if (!replayError_.empty()) error = "the replay was not written: " + replayError_;
   return false;
+}
+
+bool AppAutomation::StartImport(const std::string& file, std::string& error) {
+  if (!SceneReady(error)) return false;
+  CreatePicturePopup* card = parts_->createPopup;
+  PopupManager* popups = PopupManager::Instance();
+  if (!card || !parts_->import || !popups) {
+    error = "this scene has no Create card";
+    return false;
+  }
+  if (parts_->import->Busy()) {
+    error = "a picture is being made already";
+    return false;
+  }
+  if (card->GetState() == Popup::State::Shown || card->GetState() == Popup::State::Showing) {
+    if (card->pathField) card->pathField->SetText(file);
+    card->CreateFromField();
+  } else {
+    popups->Show(CreatePicturePopup::kPopupId, {file});
+  }
+  return true;
+}
+
+bool AppAutomation::ImportRunning() {
+  if (!parts_ || !GameManager::Instance()) return true;  // the splash: --import starts later
+  const PictureImport* import = parts_->import;
+  if (!import) return false;
+  // --import opens the card in the scene's first frame.
+  return import->Busy() || (parts_->importOnStart && parts_->importOnStart->Pending());
 }
 
 }  // namespace tintaro::app

@@ -27,6 +27,8 @@ class AppAutomation : public GameAutomation {
   void DescribeState(JsonValue& dump) override;
   bool StartReplayExport(const std::string& file, std::string& error) override;
   bool ReplayExportRunning(std::string& error) override;
+  bool StartImport(const std::string& file, std::string& error) override;
+  bool ImportRunning() override;
 
  private:
   bool SceneReady(std::string& error) const;

@@ -156,7 +156,8 @@ bool HeadlessDriver::Execute(const ScriptCommand& c, std::string& error) {
     std::string ignored;
     if (!Click(c.args[0], ignored)) Frames(1);
   } else if (name == "level" || name == "tap-pixel" || name == "select-color" ||
-             name == "wait-loaded" || name == "replay-export" || name == "wait-idle") {
+             name == "wait-loaded" || name == "replay-export" || name == "wait-idle" ||
+             name == "import" || name == "wait-import") {
     if (!game_) {
       error = "\"" + name + "\" needs the game, which this build does not have";
       return false;
@@ -168,6 +169,11 @@ bool HeadlessDriver::Execute(const ScriptCommand& c, std::string& error) {
       if (!WaitLoaded(c.Number(0), error)) return false;
     } else if (name == "wait-idle") {
       if (!WaitIdle(c.Number(0), error)) return false;
+    } else if (name == "import") {
+      if (!game_->StartImport(c.args[0], error)) return false;
+      Frames(1);
+    } else if (name == "wait-import") {
+      if (!WaitImport(c.Number(0), error)) return false;
     } else if (name == "replay-export") {
       if (!game_->StartReplayExport(c.args[0], error)) return false;
       // The animation is encoded on a worker thread at its own pace: wait in real time.
@@ -242,6 +248,23 @@ bool HeadlessDriver::WaitIdle(double seconds, std::string& error) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   // The last loads draw in the next frames.
+  Frames(2);
+  return true;
+}
+
+bool HeadlessDriver::WaitImport(double seconds, std::string& error) {
+  // The picture is made on a worker thread at its own pace: wait in real time.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  Frames(1);
+  while (game_->ImportRunning() && !engine_.QuitRequested()) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      error = "the picture was still being made after " + FormatSeconds(seconds);
+      return false;
+    }
+    Frames(1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  // The card closes and My Works shows the new picture in the next frames.
   Frames(2);
   return true;
 }

@@ -44,6 +44,11 @@ class GameAutomation {
   // being written (false once done, with the reason in `error` when it failed).
   virtual bool StartReplayExport(const std::string& file, std::string& error) = 0;
   virtual bool ReplayExportRunning(std::string& error) = 0;
+  // Opens the Create card on `file` and starts making a picture of it, as a player who typed the
+  // path and pressed Create.
+  virtual bool StartImport(const std::string& file, std::string& error) = 0;
+  // Whether a picture is being made (or the program's --import has not started yet).
+  virtual bool ImportRunning() = 0;
 };
 
 class HeadlessDriver {
@@ -74,6 +79,8 @@ class HeadlessDriver {
   bool WaitLoaded(double seconds, std::string& error);
   // Steps frames until no level content is loading, for at most `seconds` of real time.
   bool WaitIdle(double seconds, std::string& error);
+  // Steps frames until no picture is being made, for at most `seconds` of real time.
+  bool WaitImport(double seconds, std::string& error);
   void Stop();
 
   Engine& engine_;

@@ -1,6 +1,7 @@
 #include "main_scene.h"
 
 #include "app_settings.h"
+#include "coloring/game_manager.h"
 #include "coloring/game_screen.h"
 #include "coloring/main_screen.h"
 #include "coloring/replay_exporter.h"
@@ -17,14 +18,68 @@
 #include "scene_managers.h"
 #include "screens/coin_flights.h"
 #include "screens/content_delivery.h"
+#include "screens/create_popup.h"
 #include "screens/daily_reward_panel.h"
 #include "screens/home.h"
+#include "screens/picture_import.h"
+#include "screens/player_pictures.h"
 #include "screens/popups.h"
 #include "screens/save_notice.h"
 #include "screens/tasks_panel.h"
 #include "ui_kit.h"
 
 namespace tintaro::app {
+
+void ImportOnStart::Update() {
+  if (file.empty()) return;
+  if (PopupManager* popups = PopupManager::Instance())
+    popups->Show(CreatePicturePopup::kPopupId, {file});
+  file.clear();
+}
+
+namespace {
+
+// The Create card, the import behind it and the button on the home screen's bar.
+void BuildCreate(const Kit& kit, const MainSceneInputs& inputs, SceneObject& managers,
+                 MainSceneParts& parts) {
+  PictureImport& import = managers.AddComponent<PictureImport>();
+  import.pictures = inputs.playerPictures;
+  PlayerPictures* pictures = inputs.playerPictures;
+  import.idTaken = [](const std::string& id) {
+    GameManager* game = GameManager::Exists() ? GameManager::Instance() : nullptr;
+  if (!game) return false;
+  for (LevelData* level : game->AllLevels())
+    if (level->Id() == id) return true;
+  return false;
+};
+import.addLevel = [pictures](const std::string& id)->LevelData *
+{ GameManager* game = GameManager::Exists() ? GameManager::Instance() : nullptr;
+if (!game || !pictures) return nullptr;
+for (const PlayerPicture& picture : pictures->Pictures())
+  if (picture.id == id) return game->AddPlayerLevel(PlayerPictures::MakeLevel(picture));
+return nullptr;
+};  // namespace
+CreatePicturePopup& popup =
+    BuildCreatePopup(kit, *parts.popupOverlay, import, inputs.picturesFolder);
+Ref<MainScreen> home(parts.home);
+popup.onCreated = [home](const std::string&) {
+  // The new picture leads My Works.
+  if (ScreenManager* screens = ScreenManager::Instance()) screens->Show("main");
+  if (MainScreen* main = home.Get()) main->ShowSubScreen("my_works");
+};
+AddCreateButton(kit, *parts.home, [] {
+  if (PopupManager* popups = PopupManager::Instance()) popups->Show(CreatePicturePopup::kPopupId);
+});
+if (!inputs.importFile.empty()) {
+  parts.importOnStart = &managers.AddComponent<ImportOnStart>();
+  parts.importOnStart->file = inputs.importFile;
+}
+parts.import = &import;
+parts.createPopup = &popup;
+parts.playerPictures = pictures;
+}  // namespace tintaro::app
+
+}  // namespace
 
 MainSceneParts BuildMainScene(Engine& engine, const MainSceneInputs& inputs) {
   const Kit kit{engine, inputs.look, inputs.settings};
@@ -55,6 +110,8 @@ MainSceneParts BuildMainScene(Engine& engine, const MainSceneInputs& inputs) {
   managers.screens->confirmationWindow = &BuildExitQuestion(kit, *parts.popupOverlay);
   NotEnoughCurrencyPopup& notEnoughCoins = BuildNotEnoughPopup(kit, *parts.popupOverlay, "coins");
   NotEnoughCurrencyPopup& notEnoughHints = BuildNotEnoughPopup(kit, *parts.popupOverlay, "hints");
+  parts.home = &home;
+  BuildCreate(kit, inputs, managers.screens->Object(), parts);
 
   SceneObject& managerObject = managers.screens->Object();
   parts.coinFlights = BuildCoinFlights(kit, managerObject, *parts.effects, parts.topBar);
@@ -69,7 +126,8 @@ MainSceneParts BuildMainScene(Engine& engine, const MainSceneInputs& inputs) {
                                  {"settings", &settings},
                                  {"not_enough_coins", &notEnoughCoins},
                                  {"not_enough_hints", &notEnoughHints},
-                                 {kAccountPopupId, parts.account.popup}};
+                                 {kAccountPopupId, parts.account.popup},
+                                 {CreatePicturePopup::kPopupId, parts.createPopup}};
 
   parts.gameScreen = game.screen;
   parts.replayPlayer = game.replayPlayer;

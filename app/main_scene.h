@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "coloring/level_data.h"
@@ -16,11 +17,15 @@
 namespace tintaro::app {
 
 struct AppSettings;
+class CreatePicturePopup;
 class DailyRewardPanel;
 struct Look;
+class PictureImport;
+class PlayerPictures;
 }  // namespace tintaro::app
 
 namespace tintaro {
+class MainScreen;
 class Mainx;
 class SaveFailureNotice;
 }  // namespace tintaro
@@ -34,6 +39,22 @@ struct MainSceneInputs {
   std::filesystem::path galleryFolder;   // where saved replays go
   std::vector<CategoryData> categories;  // the catalogue; copied into the game manager
   AccountServices account;
+  // The player's own pictures (their category is in `categories` already), and a file to make a
+  // picture from as soon as the scene runs (the program's --import).
+  PlayerPictures* playerPictures = nullptr;
+  std::string picturesFolder;  // where the Create card's path starts
+  std::string importFile;
+};
+
+// Opens the Create card on a file once the scene runs (after every start-up step, so that the
+// popup manager has set its popups up).
+class ImportOnStart : public Component {
+ public:
+  std::string file;
+  bool Pending() const { return !file.empty(); }
+
+ protected:
+  void Update() override;
 };
 
 // What later features and the headless driver reach in the scene; every pointer lives as long as
@@ -64,6 +85,11 @@ struct MainSceneParts {
   SaveFailureNotice* saveNotice = nullptr;
   AccountPanel account;
   ContentDelivery content;
+  MainScreen* home = nullptr;
+  PictureImport* import = nullptr;
+  CreatePicturePopup* createPopup = nullptr;
+  ImportOnStart* importOnStart = nullptr;  // null without --import
+  PlayerPictures* playerPictures = nullptr;
 };
 
 MainSceneParts BuildMainScene(Engine& engine, const MainSceneInputs& inputs);

@@ -55,6 +55,9 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
     } else if (arg == "--backend") {
       if (!value(options.backend) || options.backend.rfind("http", 0) != 0)
         return fail("--backend needs an http(s) address, e.g. http://127.0.0.1:8640");
+    } else if (arg == "--import") {
+      if (!value(options.importFile) || options.importFile.empty())
+        return fail("--import needs FILE (a PNG, JPEG or SVG picture)");
     } else if (arg == "--script") {
       if (!value(options.script) || options.script.empty())
         return fail("--script needs FILE (or - for standard input)");
@@ -88,6 +91,8 @@ std::string Usage() {
          "Pictures)\n"
          "  --backend URL       the game backend's address (default: app/assets/backend.json)\n"
          "  --size WxH          window size in pixels (default 540x960)\n"
+         "  --import FILE       make a picture of your own from a PNG, JPEG or SVG file (it joins "
+         "My Works)\n"
          "  --headless          run without a window at 60 frames per second\n"
          "  --accelerated       with --headless: draw with the GL renderer (offscreen driver)\n"
          "  --script FILE       with --headless: play the commands of FILE (- for standard input)\n"

@@ -21,6 +21,7 @@ struct Options {
   std::string catalogue;  // the game catalogue file; empty: found beside the content
   std::string picturesDir;  // where the gallery folder goes; empty: the user's pictures folder
   std::string backend;      // the game backend's address; empty: the one in backend.json
+  std::string importFile;   // a picture to make a level of at start (the Create card opens)
 };
 
 // The options, or nothing with a one-line reason in `error`.

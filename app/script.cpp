@@ -42,6 +42,10 @@ const std::vector<Syntax>& Commands() {
       {"replay-export",
        {A::Word},
        "replay-export FILE (the open picture's time-lapse, animated WebP)"},
+      {"import", {A::Word}, "import FILE (makes a picture of your own, as the Create card does)"},
+      {"wait-import",
+       {A::Number},
+       "wait-import SECONDS (until the picture is made, refused or cancelled)"},
       {"list-names", {}, "list-names (prints the names click accepts now)"},
       {"resize", {A::Integer, A::Integer}, "resize WIDTH HEIGHT"},
       {"pause", {}, "pause"},
@@ -115,7 +119,8 @@ std::optional<Script> ParseScript(std::string_view text, std::string* error) {
         return fail("\"" + command.args[i] + "\" is not a whole number (" + syntax->usage + ")");
     }
     if ((command.name == "wait" || command.name == "drag" || command.name == "pinch" ||
-         command.name == "wait-loaded" || command.name == "wait-idle") &&
+         command.name == "wait-loaded" || command.name == "wait-idle" ||
+         command.name == "wait-import") &&
         command.Number(command.args.size() - 1) < 0)
       return fail("a duration cannot be negative");
     if (command.name == "frames" && command.Integer(0) < 0)

@@ -3,7 +3,8 @@
 # headless game at four window shapes (portrait phone, small phone, large phone, landscape
 # desktop): the task panel and its tips panel, the home screen, a library tab, My Works, the
 # level-selected popup of a locked picture, the settings popup, a picture in play and the
-# completion panel, and from the library a detailed mandala in play and a finished one. The
+# completion panel, and from the library a detailed mandala in play and a finished one (then, by
+# scripts/create-screenshots.sh, the Create card, its progress and the new picture in My Works). The
 # README shows some of them. Needs a built tree (scripts/build.sh) and python3 (to turn a state
 # dump into taps).
 # Drawn with the GL renderer of the offscreen driver (Mesa), as the window draws.
@@ -132,3 +133,6 @@ PYTHON
   play "$work/mandala.txt"
   echo "screenshots written to $out"
 done
+
+# A picture of the player's own: the Create card, its progress and My Works.
+TINTARO_SCREENSHOT_SIZES="$sizes" bash "$root/scripts/create-screenshots.sh"

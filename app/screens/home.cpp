@@ -75,4 +75,17 @@ MainScreen& BuildHomeScreen(const Kit& kit, SceneObject& parent) {
   return home;
 }
 
+void AddCreateButton(const Kit& kit, MainScreen& home, std::function<void()> onClick) {
+  SceneObject* bar = home.Object().Find("nav_bar");
+  if (!bar) return;
+  Engine& engine = kit.engine;
+  Engine::BuildScope build(engine);
+  SceneObject& buttonObject = AddRect(engine, *bar, "nav_create");
+  AddImage(buttonObject, nullptr, theme::kAccent);
+  Button& button = WithSound(buttonObject.AddComponent<Button>());
+  AddText(AddStretched(engine, buttonObject, "label"), kit.Text("create"), kit.look->bold,
+          theme::kBody, Color::White());
+  button.onClick += std::move(onClick);
+}
+
 }  // namespace tintaro::app

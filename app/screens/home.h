@@ -2,6 +2,7 @@
 // above a navigation bar. Main thread only.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -31,5 +32,9 @@ MainScreen& BuildMainScreen(const Kit& kit, SceneObject& parent,
 
 // The home screen of the app: library, My Works and discover in a main screen that fades.
 MainScreen& BuildHomeScreen(const Kit& kit, SceneObject& parent);
+
+// The "Create" button ("nav_create") at the end of the main screen's navigation bar, in the
+// accent colour: it shows no sub-screen but runs `onClick`.
+void AddCreateButton(const Kit& kit, MainScreen& home, std::function<void()> onClick);
 
 }  // namespace tintaro::app

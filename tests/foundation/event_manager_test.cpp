@@ -195,15 +195,15 @@ TEST(GameEventManagerStartUp, ABusReachedBeforeItsCreationStepChecksAndHoldsBack
   EXPECT_EQ(seen, std::vector<std::string>{"LevelLoadFinished"});
 }
 
-TEST_F(EventManagerTest, TheGameBusIsASingletonWithSixEvents) {
+TEST_F(EventManagerTest, TheGameBusIsASingletonWithSevenEvents) {
   EXPECT_EQ(GameEventManager::Instance(), &bus);
   auto types = bus.GetEventDataTypes();
-  EXPECT_EQ(types.size(), 6u);
+  EXPECT_EQ(types.size(), 7u);
   EXPECT_TRUE(types.at(GameEventManager::LevelLoadingEvent).empty());
   EXPECT_EQ(*types.at(GameEventManager::LevelLoadFinishedEvent).at(0), typeid(bool));
-  for (const char* id :
-       {GameEventManager::LevelPlayedEvent, GameEventManager::LevelCompletedEvent,
-        GameEventManager::LevelProgressDeletedEvent, GameEventManager::LevelUnlockedEvent})
+  for (const char* id : {GameEventManager::LevelPlayedEvent, GameEventManager::LevelCompletedEvent,
+                         GameEventManager::LevelProgressDeletedEvent,
+                         GameEventManager::LevelUnlockedEvent, GameEventManager::LevelAddedEvent})
     EXPECT_EQ(*types.at(id).at(0), typeid(LevelData*)) << id;
 }
 

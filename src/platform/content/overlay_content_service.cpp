@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/content/addressable_content_service.h"
+#include "platform/content/content_catalog.h"
 #include "platform/content/content_reader.h"
 
 namespace tintaro {
@@ -58,12 +59,9 @@ ContentOperationPtr OverlayContentService::LoadLocal(const std::string& address,
     return op;
   };
   if (!IsLocal(address)) return fail("no content service serves this address");
-  // Only plain relative paths inside the folder: no "..", no root, nothing hidden behind them.
-  const std::filesystem::path relative =
-      std::filesystem::path(address.substr(prefix_.size())).lexically_normal();
-  if (relative.empty() || relative.is_absolute() || *relative.begin() == ".." ||
-      relative.filename().empty())
-    return fail("not a file of the player's folder");
+  // Only plain relative paths inside the folder: no "..", no root, no empty parts.
+  const std::string relative = address.substr(prefix_.size());
+  if (!content::IsSafeRelativePath(relative)) return fail("not a file of the player's folder");
   const std::filesystem::path path = folder_ / relative;
   std::error_code ec;
   if (!std::filesystem::is_regular_file(path, ec)) return fail("no such file");
