@@ -102,6 +102,7 @@ TEST(OverlayContentService, WorksWithoutAnInnerService) {
   EXPECT_FALSE(other->Succeeded());
   EXPECT_TRUE(service.Initialize()->IsDone());
   EXPECT_EQ(service.GetDownloadSize({"1"})->DownloadSize(), 0);
+  EXPECT_EQ(service.BaseAddress(), "");
 }
 
 }  // namespace

@@ -152,6 +152,10 @@ std::string OverlayContentService::CatalogVersion() const {
   return inner_ ? inner_->CatalogVersion() : std::string();
 }
 
+std::string OverlayContentService::BaseAddress() const {
+  return inner_ ? inner_->BaseAddress() : std::string();
+}
+
 std::size_t OverlayContentService::LoadedResourceCount() const {
   return held_.size() + (inner_ ? inner_->LoadedResourceCount() : 0);
 }

@@ -55,6 +55,8 @@ class OverlayContentService final : public ContentService {
   ContentOperationPtr LoadTemplate(const std::string& address) override;
   bool IsContentReachable() const override;
   std::string CatalogVersion() const override;
+  // The inner service's: what lies beside its content (pictures of remote screens).
+  std::string BaseAddress() const override;
   std::size_t LoadedResourceCount() const override;
 
  private:
