@@ -161,6 +161,25 @@ TEST_F(ImportEndToEndTest, AnImportedJpegPlaysAndIsKeptInMyWorksAcrossRestarts) 
   EXPECT_EQ(kept["ownPictures"].Size(), 1u);
 }
 
+TEST_F(ImportEndToEndTest, AnSvgDrawingBecomesAPictureOfItsShapes) {
+  ASSERT_TRUE(files::WriteFileAtomic(Pictures() / "flower.svg", R"(<?xml version="1.0"?>
+<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 100 100">
+  <rect width="100" height="100" fill="#bde"/>
+  <circle cx="50" cy="40" r="20" fill="#f80"/><circle cx="50" cy="40" r="8" fill="#ff0"/>
+  <rect x="47" y="60" width="6" height="35" fill="#393"/>
+</svg>)"));
+  ASSERT_EQ(Play(std::string(kStart) + "import " + (Pictures() / "flower.svg").string() +
+                 "\nwait-import 120\n" + DumpCommand("svg.json")),
+            0)
+      << errors;
+  const JsonValue dump = Dump("svg.json");
+  EXPECT_EQ(dump["import"]["phase"].AsString(), "done") << dump["import"].Dump(2);
+  // Sky, petals, centre and stem (and the frame's background), each a colour of its own.
+  EXPECT_GE(dump["ownPictures"][0]["regions"].AsInt(), 4);
+  EXPECT_GE(dump["ownPictures"][0]["colors"].AsInt(), 4);
+  EXPECT_EQ(dump["myWorks"], JsonValue::Parse(R"(["own_1"])"));
+}
+
 TEST_F(ImportEndToEndTest, RefusedFilesAreExplainedOnTheCardAndCancelKeepsNothing) {
   std::error_code ec;
   ASSERT_TRUE(files::WriteFileAtomic(Pictures() / "note.jpg", "not a picture"));
@@ -176,10 +195,12 @@ TEST_F(ImportEndToEndTest, RefusedFilesAreExplainedOnTheCardAndCancelKeepsNothin
   ASSERT_FALSE(ec) << ec.message();
   ASSERT_TRUE(files::WriteFileAtomic(Pictures() / "tiny.png",
                                      *codec::EncodePng(PixelBuffer(8, 8, Rgba8{1, 2, 3, 255}))));
+  ASSERT_TRUE(files::WriteFileAtomic(Pictures() / "broken.svg", "<svg><rect width="));
   const struct {
     const char* file;
     const char* says;
   } cases[] = {
+      {"broken.svg", "\"broken.svg\" could not be read as a drawing"},
       {"missing.jpg", "There is no file \"missing.jpg\"."},
       {"note.jpg", "\"note.jpg\" is not a PNG, JPEG or SVG picture."},
       {"huge.png", "\"huge.png\" is too large: 100000 x 100000 pixels"},
