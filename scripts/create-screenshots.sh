@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Makes the screenshots of a picture of the player's own in docs/screenshots/<W>x<H>/: the Create
-# card, the photo converter's progress, and the new picture leading My Works. The photo is one of
+# card, the photo converter's progress, the new picture leading My Works, and a refused file. The photo is one of
 # the MATE desktop's backgrounds (Debian's mate-backgrounds, GPL-2+, as in the library), else a
-# drawn one. Needs a built tree (scripts/build.sh); run by scripts/readme-screenshots.sh.
+# drawn one. The card starts in ~/Pictures (nothing is saved there). Needs a built tree
+# (scripts/build.sh); run by scripts/readme-screenshots.sh.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${TINTARO_BUILD_DIR:-$root/build}
@@ -15,6 +16,8 @@ if [ ! -f "$photo" ]; then
   convert -size 900x600 gradient:skyblue-white -fill orange -draw "circle 600,200 600,110" \
     -fill darkgreen -draw "rectangle 0,420 900,600" "$photo"
 fi
+
+echo "shopping list" > "$work/notes.jpg"
 
 for size in $sizes; do
   out=$root/docs/screenshots/$size
@@ -37,7 +40,13 @@ wait-import 120
 wait 0.5
 wait-idle 120
 screenshot $out/my_works_created.png
+click nav_create
+wait 0.6
+import $work/notes.jpg
+wait-import 30
+wait 0.3
+screenshot $out/create_refused.png
 SCRIPT
   "$build/app/tintaro" --headless --size "$size" --data-dir "$work/data" --accelerated \
-    --pictures-dir "$work/pictures" --script "$work/create.txt" 2>>"$work/log.txt"
+    --pictures-dir "$HOME/Pictures" --script "$work/create.txt" 2>>"$work/log.txt"
 done
