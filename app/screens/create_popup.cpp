@@ -16,6 +16,9 @@ constexpr float kRowWidth = 780;
 
 void CreatePicturePopup::CreateFromField() {
   if (!import || !pathField || import->Busy()) return;
+  // The field also ends its edit when it loses focus, maybe as the card closes: only an open card
+  // starts a picture.
+  if (GetState() != State::Shown && GetState() != State::Showing) return;
   shownDone_ = false;
   import->Start(pathField->GetText());
   Refresh();
