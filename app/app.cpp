@@ -19,6 +19,7 @@
 #include "platform/log.h"
 #include "platform/native_share.h"
 #include "platform/prefs.h"
+#include "platform/progress_sync.h"
 #include "platform/resources.h"
 #include "platform/scene.h"
 #include "platform/secure_store.h"
@@ -28,6 +29,7 @@
 #include "platform/url_opener.h"
 #include "screens/player_pictures.h"
 #include "screens/splash.h"
+#include "social/progress_sync_controller.h"
 #include "ui_kit.h"
 
 namespace tintaro::app {
@@ -168,7 +170,14 @@ App::App(Engine& engine, UISystem& ui, AppPaths paths, bool headless)
 App::~App() {
   // The scene's managers reach the app's settings and look while they shut down; the services
   // the app set stay with the engine until it ends.
+  // The progress as the player leaves it, taken while the managers are still there; once they
+  // are gone it goes up to the account once (for a few seconds at most).
+  Services& services = engine_.Services();
+  services.ProgressSync().LocalSaved();
   engine_.Shutdown();
+  services.ProgressSync().Finish(std::chrono::seconds(3));
+  if (syncHook_) services.RemoveFrameHook(syncHook_);
+  services.progressSync.Reset();
   // Task entries and account details are written as they change; this catches anything left.
   if (Prefs* prefs = engine_.Services().prefs.get()) prefs->Save();
 }
@@ -213,6 +222,11 @@ void App::Start() {
   BackendSettings backend;
   backend.serverUrl = paths_.backend.empty() ? settings_->backendUrl : paths_.backend;
   services.backend.Set(std::make_unique<BackendClient>(*services.http, backend));
+  // Progress kept on the player's account while they are signed in.
+  progressSource_ = std::make_unique<GameProgressSource>();
+  ProgressSyncController& sync = services.progressSync.Emplace<ProgressSyncController>(
+      *services.backend, *services.http, *progressSource_);
+  syncHook_ = services.AddFrameHook([&sync] { sync.Tick(); });
   engine_.LoadScene("splash");
 }
 

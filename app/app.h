@@ -1,6 +1,7 @@
 // The authored app: where its assets and content are, and the scenes it is made of.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -9,6 +10,7 @@
 
 namespace tintaro {
 class Engine;
+class GameProgressSource;
 class UISystem;
 }  // namespace tintaro
 
@@ -69,6 +71,8 @@ class App {
   std::unique_ptr<PlayerPictures> playerPictures_;
   std::unique_ptr<MainSceneParts> parts_;
   std::unique_ptr<AppAutomation> automation_;
+  std::unique_ptr<GameProgressSource> progressSource_;
+  std::uint64_t syncHook_ = 0;
 };
 
 }  // namespace tintaro::app

@@ -28,6 +28,7 @@
 #include "foundation/save_failure_notice.h"
 #include "foundation/screen_manager.h"
 #include "platform/content_service.h"
+#include "platform/progress_sync.h"
 #include "platform/scene.h"
 #include "platform/services.h"
 #include "platform/ui.h"
@@ -36,6 +37,7 @@
 #include "screens/daily_reward_panel.h"
 #include "screens/picture_import.h"
 #include "screens/player_pictures.h"
+#include "screens/sync_notice.h"
 #include "social/account_controller.h"
 #include "tasks/mainx.h"
 
@@ -347,6 +349,19 @@ void AppAutomation::DescribeState(JsonValue& dump) {
   accountState.Set(
       "status", account && account->Logtext ? JsonValue(account->Logtext->GetText()) : JsonValue());
   dump.Set("account", std::move(accountState));
+  // Progress kept on the account: the document's generation, whether local progress waits to go
+  // up, and the failure the player is shown.
+  const ProgressSyncStatus sync = engine_.Services().ProgressSync().Status();
+  JsonValue syncState = JsonValue::MakeObject();
+  syncState.Set("generation", sync.generation);
+  syncState.Set("pending", sync.pending);
+  syncState.Set("lastError", sync.lastError.empty() ? JsonValue() : JsonValue(sync.lastError));
+  syncState.Set("signedIn", sync.signedIn);
+  syncState.Set("busy", sync.busy);
+  syncState.Set("downloads", sync.downloads);
+  syncState.Set("uploads", sync.uploads);
+  syncState.Set("noticeShown", parts && parts->syncNotice && parts->syncNotice->Shown());
+  dump.Set("sync", std::move(syncState));
 
   // Content delivery: the catalogue in use, the update's status, the pre-download and what the
   // Discover screen shows.

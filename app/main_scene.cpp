@@ -25,6 +25,7 @@
 #include "screens/player_pictures.h"
 #include "screens/popups.h"
 #include "screens/save_notice.h"
+#include "screens/sync_notice.h"
 #include "screens/tasks_panel.h"
 #include "ui_kit.h"
 
@@ -100,6 +101,7 @@ MainSceneParts BuildMainScene(Engine& engine, const MainSceneInputs& inputs) {
   parts.effects = &AddStretched(engine, root, "effects");
   parts.tasks = &BuildTasks(kit, {parts.panels, &parts.topBar});
   parts.saveNotice = &BuildSaveFailureNotice(kit, *parts.effects);
+  parts.syncNotice = &BuildSyncNotice(kit, *parts.effects);
 
   parts.popupOverlay = &engine.CreateObject("popup_canvas");
   MakeCanvas(*parts.popupOverlay, 10);

@@ -19,6 +19,7 @@ namespace tintaro::app {
 struct AppSettings;
 class CreatePicturePopup;
 class DailyRewardPanel;
+class SyncNotice;
 struct Look;
 class PictureImport;
 class PlayerPictures;
@@ -83,6 +84,7 @@ struct MainSceneParts {
   Text* notificationText = nullptr;
   Mainx* tasks = nullptr;
   SaveFailureNotice* saveNotice = nullptr;
+  SyncNotice* syncNotice = nullptr;
   AccountPanel account;
   ContentDelivery content;
   MainScreen* home = nullptr;

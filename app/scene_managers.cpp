@@ -14,8 +14,10 @@
 #include "foundation/sound_manager.h"
 #include "platform/audio.h"
 #include "platform/log.h"
+#include "platform/progress_sync.h"
 #include "platform/render.h"
 #include "platform/scene.h"
+#include "platform/services.h"
 #include "ui_kit.h"
 
 namespace tintaro::app {
@@ -66,6 +68,8 @@ SceneManagers BuildSceneManagers(Engine& engine, const AppSettings& settings,
   SaveManager& save = managers.AddComponent<SaveManager>();
   save.saveInterval = settings.saveInterval;
   save.enableEncryption = settings.enableEncryption;
+  // Each save of the progress goes up to the player's account (debounced there).
+  save.OnSaved += [&engine] { engine.Services().ProgressSync().LocalSaved(); };
   managers.AddComponent<GameEventManager>();
   CurrencyManager& currencies = managers.AddComponent<CurrencyManager>();
   currencies.currencyInfos = settings.currencies;

@@ -168,12 +168,7 @@ bool GameManager::TryColorRegion(int x, int y, int colorIndex, bool& levelComple
   if (record.coloredRegions.Contains(region->id)) return false;
   record.coloredRegions.Add(region->id);
 
-  if (!playedLevelSaveDatas.contains(id)) {
-    auto waiting = levelSaveDatas.find(id);
-    playedLevelSaveDatas[id] = StoredRecord{std::move(waiting->second.record), nextRecordOrder_++};
-    levelSaveDatas.erase(waiting);
-    SendLevelEvent(GameEventManager::LevelPlayedEvent, {level});
-  }
+  if (MarkPlayed(id)) SendLevelEvent(GameEventManager::LevelPlayedEvent, {level});
 
   levelCompleted = level->AllRegionsColored();
   if (!levelCompleted) return true;
@@ -189,14 +184,10 @@ bool GameManager::TryColorRegion(int x, int y, int colorIndex, bool& levelComple
       Log::Error("[GameManager] No currency manager: the award for level " + id + " is not paid.");
     } else {
       awardedLevels.Add(id);
-      if (owesHint) {
-        currencies->Give("hints", 1);
-        hintAwarded = true;
-      }
-      if (owesCoins) {
-        currencies->Give("coins", level->coinsToAward);
-        coinsAwarded = true;
-      }
+      // Paid once over all of the player's devices: one that completed the level already and
+      // synced has the award on record, and nothing is paid (or shown as paid) again.
+      if (owesHint) hintAwarded = currencies->PayAward(id, "hints", 1);
+      if (owesCoins) coinsAwarded = currencies->PayAward(id, "coins", level->coinsToAward);
     }
   }
   record.isCompleted = true;
@@ -320,6 +311,54 @@ std::map<std::string, int> GameManager::GetCompletedLevelsPerCategory() {
   return counts;
 }
 
+void GameManager::HintUsed(const std::string& levelId) {
+  ++hints_.used[levelId];
+}
+
+int GameManager::HintsUsed(const std::string& levelId) const {
+  auto found = hints_.used.find(levelId);
+  return found == hints_.used.end() ? 0 : found->second;
+}
+
+std::vector<std::string> GameManager::PlayedLevelIds() const {
+  std::vector<std::pair<std::uint64_t, const std::string*>> ids;
+  ids.reserve(playedLevelSaveDatas.size());
+  for (const auto& [id, stored] : playedLevelSaveDatas)
+    ids.emplace_back(stored.order, &id);
+  std::sort(ids.begin(), ids.end());
+  std::vector<std::string> out;
+  out.reserve(ids.size());
+  for (const auto& [order, id] : ids)
+    out.push_back(*id);
+  return out;
+}
+
+void GameManager::MergeLevelProgress(const std::string& levelId,
+                                     const std::vector<int>& coloredRegions, bool completed,
+                                     bool unlocked, bool awarded, int hintsUsed) {
+  if (hintsUsed > HintsUsed(levelId)) hints_.used[levelId] = hintsUsed;
+  if (awarded) awardedLevels.Add(levelId);
+  LevelData* level = nullptr;
+  for (LevelData* each : AllLevels())
+    if (each->Id() == levelId) level = each;
+  if (unlocked && unlockedLevels.Add(levelId)) {
+    GetLevelSaveData(levelId).isUnlocked = true;
+    if (level) SendLevelEvent(GameEventManager::LevelUnlockedEvent, {level});
+  }
+  if (activeLevelData_ && activeLevelData_->Id() == levelId) return;
+  LevelSaveData& record = GetLevelSaveData(levelId);
+  bool added = false;
+  for (int region : coloredRegions)
+    if (region >= 0) added = record.coloredRegions.Add(region) || added;
+  const bool newlyCompleted = completed && !record.isCompleted;
+  if (!added && !newlyCompleted) return;
+  if (MarkPlayed(levelId) && level) SendLevelEvent(GameEventManager::LevelPlayedEvent, {level});
+  if (newlyCompleted) {
+    record.isCompleted = true;
+    if (level) SendLevelEvent(GameEventManager::LevelCompletedEvent, {level});
+  }
+}
+
 // Simulated clicks.
 
 void GameManager::OnSimulateLevelButtonClick(int categoryIndex, int levelIndex) {
@@ -352,23 +391,33 @@ void GameManager::ReleaseLevel() {
   gridData_.reset();
 }
 
+bool GameManager::MarkPlayed(const std::string& id) {
+  if (playedLevelSaveDatas.contains(id)) return false;
+  GetLevelSaveData(id);  // makes the waiting record when there is none
+  auto waiting = levelSaveDatas.find(id);
+  playedLevelSaveDatas[id] = StoredRecord{std::move(waiting->second.record), nextRecordOrder_++};
+  levelSaveDatas.erase(waiting);
+  return true;
+}
+
 void GameManager::SendLevelEvent(const char* eventId, const Payload& data) {
   if (GameEventManager* events = GameEventManager::Instance()) events->SendEvent(eventId, data);
 }
 
 // Save section.
 
-JsonValue GameManager::Save() {
-  std::vector<std::pair<std::uint64_t, const std::string*>> ids;
-  ids.reserve(playedLevelSaveDatas.size());
-  for (const auto& [id, stored] : playedLevelSaveDatas)
-    ids.emplace_back(stored.order, &id);
-  std::sort(ids.begin(), ids.end());
+JsonValue GameManager::HintsSection::Save() {
+  JsonValue section = JsonValue::MakeObject();
+  for (const auto& [id, count] : used)
+    section.Set(id, JsonValue(count));
+  return section;
+}
 
+JsonValue GameManager::Save() {
   JsonValue levels = JsonValue::MakeArray();
-  for (const auto& [order, id] : ids)
+  for (const std::string& id : PlayedLevelIds())
     levels.Append(JsonValue::MakeObject(
-        {{"key", JsonValue(*id)}, {"data", playedLevelSaveDatas.at(*id).record->ToJson()}}));
+        {{"key", JsonValue(id)}, {"data", playedLevelSaveDatas.at(id).record->ToJson()}}));
   return JsonValue::MakeObject({{"levels", std::move(levels)},
                                 {"awarded", JsonValue(SaveHashSetValues(awardedLevels))},
                                 {"unlocked", JsonValue(SaveHashSetValues(unlockedLevels))}});
@@ -421,9 +470,17 @@ void GameManager::Awake() {
   levelSaveDatas.clear();
   awardedLevels = {};
   unlockedLevels = {};
+  hints_.used.clear();
   // Like the singleton registration, the first game manager stays the levels' progress store.
   if (!LevelData::ProgressStore()) LevelData::SetProgressStore(this);
   InitSave();
+  if (SaveManager* saveManager = SaveManager::Exists() ? SaveManager::Instance() : nullptr) {
+    saveManager->Register(hints_);
+    if (std::optional<JsonValue> node = saveManager->LoadSave(hints_))
+      for (const auto& [id, count] : node->Members())
+        if (count.AsInt() > 0)
+          hints_.used[id] = static_cast<int>(std::min<std::int64_t>(count.AsInt(), 1 << 30));
+  }
   if (ScreenManager* screens = ScreenManager::Instance()) {
     Ref<GameManager> self(this);
     screens->OnSwitchingScreens += [self](const std::string& from, const std::string& to) {
@@ -433,7 +490,9 @@ void GameManager::Awake() {
 }
 
 void GameManager::OnDestroy() {
+  // The progress's last save writes the hints with it; then they leave the save list too.
   SaveableManager<GameManager>::OnDestroy();
+  if (SaveManager::Exists()) SaveManager::Instance()->Forget(hints_);
   if (LevelData::ProgressStore() == this) LevelData::SetProgressStore(nullptr);
 }
 

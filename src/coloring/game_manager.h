@@ -86,6 +86,23 @@ class GameManager : public SaveableManager<GameManager>, public ILevelProgressSt
   // Category display name to the number of its completed levels.
   std::map<std::string, int> GetCompletedLevelsPerCategory();
 
+  // A hint was spent on the level.
+  void HintUsed(const std::string& levelId);
+  int HintsUsed(const std::string& levelId) const;
+  // Ids of the levels with progress, in the order they were first played (the order they are
+  // saved in), and of the unlocked and awarded levels.
+  std::vector<std::string> PlayedLevelIds() const;
+  const OrderedStringSet& UnlockedLevels() const { return unlockedLevels; }
+  const OrderedStringSet& AwardedLevels() const { return awardedLevels; }
+
+  // Progress merged from the player's other devices; it only ever adds. Regions not coloured here
+  // are coloured after the ones that are (the fill order stays), completed, unlocked and awarded
+  // are set when given, hints used rise to `hintsUsed`. The level being played is left as it is
+  // (its picture is on screen); the next merge after it closes brings it. Sends the level events
+  // a local change would (played, completed, unlocked) so that lists refresh.
+  void MergeLevelProgress(const std::string& levelId, const std::vector<int>& coloredRegions,
+                          bool completed, bool unlocked, bool awarded, int hintsUsed);
+
   // Simulated level clicks (for authored buttons and scripted play).
   void OnSimulateLevelButtonClick(int categoryIndex, int levelIndex);
   // The usual listener of onSimulateLevelClick: LevelSelected of that level, after checking both
@@ -104,6 +121,16 @@ class GameManager : public SaveableManager<GameManager>, public ILevelProgressSt
   void LoadSaveData(bool exists, const JsonValue& saveData) override;
 
  private:
+  // Hints spent per level, a section of its own ("level_hints") beside "game_manager", whose
+  // format stays as it is: {"L1":2}.
+  class HintsSection : public SaveableObject {
+   public:
+    std::map<std::string, int> used;
+    std::string SaveId() const override { return "level_hints"; }
+    int SaveVersion() const override { return 1; }
+    JsonValue Save() override;
+  };
+
   // Progress records by level id. Records keep their address for as long as they are stored;
   // `order` remembers when an id was added, so that the section lists levels in that order.
   struct StoredRecord {
@@ -122,6 +149,8 @@ class GameManager : public SaveableManager<GameManager>, public ILevelProgressSt
   void OnLevelSelectedPopupClosed(LevelData* levelData, bool cancelled, const Payload& outData);
   void OnSwitchingScreens(const std::string& fromScreen, const std::string& toScreen);
   void ReleaseLevel();
+  // Moves the record of `id` to the played ones (first fill); true when it was not played before.
+  bool MarkPlayed(const std::string& id);
   void SendLevelEvent(const char* eventId, const Payload& data);
   static std::string SaveHashSetValues(const OrderedStringSet& set);
   static void LoadHastSetValues(const std::string& text, OrderedStringSet& set);
@@ -136,6 +165,7 @@ class GameManager : public SaveableManager<GameManager>, public ILevelProgressSt
   std::vector<std::unique_ptr<LevelSaveData>> retiredSaveDatas_;
   OrderedStringSet unlockedLevels;
   OrderedStringSet awardedLevels;
+  HintsSection hints_;
   LevelData* activeLevelData_ = nullptr;
 
   // The hit-test grid of the active level's content, and the content it was built from (held so

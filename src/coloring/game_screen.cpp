@@ -225,6 +225,7 @@ void GameScreen::OnHintButtonClicked() {
   if (!file || region >= static_cast<int>(file->regions.size())) return;
   CurrencyManager* currencies = CurrencyManager::Instance();
   if (!currencies || !currencies->TrySpend("hints", 1)) return;
+  if (GameManager* game = GameManager::Instance()) game->HintUsed(level->Id());
   if (pictureArea) pictureArea->ZoomInOnRegion(file->regions[static_cast<std::size_t>(region)]);
   PlaySound("hint-used");
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 #include <string_view>
 
 #include "foundation/popup_manager.h"
@@ -74,6 +75,7 @@ int CurrencyManager::GetAmount(const std::string& currencyId) {
 bool CurrencyManager::TrySpend(const std::string& currencyId, int amount) {
   if (!CheckCurrencyExists(currencyId)) return false;
   if (amount <= *FindAmount(currencyId)) {
+    ledger_.Count(currencyId, -static_cast<std::int64_t>(amount));
     ChangeCurrency(currencyId, -static_cast<std::int64_t>(amount));
     LogCurrencyEvent(GetEngine().Services().Analytics(),
                      AnalyticsLogger::kSpendVirtualCurrencyEvent, currencyId, amount);
@@ -87,9 +89,48 @@ bool CurrencyManager::TrySpend(const std::string& currencyId, int amount) {
 
 void CurrencyManager::Give(const std::string& currencyId, int amount) {
   if (!CheckCurrencyExists(currencyId)) return;
+  ledger_.Count(currencyId, amount);
   ChangeCurrency(currencyId, amount);
   LogCurrencyEvent(GetEngine().Services().Analytics(), AnalyticsLogger::kEarnVirtualCurrencyEvent,
                    currencyId, amount);
+}
+
+bool CurrencyManager::PayAward(const std::string& levelId, const std::string& currencyId,
+                               int amount) {
+  if (!CheckCurrencyExists(currencyId)) return false;
+  auto& paid = ledger_.awards[levelId];
+  if (paid.contains(currencyId)) {
+    Log::Info("[CurrencyManager] The " + currencyId + " award of level " + levelId +
+              " was paid already.");
+    return false;
+  }
+  // Awards are counted apart from the device's totals: the merge pays each level once.
+  paid[currencyId] = amount;
+  ChangeCurrency(currencyId, amount);
+  LogCurrencyEvent(GetEngine().Services().Analytics(), AnalyticsLogger::kEarnVirtualCurrencyEvent,
+                   currencyId, amount);
+  return true;
+}
+
+// Progress kept across devices.
+
+int CurrencyManager::StartingAmount(const std::string& currencyId) const {
+  const CurrencyInfo* info = GetCurrencyInfo(currencyId);
+  return info ? info->startingAmount : 0;
+}
+
+void CurrencyManager::ApplySynced(const std::string& currencyId, std::int64_t balance) {
+  std::int32_t* current = FindAmount(currencyId);
+  if (!current || !GetCurrencyInfo(currencyId)) return;
+  const std::int32_t next = Saturate(balance);
+  if (next == *current) return;
+  *current = next;
+  OnCurrencyChanged(currencyId);
+}
+
+void CurrencyManager::AdoptAward(const std::string& levelId, const std::string& currencyId,
+                                 std::int64_t amount) {
+  ledger_.awards[levelId].emplace(currencyId, amount);
 }
 
 void CurrencyManager::Give(const std::string& data) {
@@ -129,9 +170,35 @@ void CurrencyManager::Awake() {
   SaveableManager<CurrencyManager>::Awake();
   currencyAmounts.clear();
   InitSave();
+  LoadLedger();
+}
+
+void CurrencyManager::OnDestroy() {
+  // The balances' last save writes the ledger with them, in one transaction; then it leaves too.
+  SaveableManager<CurrencyManager>::OnDestroy();
+  if (SaveManager::Exists()) SaveManager::Instance()->Forget(ledger_);
+}
+
+void CurrencyManager::LoadLedger() {
+  SaveManager* saveManager = SaveManager::Exists() ? SaveManager::Instance() : nullptr;
+  std::optional<JsonValue> node;
+  if (saveManager) {
+    saveManager->Register(ledger_);
+    node = saveManager->LoadSave(ledger_);
+  }
+  if (node && ledger_.Load(*node)) return;
+  ledger_.counters.clear();
+  ledger_.awards.clear();
+  ledger_.deviceId = CurrencyLedger::NewDeviceId();
+  // Balances saved before the ledger existed are this device's own: they become its totals, so
+  // that merging keeps them.
+  if (!loadedSavedAmounts_) return;
+  for (const auto& [id, amount] : currencyAmounts)
+    ledger_.Count(id, static_cast<std::int64_t>(amount) - StartingAmount(id));
 }
 
 void CurrencyManager::LoadSaveData(bool exists, const JsonValue& saveData) {
+  loadedSavedAmounts_ = exists;
   if (!exists) {
     SetStartingValues();
     return;

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "economy/currency_ledger.h"
 #include "foundation/save_manager.h"
 #include "platform/callback.h"
 
@@ -56,6 +57,22 @@ class CurrencyManager : public SaveableManager<CurrencyManager> {
   // The same from the text "id;amount" (surrounding white space allowed).
   void Give(const std::string& data);
 
+  // A level's completion award in one currency: given once over all of the player's devices. False
+  // (nothing given) when it was paid already, here or on another device, or the currency does not
+  // exist.
+  bool PayAward(const std::string& levelId, const std::string& currencyId, int amount);
+
+  // Progress kept on the player's account. Every change of a balance is counted in this device's
+  // lifetime totals (awards apart), kept with the device id in the section "currency_ledger".
+  const CurrencyLedger& Ledger() const { return ledger_; }
+  // The configured starting amount, or 0.
+  int StartingAmount(const std::string& currencyId) const;
+  // Takes a balance merged with the other devices' progress (an existing currency only), and
+  // awards they paid, so that this device never pays them again. Raises OnCurrencyChanged when a
+  // balance changes.
+  void ApplySynced(const std::string& currencyId, std::int64_t balance);
+  void AdoptAward(const std::string& levelId, const std::string& currencyId, std::int64_t amount);
+
   // Save section.
   std::string SaveId() const override { return "currency_manager"; }
   // {"amounts":{"coins":120,"hints":3}}
@@ -63,6 +80,7 @@ class CurrencyManager : public SaveableManager<CurrencyManager> {
 
  protected:
   void Awake() override;
+  void OnDestroy() override;
   void LoadSaveData(bool exists, const JsonValue& saveData) override;
 
  private:
@@ -76,7 +94,11 @@ class CurrencyManager : public SaveableManager<CurrencyManager> {
   std::int32_t* FindAmount(const std::string& currencyId);
   void SetAmount(const std::string& currencyId, std::int32_t amount);
 
+  void LoadLedger();
+
   Amounts currencyAmounts;
+  bool loadedSavedAmounts_ = false;
+  CurrencyLedger ledger_;
 };
 
 }  // namespace tintaro

@@ -92,8 +92,9 @@ void SaveManager::Save() {
   // A section's Save() may not change the list, but copy it so that one that does cannot break
   // the walk.
   std::vector<ISaveable*> sections = saveables_;
-  SaveSections(sections);
+  const bool written = SaveSections(sections);
   RestartInterval();
+  if (written) OnSaved();
 }
 
 bool SaveManager::Save(ISaveable& saveable) {

@@ -68,6 +68,8 @@ class SaveManager : public SingletonComponent<SaveManager> {
   // Called with the reason when a save fails after the last one succeeded (or first of all):
   // once per run of failures, so the player is told once and not on every interval.
   CallbackList<void(const std::string& reason)> OnSaveFailed;
+  // Called after a save of every section (interval, pause, shutdown) wrote its files.
+  CallbackList<void()> OnSaved;
   // Whether the last save failed.
   bool Failing() const { return failing_; }
   // Called before every file operation of a save (tests: crash injection).

@@ -120,6 +120,7 @@ void BackendClient::SignIn(const std::string& path, std::string body, Success ok
         std::string token = Text(reply, "sessionToken");
         if (token.empty()) return failed(BadAnswer("no session"));
         sessionToken_ = token;
+        ++sessionNumber_;
         ok();
       },
       failed);

@@ -81,6 +81,8 @@ class BackendClient {
   void SetServerUrl(std::string url) { settings_.serverUrl = std::move(url); }
   // Whether a session from a sign-in or registration is held.
   bool IsSignedIn() const { return !sessionToken_.empty(); }
+  // Grows with each new session, so that a sign-out and sign-in in between can be told apart.
+  std::uint64_t SessionNumber() const { return sessionNumber_; }
 
   // Sign-in and registration; each success keeps the new session for the calls below.
   void LoginWithEmailAddress(const std::string& email, const std::string& password, Success ok,
@@ -121,6 +123,7 @@ class BackendClient {
   HttpClient& http_;
   BackendSettings settings_;
   std::string sessionToken_;
+  std::uint64_t sessionNumber_ = 0;
   // Outstanding requests, cancelled when the client goes first (their callbacks would dangle).
   std::vector<HttpClient::RequestId> pending_;
 };

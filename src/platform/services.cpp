@@ -5,6 +5,7 @@
 #include "platform/folder_watcher.h"
 #include "platform/http.h"
 #include "platform/log.h"
+#include "platform/progress_sync.h"
 #include "platform/scene.h"
 
 namespace tintaro {
@@ -14,6 +15,14 @@ namespace {
 class NullAnalyticsLogger : public AnalyticsLogger {
  public:
   void LogEvent(const std::string&, const std::vector<AnalyticsParameter>&) override {}
+};
+
+class NullProgressSync : public ProgressSyncService {
+ public:
+  void LocalSaved() override {}
+  void Retry() override {}
+  void Finish(std::chrono::milliseconds) override {}
+  ProgressSyncStatus Status() const override { return {}; }
 };
 
 }  // namespace
@@ -28,6 +37,7 @@ Services::~Services() {
   renderer.Reset();
   ui.Reset();
   audio.Reset();
+  progressSync.Reset();
   backend.Reset();
   http.Reset();
   folderWatcher.Reset();
@@ -52,6 +62,12 @@ AnalyticsLogger& Services::Analytics() {
   if (analytics) return *analytics;
   if (!nullAnalytics_) nullAnalytics_ = std::make_unique<NullAnalyticsLogger>();
   return *nullAnalytics_;
+}
+
+ProgressSyncService& Services::ProgressSync() {
+  if (progressSync) return *progressSync;
+  if (!nullProgressSync_) nullProgressSync_ = std::make_unique<NullProgressSync>();
+  return *nullProgressSync_;
 }
 
 bool Services::OpenUrl(const std::string& address) {

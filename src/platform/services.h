@@ -24,6 +24,7 @@ class FolderWatcher;
 class HttpClient;
 class NativeShareBridge;
 class Prefs;
+class ProgressSyncService;
 class Renderer;
 class Resources;
 class SecureStore;
@@ -94,6 +95,9 @@ class Services {
   ServiceSlot<HttpClient> http;
   // The game backend client (accounts, statistics).
   ServiceSlot<BackendClient> backend;
+  // Progress kept on the player's backend account (uses backend). Empty: ProgressSync() keeps
+  // nothing.
+  ServiceSlot<ProgressSyncService> progressSync;
   // Empty: Audio() is a silent device (loads no files; a playback lasts its clip's length).
   ServiceSlot<AudioDevice> audio;
   ServiceSlot<UISystem> ui;
@@ -105,6 +109,7 @@ class Services {
   // Twins.
   AudioDevice& Audio();
   AnalyticsLogger& Analytics();
+  ProgressSyncService& ProgressSync();
   // Checks the scheme (http or https only) and hands the address to urlOpener.
   bool OpenUrl(const std::string& address);
 
@@ -127,6 +132,7 @@ class Services {
   HookHandle nextHook_ = 1;
   std::unique_ptr<AudioDevice> silentAudio_;
   std::unique_ptr<AnalyticsLogger> nullAnalytics_;
+  std::unique_ptr<ProgressSyncService> nullProgressSync_;
 };
 
 }  // namespace tintaro

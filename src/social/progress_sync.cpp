@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <limits>
 #include <nlohmann/json.hpp>
-#include <tuple>
 
 namespace tintaro {
 namespace {
@@ -65,8 +64,8 @@ std::string SyncDocument::ToJson() const {
                       {"unlocked", level.unlocked},
                       {"hintsUsed", level.hintsUsed}};
   json awardsNode = json::object();
-  for (const auto& [id, award] : awards)
-    awardsNode[id] = {{"currency", award.currency}, {"amount", award.amount}};
+  for (const auto& [id, paid] : awards)
+    awardsNode[id] = paid;
   json currenciesNode = json::object();
   for (const auto& [currency, devices] : currencies)
     for (const auto& [device, counters] : devices)
@@ -98,13 +97,11 @@ std::optional<SyncDocument> SyncDocument::FromJson(const std::string& text, std:
   }
   if (auto node = root.find("awards"); node != root.end()) {
     if (!node->is_object()) return Refuse(error, "awards is not an object");
-    for (const auto& [id, award] : node->items()) {
-      SyncAward& out = document.awards[id];
-      auto currency = award.is_object() ? award.find("currency") : award.end();
-      if (!award.is_object() || currency == award.end() || !currency->is_string() ||
-          !NonNegative(award, "amount", &out.amount))
-        return Refuse(error, "the award of " + id + " is damaged");
-      out.currency = currency->get<std::string>();
+    for (const auto& [id, paid] : node->items()) {
+      if (!paid.is_object()) return Refuse(error, "the award of " + id + " is damaged");
+      for (const auto& [currency, amount] : paid.items())
+        if (!NonNegative(paid, currency.c_str(), &document.awards[id][currency]))
+          return Refuse(error, "the award of " + id + " is damaged");
     }
   }
   if (auto node = root.find("myWorks"); node != root.end()) {
@@ -149,8 +146,9 @@ void SyncDocument::Spend(const std::string& currency, const std::string& device,
 
 bool SyncDocument::PayAward(const std::string& levelId, const std::string& currency,
                             std::int64_t amount) {
-  if (awards.contains(levelId)) return false;
-  awards[levelId] = SyncAward{currency, std::max<std::int64_t>(amount, 0)};
+  auto& paid = awards[levelId];
+  if (paid.contains(currency)) return false;
+  paid[currency] = std::max<std::int64_t>(amount, 0);
   return true;
 }
 
@@ -159,8 +157,9 @@ std::int64_t SyncDocument::Balance(const std::string& currency, std::int64_t sta
   if (auto found = currencies.find(currency); found != currencies.end())
     for (const auto& [device, counters] : found->second)
       balance = Add(Add(balance, counters.earned), -counters.spent);
-  for (const auto& [level, award] : awards)
-    if (award.currency == currency) balance = Add(balance, award.amount);
+  for (const auto& [level, paid] : awards)
+    if (auto award = paid.find(currency); award != paid.end())
+      balance = Add(balance, award->second);
   return std::max<std::int64_t>(balance, 0);
 }
 
@@ -173,14 +172,13 @@ SyncDocument MergeProgress(const SyncDocument& local, const SyncDocument& remote
     level.unlocked = level.unlocked || theirs.unlocked;
     level.hintsUsed = std::max(level.hintsUsed, theirs.hintsUsed);
   }
-  for (const auto& [id, theirs] : remote.awards) {
-    auto [it, added] = merged.awards.emplace(id, theirs);
-    // Both devices paid the level: one payment stands, the smaller, so a merge never adds coins
-    // (and the choice does not depend on which side is local).
-    if (!added &&
-        std::tie(theirs.currency, theirs.amount) < std::tie(it->second.currency, it->second.amount))
-      it->second = theirs;
-  }
+  for (const auto& [id, theirs] : remote.awards)
+    for (const auto& [currency, amount] : theirs) {
+      auto [it, added] = merged.awards[id].emplace(currency, amount);
+      // Both devices paid the level: one payment stands, the smaller, so a merge never adds coins
+      // (and the choice does not depend on which side is local).
+      if (!added) it->second = std::min(it->second, amount);
+    }
   for (const std::string& id : remote.myWorks)
     if (std::find(merged.myWorks.begin(), merged.myWorks.end(), id) == merged.myWorks.end())
       merged.myWorks.push_back(id);

@@ -30,19 +30,13 @@ struct DeviceCounters {
   friend bool operator==(const DeviceCounters&, const DeviceCounters&) = default;
 };
 
-// A level's completion award, paid once over all devices.
-struct SyncAward {
-  std::string currency;
-  std::int64_t amount = 0;
-  friend bool operator==(const SyncAward&, const SyncAward&) = default;
-};
-
 struct SyncDocument {
   static constexpr int kVersion = 1;
 
   std::map<std::string, SyncLevel> levels;
-  std::map<std::string, SyncAward> awards;  // by level id
-  std::vector<std::string> myWorks;         // level ids, first shown first
+  // Completion awards, paid once over all devices: level id -> currency -> amount.
+  std::map<std::string, std::map<std::string, std::int64_t>> awards;
+  std::vector<std::string> myWorks;  // level ids, first shown first
   // currency -> device id -> counters
   std::map<std::string, std::map<std::string, DeviceCounters>> currencies;
 
@@ -55,7 +49,7 @@ struct SyncDocument {
   // Counts `amount` earned or spent by `device`.
   void Earn(const std::string& currency, const std::string& device, std::int64_t amount);
   void Spend(const std::string& currency, const std::string& device, std::int64_t amount);
-  // Records a level's award; false when some device was paid for the level already.
+  // Records a level's award in one currency; false when some device was paid it already.
   bool PayAward(const std::string& levelId, const std::string& currency, std::int64_t amount);
 
   // starting + every device's earnings + awards - every device's spending. Devices that spent the

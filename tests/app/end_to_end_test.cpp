@@ -90,7 +90,7 @@ class EndToEndTest : public ::testing::Test {
   }
 
   fs::path Data() const {
-    return folder_.Path() / "data";
+    return folder_.Path() / dataFolder_;
   }
   fs::path Pictures() const {
     return folder_.Path() / "pictures";
@@ -216,6 +216,7 @@ class EndToEndTest : public ::testing::Test {
   }
 
   testing::TempFolder folder_;
+  std::string dataFolder_ = "data";  // under folder_: the installation a run plays on
   int runs_ = 0;
   // Turns the program's command line into the one that runs (limits, namespaces); none: as is.
   std::function<std::string(const std::string&)> wrap_;
@@ -857,6 +858,75 @@ TEST_F(EndToEndTest, ACompletedPictureWritesTheSignedInPlayersStatistics) {
   EXPECT_EQ(account["statistics"]["Level"].AsInt(), 1) << account.Dump(2);
   EXPECT_EQ(account["statistics"]["Money"].AsInt(), played["balances"]["coins"].AsInt());
   EXPECT_EQ(account["statistics"]["HightScore"].AsInt(), 1);
+}
+
+}  // namespace
+}  // namespace tintaro::app
+
+namespace tintaro::app {
+namespace {
+
+// Progress kept on the account: a picture finished on one installation is finished, with its
+// coins, on a second one once the player signs in there to the same account.
+TEST_F(EndToEndTest, APictureFinishedOnOneDataFolderIsFinishedWithItsCoinsOnAnotherAfterSignIn) {
+  testing::BackendProcess backend({"--database", "sqlite:" + (folder_.Path() / "b.db").string(),
+                                   "--hash", "light-for-tests-only"});
+  ASSERT_GT(backend.Port(), 0) << backend.Log();
+  const std::string server = " --content " + (root_->Path() / "content").string() +
+                             " --backend http://127.0.0.1:" + std::to_string(backend.Port());
+  const std::string panel =
+      "wait 1.2\nclick TaskPanelClose\nclick settings_button\nwait 0.5\nclick account\nwait 0.5\n";
+  const std::string colouring = ColourEverything(0, 0);
+  const JsonValue fresh = Dump("regions.json");
+  const std::int64_t startCoins = fresh["balances"]["coins"].AsInt();
+
+  // The first installation registers, then (at its next start, signed in by itself) finishes the
+  // picture and quits: the orderly stop uploads.
+  RunResult registered = Play(panel +
+                                  "click emailValueEdit\ntype ann@example.com\nclick "
+                                  "signUpPassword\ntype sunflower-77\nclick playNameEdit\ntype "
+                                  "Ann\nclick submit\nwait 2\n" +
+                                  DumpCommand("registered.json"),
+                              server);
+  ASSERT_EQ(registered.status, 0) << registered.errors;
+  const JsonValue afterRegistering = Dump("registered.json");
+  ASSERT_TRUE(afterRegistering["account"]["signedIn"].AsBool()) << afterRegistering.Dump(2);
+  EXPECT_TRUE(afterRegistering["sync"]["signedIn"].AsBool()) << afterRegistering.Dump(2);
+  EXPECT_EQ(afterRegistering["sync"]["lastError"], JsonValue()) << afterRegistering.Dump(2);
+
+  RunResult finished = Play(
+      Open(0, 0) + "wait 1.5\n" + colouring + "wait 1\n" + DumpCommand("finished.json") + "quit\n",
+      server);
+  ASSERT_EQ(finished.status, 0) << finished.errors;
+  const JsonValue done = Dump("finished.json");
+  ASSERT_TRUE(done["levels"]["a_glass"]["completed"].AsBool()) << done.Dump(2);
+  const std::int64_t earned = done["balances"]["coins"].AsInt();
+  EXPECT_EQ(earned, startCoins + 10);
+
+  // The second installation starts fresh, then signs in to the same account.
+  dataFolder_ = "second";
+  RunResult second = Play(panel +
+                              "click switch\nwait 0.3\nclick signInEmail\ntype "
+                              "ann@example.com\nclick signInPassword\ntype sunflower-77\nclick "
+                              "submit\nwait 2.5\n" +
+                              DumpCommand("second.json"),
+                          server);
+  ASSERT_EQ(second.status, 0) << second.errors;
+  const JsonValue there = Dump("second.json");
+  EXPECT_TRUE(there["account"]["signedIn"].AsBool()) << there.Dump(2);
+  EXPECT_TRUE(there["levels"]["a_glass"]["completed"].AsBool()) << there.Dump(2);
+  auto regions = [](const JsonValue& level) {
+    std::vector<std::int64_t> ids;
+    for (const JsonValue& id : level["colored"].Items())
+      ids.push_back(id.AsInt());
+    std::sort(ids.begin(), ids.end());
+    return ids;
+  };
+  EXPECT_EQ(regions(there["levels"]["a_glass"]), regions(done["levels"]["a_glass"]));
+  EXPECT_EQ(there["balances"]["coins"].AsInt(), earned) << there.Dump(2);
+  EXPECT_EQ(there["balances"]["hints"], done["balances"]["hints"]);
+  EXPECT_GE(there["sync"]["generation"].AsInt(), 1) << there.Dump(2);
+  EXPECT_EQ(there["sync"]["lastError"], JsonValue());
 }
 
 }  // namespace

@@ -62,16 +62,20 @@ TEST(ProgressSync, MergeCasesKeepAllWorkAndNeverMintCoins) {
          later.Earn("coins", "a", 50);  // pays off 50 of the 80 owed: still nothing to spend
          EXPECT_EQ(later.Balance("coins", kStart), 0);
        }},
-      {"a level completed on both devices pays its award once",
+      {"a level completed on both devices pays each of its awards once",
        [](SyncDocument& d) {
          d.levels["rose"].completed = true;
          d.PayAward("rose", "coins", 20);
+         d.PayAward("rose", "hints", 1);
        },
        [](SyncDocument& d) {
          d.levels["rose"].completed = true;
-         d.PayAward("rose", "coins", 20);
+         d.PayAward("rose", "coins", 20);  // this device gives no hint for a completion
        },
-       [](const SyncDocument& m) { EXPECT_EQ(m.Balance("coins", kStart), kStart + 20); }},
+       [](const SyncDocument& m) {
+         EXPECT_EQ(m.Balance("coins", kStart), kStart + 20);
+         EXPECT_EQ(m.Balance("hints", 3), 3 + 1);
+       }},
       {"currencies are counted apart", [](SyncDocument& d) { d.Earn("hints", "a", 3); },
        [](SyncDocument& d) { d.Spend("coins", "b", 10); },
        [](const SyncDocument& m) {
@@ -135,7 +139,8 @@ TEST(ProgressSync, DamagedOrNewerDocumentsAreRefusedWithAReason) {
       "{\"version\": 1, \"levels\": {\"rose\": {\"colored\": [-1]}}}",
       "{\"version\": 1, \"levels\": {\"rose\": {\"completed\": 1}}}",
       "{\"version\": 1, \"currencies\": {\"coins\": {\"a\": {\"earned\": -5}}}}",
-      "{\"version\": 1, \"awards\": {\"rose\": {\"amount\": 5}}}",
+      "{\"version\": 1, \"awards\": {\"rose\": {\"coins\": \"5\"}}}",
+      "{\"version\": 1, \"awards\": {\"rose\": 5}}",
       "{\"version\": 1, \"myWorks\": [3]}",
       "{\"version\": 1, \"levels\": ",
   };

@@ -1,0 +1,56 @@
+#include "social/game_progress.h"
+
+#include <limits>
+
+#include "coloring/game_manager.h"
+#include "coloring/level_save_data.h"
+#include "economy/currency_manager.h"
+
+namespace tintaro {
+
+SyncDocument CaptureGameProgress(GameManager& game, CurrencyManager& currencies) {
+  SyncDocument document;
+  for (const std::string& id : game.PlayedLevelIds()) {
+    const LevelSaveData& record = game.GetLevelSaveData(id);
+    SyncLevel& level = document.levels[id];
+    level.coloredRegions.insert(record.coloredRegions.begin(), record.coloredRegions.end());
+    level.completed = record.isCompleted;
+    document.myWorks.push_back(id);
+  }
+  for (const std::string& id : game.UnlockedLevels().Ids())
+    if (!id.empty()) document.levels[id].unlocked = true;
+  for (const auto& [id, level] : document.levels)
+    if (int used = game.HintsUsed(id); used > 0) document.levels[id].hintsUsed = used;
+  const CurrencyLedger& ledger = currencies.Ledger();
+  for (const auto& [currency, counters] : ledger.counters)
+    document.currencies[currency][ledger.deviceId] = {counters.earned, counters.spent};
+  document.awards = ledger.awards;
+  return document;
+}
+
+void ApplyGameProgress(const SyncDocument& remote, GameManager& game, CurrencyManager& currencies) {
+  // Merged with what the game holds now, so that a change made while the document travelled
+  // (a spend, a fill) is neither lost nor counted twice.
+  const SyncDocument merged = MergeProgress(CaptureGameProgress(game, currencies), remote);
+  auto apply = [&](const std::string& id, const SyncLevel& level) {
+    const std::vector<int> regions(level.coloredRegions.begin(), level.coloredRegions.end());
+    const int hints =
+        static_cast<int>(std::min<std::int64_t>(level.hintsUsed, std::numeric_limits<int>::max()));
+    // A level completed on any device was paid there (recorded as an award, or in that device's
+    // totals if it was completed before its progress was kept on the account).
+    game.MergeLevelProgress(id, regions, level.completed, level.unlocked,
+                            level.completed || merged.awards.contains(id), hints);
+  };
+  // My Works order first, so that levels new here are listed in the account's order.
+  for (const std::string& id : merged.myWorks)
+    if (auto level = merged.levels.find(id); level != merged.levels.end()) apply(id, level->second);
+  for (const auto& [id, level] : merged.levels)
+    apply(id, level);
+  for (const auto& [level, paid] : merged.awards)
+    for (const auto& [currency, amount] : paid)
+      currencies.AdoptAward(level, currency, amount);
+  for (const CurrencyInfo& info : currencies.currencyInfos)
+    currencies.ApplySynced(info.id, merged.Balance(info.id, info.startingAmount));
+}
+
+}  // namespace tintaro
