@@ -13,7 +13,7 @@ SyncDocument CaptureGameProgress(GameManager& game, CurrencyManager& currencies)
   for (const std::string& id : game.PlayedLevelIds()) {
     const LevelSaveData& record = game.GetLevelSaveData(id);
     SyncLevel& level = document.levels[id];
-    level.coloredRegions.insert(record.coloredRegions.begin(), record.coloredRegions.end());
+    level.coloredRegions = record.coloredRegions.Ids();
     level.completed = record.isCompleted;
     document.myWorks.push_back(id);
   }
@@ -33,12 +33,11 @@ void ApplyGameProgress(const SyncDocument& remote, GameManager& game, CurrencyMa
   // (a spend, a fill) is neither lost nor counted twice.
   const SyncDocument merged = MergeProgress(CaptureGameProgress(game, currencies), remote);
   auto apply = [&](const std::string& id, const SyncLevel& level) {
-    const std::vector<int> regions(level.coloredRegions.begin(), level.coloredRegions.end());
     const int hints =
         static_cast<int>(std::min<std::int64_t>(level.hintsUsed, std::numeric_limits<int>::max()));
     // A level completed on any device was paid there (recorded as an award, or in that device's
     // totals if it was completed before its progress was kept on the account).
-    game.MergeLevelProgress(id, regions, level.completed, level.unlocked,
+    game.MergeLevelProgress(id, level.coloredRegions, level.completed, level.unlocked,
                             level.completed || merged.awards.contains(id), hints);
   };
   // My Works order first, so that levels new here are listed in the account's order.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 #include <nlohmann/json.hpp>
+#include <unordered_set>
 
 namespace tintaro {
 namespace {
@@ -38,11 +39,12 @@ bool ReadLevel(const json& node, SyncLevel* level) {
   if (!node.is_object()) return false;
   if (auto colored = node.find("colored"); colored != node.end()) {
     if (!colored->is_array()) return false;
+    std::unordered_set<int> seen;
     for (const json& id : *colored) {
       if (!id.is_number_integer() || id.get<std::int64_t>() < 0 ||
           id.get<std::int64_t>() > std::numeric_limits<int>::max())
         return false;
-      level->coloredRegions.insert(id.get<int>());
+      if (seen.insert(id.get<int>()).second) level->coloredRegions.push_back(id.get<int>());
     }
   }
   return Flag(node, "completed", &level->completed) && Flag(node, "unlocked", &level->unlocked) &&
@@ -163,11 +165,25 @@ std::int64_t SyncDocument::Balance(const std::string& currency, std::int64_t sta
   return std::max<std::int64_t>(balance, 0);
 }
 
+namespace {
+
+// `first`, then the entries of `second` it does not hold.
+template <typename T>
+std::vector<T> Union(const std::vector<T>& first, const std::vector<T>& second) {
+  std::vector<T> out = first;
+  std::unordered_set<T> seen(first.begin(), first.end());
+  for (const T& entry : second)
+    if (seen.insert(entry).second) out.push_back(entry);
+  return out;
+}
+
+}  // namespace
+
 SyncDocument MergeProgress(const SyncDocument& local, const SyncDocument& remote) {
   SyncDocument merged = local;
   for (const auto& [id, theirs] : remote.levels) {
     SyncLevel& level = merged.levels[id];
-    level.coloredRegions.insert(theirs.coloredRegions.begin(), theirs.coloredRegions.end());
+    level.coloredRegions = Union(theirs.coloredRegions, level.coloredRegions);
     level.completed = level.completed || theirs.completed;
     level.unlocked = level.unlocked || theirs.unlocked;
     level.hintsUsed = std::max(level.hintsUsed, theirs.hintsUsed);
@@ -179,9 +195,7 @@ SyncDocument MergeProgress(const SyncDocument& local, const SyncDocument& remote
       // (and the choice does not depend on which side is local).
       if (!added) it->second = std::min(it->second, amount);
     }
-  for (const std::string& id : remote.myWorks)
-    if (std::find(merged.myWorks.begin(), merged.myWorks.end(), id) == merged.myWorks.end())
-      merged.myWorks.push_back(id);
+  merged.myWorks = Union(remote.myWorks, local.myWorks);
   for (const auto& [currency, devices] : remote.currencies)
     for (const auto& [device, theirs] : devices) {
       DeviceCounters& counters = merged.currencies[currency][device];

@@ -7,16 +7,16 @@
 #include <cstdint>
 #include <map>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
 namespace tintaro {
 
 struct SyncLevel {
-  std::set<int> coloredRegions;  // a region once coloured stays coloured
-  bool completed = false;        // kept once true
-  bool unlocked = false;         // kept once true
+  // A region once coloured stays coloured. In fill order (the replay's), each id once.
+  std::vector<int> coloredRegions;
+  bool completed = false;  // kept once true
+  bool unlocked = false;   // kept once true
   // The most any one device reports; hints themselves are paid from the hint currency's counters.
   std::int64_t hintsUsed = 0;
   friend bool operator==(const SyncLevel&, const SyncLevel&) = default;
@@ -60,8 +60,10 @@ struct SyncDocument {
   friend bool operator==(const SyncDocument&, const SyncDocument&) = default;
 };
 
-// The merge of `local` and `remote`. My Works keeps the local order, then the remote's other
-// levels in their order (a level is never dropped by a merge).
+// The merge of `local` and `remote`. Lists (coloured regions, My Works) keep the remote's order,
+// then the local's other entries in theirs: nothing is dropped, and a device whose list holds
+// nothing new finds the merge equal to the remote, so it has nothing to upload (a local-first
+// order would have two devices reorder the account's list back and forth).
 SyncDocument MergeProgress(const SyncDocument& local, const SyncDocument& remote);
 
 }  // namespace tintaro

@@ -915,14 +915,8 @@ TEST_F(EndToEndTest, APictureFinishedOnOneDataFolderIsFinishedWithItsCoinsOnAnot
   const JsonValue there = Dump("second.json");
   EXPECT_TRUE(there["account"]["signedIn"].AsBool()) << there.Dump(2);
   EXPECT_TRUE(there["levels"]["a_glass"]["completed"].AsBool()) << there.Dump(2);
-  auto regions = [](const JsonValue& level) {
-    std::vector<std::int64_t> ids;
-    for (const JsonValue& id : level["colored"].Items())
-      ids.push_back(id.AsInt());
-    std::sort(ids.begin(), ids.end());
-    return ids;
-  };
-  EXPECT_EQ(regions(there["levels"]["a_glass"]), regions(done["levels"]["a_glass"]));
+  // In the order they were filled there, so the replay plays the same here.
+  EXPECT_EQ(there["levels"]["a_glass"]["colored"], done["levels"]["a_glass"]["colored"]);
   EXPECT_EQ(there["balances"]["coins"].AsInt(), earned) << there.Dump(2);
   EXPECT_EQ(there["balances"]["hints"], done["balances"]["hints"]);
   EXPECT_GE(there["sync"]["generation"].AsInt(), 1) << there.Dump(2);

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <set>
+
 #include "account_fixture.h"
 #include "social/progress_sync.h"
 
@@ -157,7 +159,8 @@ TEST_F(BackendClientTest, AStaleProgressUploadIsRefusedThenMergedAndStoredWithBo
 
   std::optional<SyncDocument> final = SyncDocument::FromJson(download().document, &error);
   ASSERT_TRUE(final) << error;
-  EXPECT_EQ(final->levels.at("rose").coloredRegions, (std::set<int>{1, 2, 9}));
+  const std::vector<int>& regions = final->levels.at("rose").coloredRegions;
+  EXPECT_EQ(std::set<int>(regions.begin(), regions.end()), (std::set<int>{1, 2, 9}));
   EXPECT_TRUE(final->levels.at("rose").completed);
   EXPECT_EQ(final->Balance("coins", 100), 100 + 20 - 30 - 50);
 }

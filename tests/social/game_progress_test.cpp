@@ -65,8 +65,8 @@ TEST_F(GameProgressTest, EveryPartOfTheProgressReachesASecondInstallationWithout
   events.Take();
   ApplyGameProgress(first, *b.game, *b.currencies);
 
-  // The fills of this installation come first, then the other's (the replay's order).
-  EXPECT_EQ(Level(b, 0)->LevelSaveData()->coloredRegions.Ids(), (std::vector<int>{1, 0, 2}));
+  // The fills of this installation come first, then the other's in the order it made them.
+  EXPECT_EQ(Level(b, 0)->LevelSaveData()->coloredRegions.Ids(), (std::vector<int>{1, 2, 0}));
   EXPECT_FALSE(Level(b, 0)->LevelSaveData()->isCompleted);
   EXPECT_TRUE(Level(b, 1)->LevelSaveData()->isCompleted);
   EXPECT_TRUE(b.game->AwardedLevels().Contains("L2"));

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <thread>
 
 #include "backend_fixture.h"
@@ -123,13 +124,15 @@ TEST_P(ProgressSyncControllerTest, DevicesThatPlayedOfflineEndWithAllOfEachOther
   EXPECT_EQ(Stored()["generation"], 2);
 
   // The first to upload learns the other's work with its next upload, itself refused as stale.
-  a_->Play([](SyncDocument& d) { d.levels["rose"].coloredRegions.insert(9); });
+  a_->Play([](SyncDocument& d) { d.levels["rose"].coloredRegions.push_back(9); });
   ASSERT_TRUE(Synced(*a_));
   for (Device* device : {a_.get(), b_.get()}) {
     SCOPED_TRACE(device->name);
     EXPECT_EQ(device->sync->Status().lastError, "");
   }
-  EXPECT_EQ(a_->local.levels["rose"].coloredRegions, (std::set<int>{1, 2, 7, 9}));
+  const std::vector<int>& regions = a_->local.levels["rose"].coloredRegions;
+  EXPECT_EQ(std::set<int>(regions.begin(), regions.end()), (std::set<int>{1, 2, 7, 9}));
+  EXPECT_EQ(regions.size(), 4u);
   // Both spends count, the award once: never more than was earned.
   EXPECT_EQ(a_->Coins(), kStart + 20 + 50 - 30 - 40);
   std::string error;
@@ -195,7 +198,7 @@ TEST_P(ProgressSyncControllerTest,
   // About 1.3 MiB of region ids: over the account's bound.
   a_->Play([](SyncDocument& d) {
     for (int i = 0; i < 170'000; ++i)
-      d.levels["huge"].coloredRegions.insert(1'000'000 + i);
+      d.levels["huge"].coloredRegions.push_back(1'000'000 + i);
   });
   ASSERT_TRUE(Until([&] { return !a_->sync->Status().lastError.empty(); }));
   EXPECT_EQ(a_->sync->Status().lastError,

@@ -3,16 +3,26 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <set>
 
 namespace tintaro {
 namespace {
 
 constexpr std::int64_t kStart = 100;
 
-SyncDocument Colored(const std::string& level, std::set<int> regions) {
+SyncDocument Colored(const std::string& level, std::vector<int> regions) {
   SyncDocument document;
   document.levels[level].coloredRegions = std::move(regions);
+  return document;
+}
+
+// The document with its lists in sorted order: what it holds, whatever the order.
+SyncDocument Sorted(SyncDocument document) {
+  for (auto& [id, level] : document.levels)
+    std::sort(level.coloredRegions.begin(), level.coloredRegions.end());
+  std::sort(document.myWorks.begin(), document.myWorks.end());
   return document;
 }
 
@@ -30,7 +40,9 @@ TEST(ProgressSync, MergeCasesKeepAllWorkAndNeverMintCoins) {
          d = Colored("rose", {2, 7});
        },
        [](const SyncDocument& m) {
-         EXPECT_EQ(m.levels.at("rose").coloredRegions, (std::set<int>{1, 2, 7}));
+         const std::vector<int>& regions = m.levels.at("rose").coloredRegions;
+         EXPECT_EQ(std::set<int>(regions.begin(), regions.end()), (std::set<int>{1, 2, 7}));
+         EXPECT_EQ(regions.size(), 3u);
        }},
       {"completed and unlocked stay true, hints used is the larger report",
        [](SyncDocument& d) {
@@ -91,9 +103,11 @@ TEST(ProgressSync, MergeCasesKeepAllWorkAndNeverMintCoins) {
     SyncDocument ab = MergeProgress(a, b);
     c.check(ab);
     c.check(MergeProgress(b, a));
-    // Merging again, or with an older copy of either side, changes nothing.
+    // Merging again changes nothing; merging with an older copy of either side changes nothing
+    // but the order of the lists (the copy's order comes first).
     EXPECT_EQ(MergeProgress(ab, ab), ab);
-    EXPECT_EQ(MergeProgress(ab, a), ab);
+    EXPECT_EQ(Sorted(MergeProgress(ab, a)), Sorted(ab));
+    EXPECT_EQ(Sorted(MergeProgress(b, a)), Sorted(ab));
     EXPECT_EQ(MergeProgress(b, ab).Balance("coins", kStart), ab.Balance("coins", kStart));
   }
 }
@@ -109,11 +123,18 @@ TEST(ProgressSync, ADeviceThatSyncedBeforeIsNotCountedTwice) {
   EXPECT_EQ(merged.Balance("coins", kStart), kStart + 45);
 }
 
-TEST(ProgressSync, MyWorksKeepsTheLocalOrderAndAddsTheOtherDevicesLevels) {
-  SyncDocument local, remote;
-  local.myWorks = {"b", "a"};
+TEST(ProgressSync, ListsKeepTheAccountsOrderThenThisDevicesOtherEntries) {
+  SyncDocument local = Colored("rose", {5, 1, 3}), remote = Colored("rose", {3, 9});
+  local.myWorks = {"b", "a", "d"};
   remote.myWorks = {"a", "c", "b"};
-  EXPECT_EQ(MergeProgress(local, remote).myWorks, (std::vector<std::string>{"b", "a", "c"}));
+  const SyncDocument merged = MergeProgress(local, remote);
+  EXPECT_EQ(merged.myWorks, (std::vector<std::string>{"a", "c", "b", "d"}));
+  EXPECT_EQ(merged.levels.at("rose").coloredRegions, (std::vector<int>{3, 9, 5, 1}));
+  // A device with nothing new in another order finds the account's document as it is, so two
+  // devices never reorder it back and forth.
+  SyncDocument reordered = Colored("rose", {9, 3});
+  reordered.myWorks = {"c", "b", "a"};
+  EXPECT_EQ(MergeProgress(reordered, remote), remote);
 }
 
 TEST(ProgressSync, DocumentsSurviveTheirJsonForm) {
