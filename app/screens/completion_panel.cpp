@@ -1,15 +1,22 @@
 #include "screens/completion_panel.h"
 
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "coloring/game_manager.h"
 #include "coloring/game_screen.h"
+#include "coloring/native_plugin.h"
 #include "coloring/picture_area.h"
 #include "coloring/replay_exporter.h"
 #include "coloring/replay_player.h"
+#include "foundation/popup_manager.h"
 #include "foundation/screen_manager.h"
+#include "platform/files.h"
+#include "platform/native_share.h"
+#include "platform/payload.h"
 #include "platform/scene.h"
+#include "platform/services.h"
 #include "platform/ui.h"
 #include "ui_kit.h"
 
@@ -23,20 +30,25 @@ std::string Format(const std::string& text, const std::string& value) {
   return out;
 }
 
-// The save-replay button's label: its progress while a replay is being written.
+// Which replay button started the running job.
+enum class ReplayUse { Save, Share };
+
+// A replay button's label: its progress while the replay it asked for is being written.
 class ReplayProgressLabel : public Component {
  public:
   ReplayExporter* exporter = nullptr;
   Text* label = nullptr;
   std::string idleText, busyText;
+  std::shared_ptr<const ReplayUse> running;
+  ReplayUse use = ReplayUse::Save;
 
  protected:
   void LateUpdate() override {
     if (!exporter || !label) return;
+    const bool mine = exporter->Busy() && (!running || *running == use);
     const std::string text =
-        exporter->Busy()
-            ? Format(busyText, std::to_string(static_cast<int>(exporter->Progress() * 100)))
-            : idleText;
+        mine ? Format(busyText, std::to_string(static_cast<int>(exporter->Progress() * 100)))
+             : idleText;
     if (label->GetText() != text) label->SetText(text);
   }
 };
@@ -76,27 +88,44 @@ CompletionPanel BuildCompletionPanel(const Kit& kit, SceneObject& parent, GameSc
   ReplayExporter& exporter = complete.AddComponent<ReplayExporter>();
   SceneObject& replayRow = AddAt(engine, card, "replay_buttons", {0.5f, 1}, {0, -286}, {940, 100});
   Ref<ReplayPlayer> playerRef(&player);
-  WithSound(AddButton(engine, look, replayRow, "replay_button", {0, 0.5f}, {0, 0}, {455, 100},
-                      kit.Text("replay"), theme::kAccentSoft, theme::kAccent, [playerRef] {
-                        LevelData* level = GameManager::Exists()
-                                               ? GameManager::Instance()->ActiveLevelData()
-                                               : nullptr;
-                        if (playerRef && level) playerRef->Play(*level);
-                      }));
-  Button& saveReplay = WithSound(AddButton(
-      engine, look, replayRow, "save_replay_button", {1, 0.5f}, {0, 0}, {455, 100},
-      kit.Text("saveReplay"), theme::kAccentSoft, theme::kAccent, nullptr, look.Icon(Icon::Save)));
-  ReplayProgressLabel& progress = saveReplay.Object().AddComponent<ReplayProgressLabel>();
-  progress.exporter = &exporter;
-  progress.label = saveReplay.Object().GetComponentInChildren<Text>(true);
-  progress.idleText = kit.Text("saveReplay");
-  progress.busyText = kit.Text("savingReplay");
+  Button& replay =
+      WithSound(AddButton(engine, look, replayRow, "replay_button", {0, 0.5f}, {0, 0}, {300, 100},
+                          kit.Text("replay"), theme::kAccentSoft, theme::kAccent, [playerRef] {
+                            LevelData* level = GameManager::Exists()
+                                                   ? GameManager::Instance()->ActiveLevelData()
+                                                   : nullptr;
+                            if (playerRef && level) playerRef->Play(*level);
+                          }));
+  if (Text* label = replay.Object().GetComponentInChildren<Text>(true))
+    label->SetFontSize(theme::kBody);
+  auto running = std::make_shared<ReplayUse>(ReplayUse::Save);
+  // Three to a row: their labels go without icons, in the body size, to fit.
+  auto replayButton = [&](const char* name, Vec2 anchor, const char* label, const char* busy,
+                          ReplayUse use) -> Button& {
+    Button& button =
+        WithSound(AddButton(engine, look, replayRow, name, anchor, {0, 0}, {300, 100},
+                            kit.Text(label), theme::kAccentSoft, theme::kAccent, nullptr));
+    ReplayProgressLabel& progress = button.Object().AddComponent<ReplayProgressLabel>();
+    progress.exporter = &exporter;
+    progress.label = button.Object().GetComponentInChildren<Text>(true);
+    if (progress.label) progress.label->SetFontSize(theme::kBody);
+    progress.idleText = kit.Text(label);
+    progress.busyText = kit.Text(busy);
+    progress.running = running;
+    progress.use = use;
+    return button;
+  };
+  Button& saveReplay = replayButton("save_replay_button", {0.5f, 0.5f}, "saveReplay",
+                                    "savingReplay", ReplayUse::Save);
+  Button& shareReplay = replayButton("share_replay_button", {1, 0.5f}, "shareReplay",
+                                     "sharingReplay", ReplayUse::Share);
   Ref<ReplayExporter> exporterRef(&exporter);
   Ref<GameScreen> screenRef(&screen);
   const std::string saved = kit.Text("replaySaved"), failed = kit.Text("replayFailed");
-  saveReplay.onClick += [exporterRef, screenRef, saved, failed] {
+  saveReplay.onClick += [exporterRef, screenRef, saved, failed, running] {
     LevelData* level = GameManager::Exists() ? GameManager::Instance()->ActiveLevelData() : nullptr;
-    if (!exporterRef || !level) return;
+    if (!exporterRef || !level || exporterRef->Busy()) return;
+    *running = ReplayUse::Save;
     exporterRef->Start(*level, [screenRef, saved, failed](const std::filesystem::path& file,
                                                           const std::string& error) {
       if (GameScreen* game = screenRef.Get())
@@ -105,6 +134,36 @@ CompletionPanel BuildCompletionPanel(const Kit& kit, SceneObject& parent, GameSc
                 ? Format(failed, error)
                 : Format(saved, (file.parent_path().filename() / file.filename()).string()));
     });
+  };
+  // The animation is written to the cache folder and handed to the share bridge like the still.
+  const std::string notShared = kit.Text("replayNotShared");
+  shareReplay.onClick += [exporterRef, screenRef, notShared, running] {
+    LevelData* level = GameManager::Exists() ? GameManager::Instance()->ActiveLevelData() : nullptr;
+    if (!exporterRef || !level || exporterRef->Busy()) return;
+    *running = ReplayUse::Share;
+    const std::filesystem::path file =
+        files::CacheFolder() / "replays" / (SafeFileName(level->Id(), "picture") + " replay.webp");
+    std::error_code ec;
+    std::filesystem::create_directories(file.parent_path(), ec);
+    exporterRef->Start(
+        *level,
+        [screenRef, notShared](const std::filesystem::path& written, const std::string& error) {
+          GameScreen* game = screenRef.Get();
+          if (!game) return;
+          if (written.empty()) {
+            game->ShowNotification(Format(notShared, error));
+            return;
+          }
+          Services& services = game->GetEngine().Services();
+          NativePlugin::ShareToOther(services, written.string());
+          // A share that reached nothing says so, as the still's share does.
+          const std::string problem = NativePlugin::LastProblem(services);
+          if (!problem.empty())
+            if (PopupManager* popups = PopupManager::Instance())
+              popups->Show("permissions", Payload{std::string("Storage"), problem,
+                                                  std::string("Replay not shared")});
+        },
+        file);
   };
 
   SceneObject& shareButtons = AddAt(engine, card, "share_buttons", {0.5f, 0}, {0, 30}, {940, 120});

@@ -304,6 +304,32 @@ TEST_F(EndToEndTest, AFinishedPictureReplaysAndItsTimeLapseIsSavedAsAnAnimation)
   EXPECT_EQ(inGallery, 1);
 }
 
+TEST_F(EndToEndTest, AFinishedPicturesReplayIsSharedAsAnAnimationThroughTheShareBridge) {
+  const std::string colouring = ColourEverything(1, 0);
+  RunResult run = Play(Open(1, 0) + colouring + "wait 1\nclick share_replay_button\nframes 2\n" +
+                       DumpCommand("preparing.json") +
+                       // Waits (in real time) for the button's replay first.
+                       "replay-export " + (folder_.Path() / "own.webp").string() + "\nwait 0.5\n" +
+                       DumpCommand("shared.json"));
+  ASSERT_EQ(run.status, 0) << run.errors;
+  EXPECT_TRUE(Dump("preparing.json")["replay"]["saving"].AsBool());
+  // The desktop bridge puts what is shared in the pictures' Shared folder; headless, nothing
+  // opens it, and the player is told where it is.
+  std::vector<fs::path> shared;
+  for (const auto& entry : fs::directory_iterator(Pictures() / "Tintaro" / "Shared"))
+    shared.push_back(entry.path());
+  ASSERT_EQ(shared.size(), 1u);
+  EXPECT_EQ(shared[0].extension(), ".webp");
+  const std::string file = files::ReadFile(shared[0]).value_or("");
+  ASSERT_GT(file.size(), 12u);
+  EXPECT_EQ(file.substr(8, 4), "WEBP");
+  EXPECT_NE(file.find("ANMF"), std::string::npos);
+  const JsonValue after = Dump("shared.json");
+  EXPECT_EQ(after["popups"][0].AsString(), "permissions") << after.Dump(2);
+  EXPECT_NE(after["popupText"].AsString().find(shared[0].filename().string()), std::string::npos)
+      << after["popupText"].AsString();
+}
+
 TEST_F(EndToEndTest, ALockedPictureOpensForItsPriceInCoins) {
   RunResult run =
       Play(Ask(0, 1) + DumpCommand("asked.json") + "click unlock\nwait-loaded 30\nwait 0.5\n" +
