@@ -82,6 +82,8 @@ void ProgressSyncController::Stop() {
 }
 
 void ProgressSyncController::LocalSaved() {
+  // What the last merge left for later (the level that was open) is brought in on the next frame.
+  if (remote_) needsApply_ = true;
   if (std::optional<SyncDocument> now = source_.Capture()) lastCapture_ = std::move(now);
   if (!lastCapture_) return;
   // Nothing new since the account's document: nothing to upload.

@@ -949,5 +949,48 @@ TEST_F(EndToEndTest, APictureFinishedOnOneDataFolderIsFinishedWithItsCoinsOnAnot
   EXPECT_EQ(there["sync"]["lastError"], JsonValue());
 }
 
+// A document on the account that this build cannot read: the player is told, with a way on, and
+// plays on; nothing local is lost and nothing is written over the account's document.
+TEST_F(EndToEndTest, AnUnreadableAccountDocumentIsShownWithRetryAndPlayGoesOn) {
+  testing::BackendProcess backend({"--database", "sqlite:" + (folder_.Path() / "b.db").string(),
+                                   "--hash", "light-for-tests-only"});
+  ASSERT_GT(backend.Port(), 0) << backend.Log();
+  testing::BackendCaller caller(backend.Port());
+  const std::string token = caller.Register("bo@example.com", "sunflower-77", "Bo");
+  const nlohmann::json damaged = {{"version", 1}, {"levels", "rose"}};
+  ASSERT_EQ(
+      caller.Put("/v1/progress", nlohmann::json{{"generation", 0}, {"document", damaged}}, token)
+          .status,
+      200);
+  const std::string server = " --content " + (root_->Path() / "content").string() +
+                             " --backend http://127.0.0.1:" + std::to_string(backend.Port());
+  RunResult run = Play(
+      "wait 1.2\nclick TaskPanelClose\nclick settings_button\nwait 0.5\nclick account\nwait "
+      "0.5\nclick switch\nwait 0.3\nclick signInEmail\ntype bo@example.com\nclick "
+      "signInPassword\ntype sunflower-77\nclick submit\nwait 2\nclick "
+      "account_popup/frame/card/close_button\nwait 0.4\nclick close_button\nwait 0.5\n" +
+          DumpCommand("refused.json") + "click sync_retry\nwait 1\n" + DumpCommand("retried.json") +
+          "click sync_later\nwait 0.3\n" + DumpCommand("later.json") +
+          "level 0 0\nwait-loaded 30\nwait 0.5\n" + DumpCommand("playing.json"),
+      server);
+  ASSERT_EQ(run.status, 0) << run.errors;
+  const JsonValue refused = Dump("refused.json");
+  EXPECT_TRUE(refused["sync"]["signedIn"].AsBool()) << refused.Dump(2);
+  EXPECT_EQ(refused["sync"]["lastError"].AsString(),
+            "The progress on your account cannot be read (levels is not an object). Your progress "
+            "on this device is kept.");
+  EXPECT_TRUE(refused["sync"]["noticeShown"].AsBool());
+  const JsonValue retried = Dump("retried.json");
+  EXPECT_EQ(retried["sync"]["downloads"].AsInt(), 2);  // Retry read it again
+  EXPECT_TRUE(retried["sync"]["noticeShown"].AsBool());
+  EXPECT_FALSE(Dump("later.json")["sync"]["noticeShown"].AsBool());
+  const JsonValue playing = Dump("playing.json");
+  EXPECT_EQ(playing["screen"].AsString(), "game");
+  EXPECT_EQ(playing["balances"], refused["balances"]);
+  const testing::Reply stored = caller.Get("/v1/progress", token);
+  EXPECT_EQ(stored.body["generation"], 1);
+  EXPECT_EQ(stored.body["document"], damaged);
+}
+
 }  // namespace
 }  // namespace tintaro::app

@@ -110,6 +110,20 @@ TEST_F(GameProgressTest, ALevelCompletedOfflineOnTwoInstallationsPaysItsAwardOnc
   EXPECT_EQ(scene.currencies->GetAmount("hints"), 1);
 }
 
+TEST_F(GameProgressTest, TheLevelOnScreenTakesOtherDevicesFillsOnlyOnceItIsClosed) {
+  SyncDocument elsewhere;
+  elsewhere.levels["L1"].coloredRegions = {2};
+  GameScene scene = BuildScene(kCatalogue);
+  scene.game->StartLevel(Level(scene, 0));
+  WaitForContent(engine, scene);
+  ASSERT_TRUE(TapRegion(*scene.game, level.regions[0]).colored);
+  ApplyGameProgress(elsewhere, *scene.game, *scene.currencies);
+  EXPECT_EQ(Level(scene, 0)->LevelSaveData()->coloredRegions.Ids(), (std::vector<int>{0}));
+  scene.screens->Show("main");
+  ApplyGameProgress(elsewhere, *scene.game, *scene.currencies);
+  EXPECT_EQ(Level(scene, 0)->LevelSaveData()->coloredRegions.Ids(), (std::vector<int>{0, 2}));
+}
+
 TEST_F(GameProgressTest, BalancesSavedBeforeTheLedgerBecomeThisInstallationsTotals) {
   std::filesystem::create_directories(SectionPath("currency_manager").parent_path());
   std::ofstream(SectionPath("currency_manager")) << R"({"amounts":{"coins":250,"hints":4}})";
