@@ -111,6 +111,7 @@ void LoadManager::ReloadAllLevels() {
     if (handler->state == LevelLoadHandler::State::Loaded) Release(*handler);
     StartRoutine(Load(handler));
   }
+  ReloadThumbnails();
 }
 
 std::vector<const LevelLoadHandler*> LoadManager::GetSortedLevelLoadHandlers() const {

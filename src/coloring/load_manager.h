@@ -77,7 +77,7 @@ class LoadManager : public SingletonComponent<LoadManager> {
   std::shared_ptr<const LevelFileData> ShareLevelFileData(const std::string& levelId) const;
   // Region atlas `atlasIndex` of a loaded level, else null.
   const ContentImage* GetRegionSprite(const std::string& levelId, int atlasIndex) const;
-  // Loads every held level again (after a content update).
+  // Loads every held level again (after a content update), thumbnails included.
   void ReloadAllLevels();
 
   // Thumbnails (load_manager_thumbnails.cpp), for the library and My Works cells: a level's
@@ -96,6 +96,8 @@ class LoadManager : public SingletonComponent<LoadManager> {
   // the full content when it is loaded, else read and parsed off the main thread; its content's
   // version changes when they arrive.
   void NeedThumbnailColours(const std::string& levelId);
+  // Loads every held thumbnail again (ReloadAllLevels does too).
+  void ReloadThumbnails();
   // The thumbnail handler of a level id, or null (diagnostics, tests).
   const ThumbnailLoadHandler* FindThumbnail(const std::string& levelId) const {
     auto found = thumbnailHandlers_.find(levelId);

@@ -114,6 +114,15 @@ const LevelThumbnailContent* LoadManager::GetThumbnail(const std::string& levelI
   return &found->second->content;
 }
 
+void LoadManager::ReloadThumbnails() {
+  std::vector<ThumbnailPtr> handlers;
+  for (auto& [id, handler] : thumbnailHandlers_)
+    handlers.push_back(handler);
+  // The content stays shown until the new one has arrived; its version then changes.
+  for (const ThumbnailPtr& handler : handlers)
+    StartRoutine(LoadThumbnailRoutine(handler));
+}
+
 bool LoadManager::ThumbnailsLoading() const {
   for (const auto& [id, handler] : thumbnailHandlers_)
     if (!handler->loaded) return true;
@@ -129,8 +138,14 @@ Routine LoadManager::LoadThumbnailRoutine(ThumbnailPtr handler) {
   } catch (...) {
     errorMessage = "Unexpected error while loading the thumbnail";
   }
-  if (!handler->loaded && handler->refCount > 0)
-    ThumbnailFinished(handler, errorMessage.empty() ? "Load ended early" : errorMessage);
+  if (handler->refCount <= 0 || errorMessage.empty()) co_return;
+  if (handler->loaded) {
+    // A reload that failed keeps the thumbnail shown so far.
+    Log::Warning("[LoadManager] Thumbnail of " + handler->levelId +
+                 " was not reloaded: " + errorMessage);
+    co_return;
+  }
+  ThumbnailFinished(handler, errorMessage);
 }
 
 Routine LoadManager::LoadThumbnailSteps(ThumbnailPtr handler, std::string& errorMessage) {
@@ -229,6 +244,7 @@ void LoadManager::ThumbnailFinished(const ThumbnailPtr& handler, const std::stri
   const bool success = errorMessage.empty();
   if (success) {
     handler->loaded = true;
+    ++handler->content.version;
   } else {
     Log::Error("[LoadManager] Error loading thumbnail: Id " + handler->levelId + ", AssetPath " +
                handler->assetPath + ", Error: " + errorMessage);

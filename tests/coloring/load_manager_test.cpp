@@ -438,5 +438,34 @@ TEST_F(LoadManagerTest, ThumbnailReleasedWhileLoadingCallsNoOneBackAndAMissingFi
   EXPECT_EQ(log.Texts(LogLevel::Error).size(), 1u);
 }
 
+TEST_F(LoadManagerTest, ReloadBringsANewThumbnailAndKeepsTheOldOneShownUntilThen) {
+  content.ServeImage(kThumb, ContentImage(2, 2, Rgba8{0, 0, 1, 255}));
+  manager->LoadThumbnail(level, Recorder(), false);
+  Settle();
+  const LevelThumbnailContent* thumbnail = manager->GetThumbnail("level_7");
+  ASSERT_NE(thumbnail, nullptr);
+  const std::uint64_t before = thumbnail->version;
+  content.ServeImage(kThumb, ContentImage(2, 2, Rgba8{0, 0, 2, 255}));
+  content.Hold(kThumb);
+  manager->ReloadAllLevels();
+  Step(2);
+  // Still the old one while the new one loads.
+  ASSERT_EQ(manager->GetThumbnail("level_7"), thumbnail);
+  EXPECT_EQ(ThumbnailRegionAt(thumbnail->map->rgba.data()), 0);
+  content.Let(kThumb);
+  Settle();
+  EXPECT_GT(thumbnail->version, before);
+  EXPECT_EQ(ThumbnailRegionAt(thumbnail->map->rgba.data()), 1);
+  EXPECT_EQ(calls.size(), 1u) << "a reload calls no one back";
+  // Released during a reload: nothing is left held.
+  content.Hold(kFile);
+  manager->ReloadThumbnails();
+  manager->ReleaseThumbnail("level_7");
+  content.Let(kFile);
+  Settle();
+  EXPECT_EQ(manager->ThumbnailCount(), 0u);
+  EXPECT_EQ(content.Outstanding(), 0u);
+}
+
 }  // namespace
 }  // namespace tintaro
