@@ -126,6 +126,8 @@ const char* ErrorName(int code) {
       return "InvalidPassword";
     case kBackendNotSignedIn:
       return "NotSignedIn";
+    case kBackendIdentityRefused:
+      return "IdentityRefused";
     case kBackendProgressConflict:
       return "ProgressConflict";
     case kBackendTooManyRequests:
@@ -136,7 +138,13 @@ const char* ErrorName(int code) {
 }
 
 AccountService::AccountService(Database& db, ServiceSettings settings)
-    : db_(db), settings_(std::move(settings)), hasher_(settings_.hashCost) {}
+    : db_(db),
+      settings_(std::move(settings)),
+      hasher_(settings_.hashCost),
+      identity_(settings_.identityProviders, settings_.identityLeewaySeconds) {
+  for (const std::string& problem : identity_.Problems())
+    Log::Error("[Backend] " + problem);
+}
 
 std::int64_t AccountService::Now() const {
   if (settings_.clock) return settings_.clock();
@@ -332,6 +340,57 @@ Outcome AccountService::LoginWithDevice(const json& body, const std::string& add
                 {playerId, deviceHash, Now()});
     if (insert.ok) return NewSession(playerId, {{"newlyCreated", true}});
     // A simultaneous first sign-in of the same device created it: read it again.
+  }
+  return Outcome::Fail(kBackendServerFault, "The server could not complete the request");
+}
+
+Outcome AccountService::LoginWithProvider(const json& body, const std::string& address) {
+  std::optional<std::string> provider = StringMember(body, "provider");
+  std::optional<std::string> token = StringMember(body, "idToken");
+  if (!provider || !identity_.HasProvider(*provider))
+    return Invalid("provider names a configured sign-in provider");
+  if (!token || token->empty() || token->size() > IdentityVerifier::kMaxTokenBytes)
+    return Invalid("idToken must be the provider's identity token");
+  std::string requestedName;
+  if (body.contains("username"))
+    if (auto invalid = ReadUserName(body, &requestedName)) return *invalid;
+  if (auto throttled = HitWindow("sign-in:" + address, settings_.signInsPerAddress,
+                                 settings_.signInWindowSeconds))
+    return *throttled;
+  std::string reason;
+  std::optional<IdentityClaims> claims = identity_.Verify(*provider, *token, Now(), &reason);
+  if (!claims) {
+    // The reason only; the token itself is a credential and never logged.
+    Log::Info("[Backend] " + *provider + " identity token refused: " + reason);
+    return Outcome::Fail(kBackendIdentityRefused, "The sign-in could not be verified");
+  }
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    SqlResult found = db_.Run(
+        "SELECT p.player_id, a.user_name FROM provider_logins p "
+        "JOIN accounts a ON a.player_id = p.player_id WHERE p.provider = ? AND p.subject = ?",
+        {*provider, claims->subject});
+    if (!found.ok) return Fault(found);
+    if (!found.rows.empty())
+      return NewSession(found.rows[0].Text(0),
+                        {{"newlyCreated", false}, {"username", found.rows[0].Text(1)}});
+    // A new player: the name the app sent, else the provider's, else a plain one.
+    std::string userName = !requestedName.empty()                  ? requestedName
+                           : ValidText(claims->name, kMaxUserName) ? claims->name
+                                                                   : std::string("Player");
+    std::string playerId = RandomHex(8);
+    std::int64_t now = Now();
+    SqlResult account =
+        db_.Run("INSERT INTO accounts (player_id, user_name, created_at) VALUES (?, ?, ?)",
+                {playerId, userName, now});
+    if (!account.ok) return Fault(account);
+    SqlResult link = db_.Run(
+        "INSERT INTO provider_logins (provider, subject, player_id, created_at) "
+        "VALUES (?, ?, ?, ?)",
+        {*provider, claims->subject, playerId, now});
+    if (link.ok) return NewSession(playerId, {{"newlyCreated", true}, {"username", userName}});
+    // A simultaneous first sign-in of the same player linked another account: drop this one and
+    // read the link again.
+    db_.Run("DELETE FROM accounts WHERE player_id = ?", {playerId});
   }
   return Outcome::Fail(kBackendServerFault, "The server could not complete the request");
 }

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "database.h"
+#include "identity_token.h"
 #include "platform/backend_codes.h"
 #include "secrets.h"
 
@@ -32,6 +33,10 @@ struct ServiceSettings {
   std::int64_t failureWindowSeconds = 3600;
   std::int64_t maxFailureDelaySeconds = 300;
   int maxStatisticsPerAccount = 100;
+  // Sign-in providers whose identity tokens are accepted, and the clock difference allowed when
+  // their time claims are checked.
+  std::vector<IdentityProviderSettings> identityProviders;
+  std::int64_t identityLeewaySeconds = 60;
   // Seconds since the epoch; tests set their own clock.
   std::function<std::int64_t()> clock;
 };
@@ -58,6 +63,9 @@ class AccountService {
   Outcome LoginWithEmail(const nlohmann::json& body, const std::string& address);
   Outcome LoginWithDevice(const nlohmann::json& body, const std::string& address);
   Outcome Register(const nlohmann::json& body, const std::string& address);
+  // {"provider", "idToken", "username"?}: signs into the account linked to the verified token's
+  // (provider, subject), creating it on the first sign-in. No password is involved.
+  Outcome LoginWithProvider(const nlohmann::json& body, const std::string& address);
 
   // Operations of a signed-in player; `authorization` is the request's Authorization header.
   Outcome AddEmailLogin(const std::string& authorization, const nlohmann::json& body,
@@ -80,6 +88,8 @@ class AccountService {
   bool Sweep();
 
   const PasswordHasher& Hasher() const { return hasher_; }
+  // Reports of configured identity providers that were left out (unreadable keys and the like).
+  const std::vector<std::string>& IdentityProblems() const { return identity_.Problems(); }
 
  private:
   struct Session {
@@ -108,6 +118,7 @@ class AccountService {
   Database& db_;
   ServiceSettings settings_;
   PasswordHasher hasher_;
+  IdentityVerifier identity_;
 };
 
 }  // namespace tintaro::backend

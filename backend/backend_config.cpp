@@ -36,6 +36,27 @@ Setter Number(std::function<void(BackendConfig&, std::int64_t)> set, std::int64_
   };
 }
 
+// "NAME,ISSUER,AUDIENCE,KEYFILE": a sign-in provider whose identity tokens are accepted; the key
+// file (JWKS or PEM public keys) is read and checked now, so a bad one stops the start.
+bool AddIdentityProvider(BackendConfig& config, const std::string& text) {
+  std::vector<std::string> fields;
+  std::size_t begin = 0;
+  for (std::size_t comma; (comma = text.find(',', begin)) != std::string::npos; begin = comma + 1)
+    fields.push_back(text.substr(begin, comma - begin));
+  fields.push_back(text.substr(begin));
+  if (fields.size() != 4 || fields[0].empty() || fields[1].empty() || fields[2].empty())
+    return false;
+  std::ifstream file(fields[3], std::ios::binary);
+  if (!file) return false;
+  std::string keys(256 * 1024 + 1, '\0');
+  file.read(keys.data(), static_cast<std::streamsize>(keys.size()));
+  keys.resize(static_cast<std::size_t>(file.gcount()));
+  std::string error;
+  if (!ParseIdentityKeys(keys, &error)) return false;
+  config.service.identityProviders.push_back({fields[0], fields[1], fields[2], std::move(keys)});
+  return true;
+}
+
 const std::map<std::string, Setter>& Setters() {
   static const std::map<std::string, Setter> setters = {
       {"listen",
@@ -98,6 +119,10 @@ const std::map<std::string, Setter>& Setters() {
        [](BackendConfig& c, const std::string& text) {
          return ParseBool(text, &c.http.trustForwardedFor);
        }},
+      {"identity-provider", AddIdentityProvider},
+      {"identity-leeway-seconds",
+       Number([](BackendConfig& c, std::int64_t v) { c.service.identityLeewaySeconds = v; }, 0,
+              600)},
       {"log-requests",
        [](BackendConfig& c, const std::string& text) {
          return ParseBool(text, &c.http.logRequests);
@@ -228,6 +253,12 @@ Settings (flags, or "SETTING = VALUE" lines in the config file; flags win):
                                 its hour (default 20; from the 6th each one doubles the wait)
   --trust-forwarded-for BOOL    take the client address from X-Forwarded-For (only behind a
                                 proxy that sets it; default false)
+  --identity-provider NAME,ISSUER,AUDIENCE,KEYFILE
+                                accept NAME's OpenID Connect identity tokens (RS256) for
+                                POST /v1/login/provider: tokens of issuer ISSUER for our client
+                                id AUDIENCE, signed by a key in KEYFILE (a JWKS document or PEM
+                                public keys, read at start); repeat for each provider
+  --identity-leeway-seconds N   clock difference allowed on token times (default 60)
   --log-requests BOOL           one log line per request (default true)
   --help                        this text
 

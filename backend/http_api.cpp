@@ -26,6 +26,7 @@ int HttpStatus(int code) {
       return 409;
     case kBackendInvalidPassword:
     case kBackendNotSignedIn:
+    case kBackendIdentityRefused:
       return 401;
     case kBackendTooManyRequests:
       return 429;
@@ -108,6 +109,10 @@ HttpApi::HttpApi(AccountService& service, HttpSettings settings)
               }));
   server.Post("/v1/login/device", withBody([this, address](const auto& request, const json& body) {
                 return service_.LoginWithDevice(body, address(request));
+              }));
+  server.Post("/v1/login/provider",
+              withBody([this, address](const auto& request, const json& body) {
+                return service_.LoginWithProvider(body, address(request));
               }));
   server.Post("/v1/register", withBody([this, address](const auto& request, const json& body) {
                 return service_.Register(body, address(request));

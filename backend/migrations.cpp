@@ -60,6 +60,19 @@ std::vector<Migration> Migrations() {
            " document TEXT NOT NULL,"
            " updated_at BIGINT NOT NULL)",
        }},
+      {3,
+       "provider sign-in links",
+       {
+           // An account reached by a sign-in provider's identity: (provider, subject) is the
+           // provider's stable id of the player, verified from its signed identity token.
+           "CREATE TABLE provider_logins ("
+           " provider TEXT NOT NULL,"
+           " subject TEXT NOT NULL,"
+           " player_id TEXT NOT NULL REFERENCES accounts (player_id) ON DELETE CASCADE,"
+           " created_at BIGINT NOT NULL,"
+           " PRIMARY KEY (provider, subject))",
+           "CREATE INDEX provider_logins_by_player ON provider_logins (player_id)",
+       }},
   };
 }
 

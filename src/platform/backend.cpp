@@ -139,6 +139,15 @@ void BackendClient::LoginWithDevice(const std::string& deviceSecret, bool create
          std::move(ok), std::move(failed));
 }
 
+void BackendClient::LoginWithProviderIdentity(const std::string& provider,
+                                              const std::string& idToken,
+                                              const std::string& username, Success ok,
+                                              Failure failed) {
+  json body = {{"provider", provider}, {"idToken", idToken}};
+  if (!username.empty()) body["username"] = username;
+  SignIn("/v1/login/provider", body.dump(), std::move(ok), std::move(failed));
+}
+
 void BackendClient::RegisterUser(const std::string& email, const std::string& password,
                                  const std::string& username, Success ok, Failure failed) {
   SignIn("/v1/register",

@@ -1,8 +1,8 @@
-// The game backend client: sign-in by email or device secret, registration, an added email login,
-// account info, player statistics and a statistic's leaderboard, over the shared HTTP client to
-// tintaro-backend. Used by the account service and the splash's leaderboard.
-// Main thread only: every operation calls exactly one of its two callbacks, later, from the HTTP
-// client's Poll().
+// The game backend client: sign-in by email, device secret or a sign-in provider's identity,
+// registration, an added email login, account info, player statistics and a statistic's
+// leaderboard, over the shared HTTP client to tintaro-backend. Used by the account service and the
+// splash's leaderboard. Main thread only: every operation calls exactly one of its two callbacks,
+// later, from the HTTP client's Poll().
 #pragma once
 
 #include <cstdint>
@@ -90,6 +90,11 @@ class BackendClient {
   // `deviceSecret`: the installation's random secret (hex), never a hardware id.
   void LoginWithDevice(const std::string& deviceSecret, bool createAccount, Success ok,
                        Failure failed);
+  // Signs into the account of a sign-in provider's player: `idToken` is the provider's OpenID
+  // Connect identity token, which the server verifies; `username` (may be empty) names an account
+  // made on the first sign-in. The token is sent only in the request body.
+  void LoginWithProviderIdentity(const std::string& provider, const std::string& idToken,
+                                 const std::string& username, Success ok, Failure failed);
   void RegisterUser(const std::string& email, const std::string& password,
                     const std::string& username, Success ok, Failure failed);
 

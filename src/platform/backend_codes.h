@@ -12,6 +12,8 @@ enum BackendErrorCode : int {
   kBackendEmailAddressNotAvailable = 1006,
   kBackendInvalidPassword = 1008,
   kBackendNotSignedIn = 1010,
+  // A provider's identity token that does not verify (signature, issuer, audience or expiry).
+  kBackendIdentityRefused = 1011,
   // A conditional progress upload named a generation that is no longer the stored one.
   kBackendProgressConflict = 1020,
   kBackendTooManyRequests = 1199,

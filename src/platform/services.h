@@ -22,6 +22,7 @@ class ContentService;
 class Engine;
 class FolderWatcher;
 class HttpClient;
+class NativeLoginBridge;
 class NativeShareBridge;
 class Prefs;
 class ProgressSyncService;
@@ -105,6 +106,9 @@ class Services {
   ServiceSlot<Renderer> renderer;
   ServiceSlot<ContentService> content;
   ServiceSlot<NativeShareBridge> share;
+  // The native login library's wrapper; empty on a platform without one (this desktop), where
+  // every social sign-in answers "Platform not supported.".
+  ServiceSlot<NativeLoginBridge> nativeLogin;
 
   // Twins.
   AudioDevice& Audio();

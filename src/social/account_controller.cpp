@@ -117,6 +117,19 @@ void AccountController::LOGIN_ACTION() {
                                  WhileAlive([this](const BackendError& e) { OnLoginFailure(e); }));
 }
 
+void AccountController::LoginWithProviderIdentity(const std::string& provider,
+                                                  const std::string& idToken,
+                                                  const std::string& name) {
+  if (!HasBackend("signing in")) return;
+  if (backend->Settings().titleId.empty()) backend->SetTitleId(titleId);
+  // The backend's user names are at most 64 code points.
+  std::u32string characters = DecodeUtf8(name);
+  std::string kept = characters.size() > 64 ? EncodeUtf8(characters.substr(0, 64)) : name;
+  backend->LoginWithProviderIdentity(
+      provider, idToken, kept, WhileAlive([this] { OnProviderLoginSuccess(); }),
+      WhileAlive([this](const BackendError& e) { OnLoginFailure(e); }));
+}
+
 void AccountController::ON_CLIC_CREATE_ACCOUNT() {
   if (emailValueEdit) userEmail = emailValueEdit->GetText();
   std::string name = playNameEdit ? playNameEdit->GetText() : username;
@@ -276,6 +289,19 @@ void AccountController::OnLoginSuccess() {
   GetAccountInfo();
 }
 
+// Like an email sign-in, but nothing is stored: the identity token is short-lived and a
+// credential, so the next start signs in again through the provider (or the stored email).
+void AccountController::OnProviderLoginSuccess() {
+  ShowSuccess();
+  Log::Info("Congratulations, you're now connected!");
+  SetStatus("Login successful!");
+  DebugMessage = "you're now connected!";
+  SetShown(LoginSection, false);
+  connectedToAnAccount = true;
+  GetStats();
+  GetAccountInfo();
+}
+
 void AccountController::OnLoginMobileSuccess() {
   ShowSuccess();
   Log::Info("Congratulations, you're now connected with mobile ID!");
@@ -298,6 +324,9 @@ void AccountController::OnLoginFailure(const BackendError& error) {
       break;
     case kBackendInvalidPassword:
       SetStatus("Login failed: Incorrect password. Please try again.");
+      break;
+    case kBackendIdentityRefused:
+      SetStatus("Login failed: The sign-in could not be verified. Please try again.");
       break;
     default:
       SetStatus("Login failed: Unknown error occurred. Please try again later.");

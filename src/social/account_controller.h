@@ -72,6 +72,11 @@ class AccountController : public Component {
 
   // Operations.
   void LOGIN_ACTION();
+  // Signs in with a sign-in provider's identity (the social login): the backend verifies
+  // `idToken` and signs into the account linked to it, made on the first sign-in with `name`.
+  // The token goes to the backend only: never into the preferences, the secure store or a text.
+  void LoginWithProviderIdentity(const std::string& provider, const std::string& idToken,
+                                 const std::string& name);
   void ON_CLIC_CREATE_ACCOUNT();
   void ON_CLIC_ADD_RECOVERY();
   void LOG_OUT();
@@ -96,6 +101,7 @@ class AccountController : public Component {
  private:
   // Result handlers.
   void OnLoginSuccess();
+  void OnProviderLoginSuccess();
   void OnLoginMobileSuccess();
   void OnLoginFailure(const BackendError& error);
   void OnLoginMobileFailure(const BackendError& error);

@@ -7,11 +7,19 @@ AccountTest::AccountTest() {
   db = OpenTestDatabase(Storage::SQLite, databaseFolder, &location, &reason);
   backend::HttpSettings httpSettings;
   httpSettings.logRequests = true;
-  server_ = std::make_unique<InProcessBackend>(*db, TestServiceSettings(&clock), httpSettings);
+  backend::ServiceSettings settings = TestServiceSettings(&clock);
+  for (const char* provider : {"google", "facebook", "apple"})
+    settings.identityProviders.push_back(Identity().Settings(provider));
+  server_ = std::make_unique<InProcessBackend>(*db, settings, httpSettings);
   caller_ = std::make_unique<BackendCaller>(server_->Port());
   http = CreateCurlHttpClient();
   client = std::make_unique<BackendClient>(*http, BackendSettings{ServerUrl(), "", {}});
   poll_ = engine.AddHook(FrameStage::Input, [this] { http->Poll(); });
+}
+
+const TestIdentityProvider& AccountTest::Identity() {
+  static const TestIdentityProvider provider;
+  return provider;
 }
 
 AccountTest::~AccountTest() {

@@ -18,6 +18,7 @@
 #include "social/account_controller.h"
 #include "social/game_controller.h"
 #include "support/scene_fixture.h"
+#include "test_identity_provider.h"
 
 namespace tintaro::testing {
 
@@ -31,6 +32,13 @@ class AccountTest : public SceneTest {
  protected:
   AccountTest();
   ~AccountTest() override;
+
+  // The sign-in provider whose tokens the server accepts as "google", "facebook" and "apple".
+  static const TestIdentityProvider& Identity();
+  // A token of the test provider for `subject`, valid at the server's time.
+  std::string IdentityToken(const std::string& subject) const {
+    return Identity().Sign(TestIdentityProvider::Claims(subject, clock.load()));
+  }
 
   // Builds the account panel and its controllers; they start with the next frame.
   AccountController& BuildAccount(bool anonymeLogin = false);
