@@ -17,6 +17,7 @@
 #include "platform/folder_watcher.h"
 #include "platform/http.h"
 #include "platform/log.h"
+#include "platform/native_login.h"
 #include "platform/native_share.h"
 #include "platform/prefs.h"
 #include "platform/progress_sync.h"
@@ -29,6 +30,7 @@
 #include "platform/url_opener.h"
 #include "screens/player_pictures.h"
 #include "screens/splash.h"
+#include "scripted_native_login.h"
 #include "social/progress_sync_controller.h"
 #include "ui_kit.h"
 
@@ -154,6 +156,7 @@ AppPaths FindAppPaths(const Options& options) {
   paths.pictures = options.picturesDir;
   paths.backend = options.backend;
   paths.importFile = options.importFile;
+  paths.nativeLogin = options.nativeLogin;
   return paths;
 }
 
@@ -227,6 +230,10 @@ void App::Start() {
   ProgressSyncController& sync = services.progressSync.Emplace<ProgressSyncController>(
       *services.backend, *services.http, *progressSource_);
   syncHook_ = services.AddFrameHook([&sync] { sync.Tick(); });
+  // This desktop has no native login library: social sign-ins answer "Platform not supported."
+  // unless a scripted run stands one in.
+  if (headless_ && !paths_.nativeLogin.empty())
+    services.nativeLogin.Set(CreateScriptedNativeLogin(services, paths_.nativeLogin));
   engine_.LoadScene("splash");
 }
 

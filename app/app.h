@@ -30,6 +30,8 @@ struct AppPaths {
   std::filesystem::path pictures;   // the gallery's parent folder; empty: the user's pictures
   std::string backend;              // the game backend's address; empty: the settings' one
   std::string importFile;           // a picture to make a level of at start
+  // The scripted native login's answer (headless runs only); empty: no native login library.
+  std::filesystem::path nativeLogin;
 };
 
 // Checks what the command line points at before anything starts: the content (a folder holding its

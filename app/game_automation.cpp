@@ -362,6 +362,7 @@ void AppAutomation::DescribeState(JsonValue& dump) {
   syncState.Set("uploads", sync.uploads);
   syncState.Set("noticeShown", parts && parts->syncNotice && parts->syncNotice->Shown());
   dump.Set("sync", std::move(syncState));
+  dump.Set("social", parts ? DescribeSocialLogin(parts->social) : JsonValue());
 
   // Content delivery: the catalogue in use, the update's status, the pre-download and what the
   // Discover screen shows.

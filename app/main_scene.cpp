@@ -109,6 +109,7 @@ MainSceneParts BuildMainScene(Engine& engine, const MainSceneInputs& inputs) {
   Popup& settings = BuildSettingsPopup(kit, *parts.popupOverlay);
   Popup& permissions = BuildPermissionsPopup(kit, *parts.popupOverlay);
   parts.account = BuildAccountPanel(kit, *parts.popupOverlay, inputs.account);
+  parts.social = BuildSocialLoginPanel(kit, *parts.popupOverlay, parts.account);
   managers.screens->confirmationWindow = &BuildExitQuestion(kit, *parts.popupOverlay);
   NotEnoughCurrencyPopup& notEnoughCoins = BuildNotEnoughPopup(kit, *parts.popupOverlay, "coins");
   NotEnoughCurrencyPopup& notEnoughHints = BuildNotEnoughPopup(kit, *parts.popupOverlay, "hints");
@@ -129,7 +130,8 @@ MainSceneParts BuildMainScene(Engine& engine, const MainSceneInputs& inputs) {
                                  {"not_enough_coins", &notEnoughCoins},
                                  {"not_enough_hints", &notEnoughHints},
                                  {kAccountPopupId, parts.account.popup},
-                                 {CreatePicturePopup::kPopupId, parts.createPopup}};
+                                 {CreatePicturePopup::kPopupId, parts.createPopup},
+                                 {kSocialLoginPopupId, parts.social.popup}};
 
   parts.gameScreen = game.screen;
   parts.replayPlayer = game.replayPlayer;

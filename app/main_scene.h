@@ -12,6 +12,7 @@
 #include "screens/coin_flights.h"
 #include "screens/content_delivery.h"
 #include "screens/game.h"
+#include "screens/social_login_panel.h"
 #include "screens/top_bar.h"
 
 namespace tintaro::app {
@@ -86,6 +87,7 @@ struct MainSceneParts {
   SaveFailureNotice* saveNotice = nullptr;
   SyncNotice* syncNotice = nullptr;
   AccountPanel account;
+  SocialLoginPanel social;
   ContentDelivery content;
   MainScreen* home = nullptr;
   PictureImport* import = nullptr;

@@ -58,6 +58,9 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
     } else if (arg == "--import") {
       if (!value(options.importFile) || options.importFile.empty())
         return fail("--import needs FILE (a PNG, JPEG or SVG picture)");
+    } else if (arg == "--native-login") {
+      if (!value(options.nativeLogin) || options.nativeLogin.empty())
+        return fail("--native-login needs FILE");
     } else if (arg == "--script") {
       if (!value(options.script) || options.script.empty())
         return fail("--script needs FILE (or - for standard input)");
@@ -72,6 +75,8 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
   if (!options.script.empty() && !options.headless)
     return fail("--script runs only with --headless");
   if (options.listNames && !options.headless) return fail("--list-names runs only with --headless");
+  if (!options.nativeLogin.empty() && !options.headless)
+    return fail("--native-login runs only with --headless");
   if (options.accelerated && !options.headless)
     return fail("--accelerated runs only with --headless");
   if (options.headless && options.script.empty() && !options.help)
@@ -96,6 +101,8 @@ std::string Usage() {
          "  --headless          run without a window at 60 frames per second\n"
          "  --accelerated       with --headless: draw with the GL renderer (offscreen driver)\n"
          "  --script FILE       with --headless: play the commands of FILE (- for standard input)\n"
+         "  --native-login FILE with --headless: answer social sign-ins with the login result "
+         "in FILE\n"
          "  --list-names        with --headless: print the names `click` accepts when the "
          "script ends\n"
          "  --help              show this text\n\n"

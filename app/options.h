@@ -22,6 +22,9 @@ struct Options {
   std::string picturesDir;  // where the gallery folder goes; empty: the user's pictures folder
   std::string backend;      // the game backend's address; empty: the one in backend.json
   std::string importFile;   // a picture to make a level of at start (the Create card opens)
+  // With --headless: answer social sign-ins with the login result in this file (a stand-in for
+  // the phone's native login library).
+  std::string nativeLogin;
 };
 
 // The options, or nothing with a one-line reason in `error`.

@@ -4,8 +4,10 @@
 #include "economy/currency_manager.h"
 #include "foundation/game_event_manager.h"
 #include "foundation/popup.h"
+#include "foundation/popup_manager.h"
 #include "platform/scene.h"
 #include "platform/ui.h"
+#include "screens/social_login_panel.h"
 #include "social/account_controller.h"
 #include "social/game_controller.h"
 #include "ui_kit.h"
@@ -117,6 +119,20 @@ class AccountStatistics : public Component {
 
 }  // namespace
 
+StatusLine AddStatusLine(const Kit& kit, SceneObject& card, float y, float height) {
+  Engine& engine = kit.engine;
+  const Look& look = *kit.look;
+  SceneObject& status = AddAt(engine, card, "status", {0.5f, 1}, {0, y}, {kRowWidth, height});
+  SceneObject& loading = AddAt(engine, status, "loading", {0, 0.5f}, {0, 0}, {36, 36});
+  AddImage(loading, look.circle, Color::Black()).raycastTarget = false;
+  SceneObject& logLine = AddStretched(engine, status, "Logtext");
+  logLine.GetComponent<RectTransform>()->SetOffsetMin({56, 0});
+  Text& logText =
+      AddText(logLine, "", look.regular, theme::kCaption, theme::kInkSoft, TextAnchor::MiddleLeft);
+  logText.raycastTarget = false;
+  return {&loading, &logText};
+}
+
 AccountPanel BuildAccountPanel(const Kit& kit, SceneObject& overlay,
                                const AccountServices& services) {
   Engine& engine = kit.engine;
@@ -136,19 +152,13 @@ AccountPanel BuildAccountPanel(const Kit& kit, SceneObject& overlay,
   panel.popup = &popup;
   // Short enough for a landscape window: the forms and the sign-out button share the bottom, as
   // they are never shown together.
-  PopupCard body = AddPopupCard(kit, popup, {kWidth, 1040}, kit.Text("account"));
+  PopupCard body = AddPopupCard(kit, popup, {kWidth, 1250}, kit.Text("account"));
   SceneObject& card = *body.card;
   float y = -body.contentTop;
 
-  // Status: the indicator dot and the status line.
-  SceneObject& status = AddAt(engine, card, "status", {0.5f, 1}, {0, y}, {kRowWidth, 60});
-  SceneObject& loading = AddAt(engine, status, "loading", {0, 0.5f}, {0, 0}, {36, 36});
-  AddImage(loading, look.circle, Color::Black()).raycastTarget = false;
-  SceneObject& logLine = AddStretched(engine, status, "Logtext");
-  logLine.GetComponent<RectTransform>()->SetOffsetMin({56, 0});
-  Text& logText =
-      AddText(logLine, "", look.regular, theme::kCaption, theme::kInkSoft, TextAnchor::MiddleLeft);
-  logText.raycastTarget = false;
+  StatusLine statusLine = AddStatusLine(kit, card, y, 60);
+  SceneObject& loading = *statusLine.loading;
+  Text& logText = *statusLine.text;
   y -= 70;
 
   // Statistics.
@@ -187,13 +197,18 @@ AccountPanel BuildAccountPanel(const Kit& kit, SceneObject& overlay,
     if (GameController* c = ref.Get()) c->GetUserName(v);
   };
   using Type = InputField::ContentType;
-  account.emailValueEdit =
+  account.emailValueEdit = panel.signUpEmail =
       &AddInput(kit, signUp, "emailValueEdit", 0, kit.Text("email"), Type::Email, email);
-  AddInput(kit, signUp, "signUpPassword", -110, kit.Text("password"), Type::Password, password);
-  account.playNameEdit =
+  panel.signUpPassword = &AddInput(kit, signUp, "signUpPassword", -110, kit.Text("password"),
+                                   Type::Password, password);
+  account.playNameEdit = panel.playName =
       &AddInput(kit, signUp, "playNameEdit", -220, kit.Text("player_name"), Type::Standard, name);
-  AddInput(kit, signIn, "signInEmail", 0, kit.Text("email"), Type::Email, email);
-  AddInput(kit, signIn, "signInPassword", -110, kit.Text("password"), Type::Password, password);
+  panel.signInEmail =
+      &AddInput(kit, signIn, "signInEmail", 0, kit.Text("email"), Type::Email, email);
+  panel.signInPassword = &AddInput(kit, signIn, "signInPassword", -110, kit.Text("password"),
+                                   Type::Password, password);
+  panel.signUpSection = &signUp;
+  panel.signInSection = &signIn;
   Button& submit =
       WithSound(AddButton(engine, look, forms, "submit", {0.5f, 1}, {0, -330}, {kRowWidth, 100},
                           kit.Text("sign_up"), theme::kAccent, Color::White(), [ref] {
@@ -220,6 +235,16 @@ AccountPanel BuildAccountPanel(const Kit& kit, SceneObject& overlay,
                                      theme::kAccentSoft, theme::kAccent, [formsRef] {
                                        if (SceneObject* f = formsRef.Get()) f->SetActive(true);
                                      }));
+
+  // The other way in: the social sign-in panel.
+  Button& socialLink = WithSound(AddButton(
+      engine, look, card, "social_login_link", {0.5f, 0}, {0, 140}, {kRowWidth, 80},
+      kit.Text("social_login_link"), theme::kCard, theme::kAccent, [self = Ref<Popup>(&popup)] {
+        if (Popup* p = self.Get()) p->Hide(true);
+        if (PopupManager* popups = PopupManager::Instance()) popups->Show(kSocialLoginPopupId);
+      }));
+  if (Text* label = socialLink.Object().GetComponentInChildren<Text>())
+    label->SetFontSize(theme::kCaption);
 
   account.Logtext = &logText;
   account.loading = &loading;

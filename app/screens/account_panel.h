@@ -9,8 +9,10 @@
 namespace tintaro {
 class AccountController;
 class GameController;
+class InputField;
 class Popup;
 class SceneObject;
+class Text;
 }  // namespace tintaro
 
 namespace tintaro::app {
@@ -29,10 +31,26 @@ struct AccountPanel {
   Popup* popup = nullptr;
   AccountController* account = nullptr;
   GameController* game = nullptr;
+  // The forms' inputs and sections, which the social sign-in fills in and switches.
+  InputField* signUpEmail = nullptr;
+  InputField* signUpPassword = nullptr;
+  InputField* playName = nullptr;
+  InputField* signInEmail = nullptr;
+  InputField* signInPassword = nullptr;
+  SceneObject* signUpSection = nullptr;
+  SceneObject* signInSection = nullptr;
 };
 
 // The popup id of the account panel.
 inline constexpr const char* kAccountPopupId = "account";
+
+// The status row of the account panels, `height` units tall at `y` below the card's top: the
+// loading indicator dot and the status line beside it.
+struct StatusLine {
+  SceneObject* loading = nullptr;
+  Text* text = nullptr;
+};
+StatusLine AddStatusLine(const Kit& kit, SceneObject& card, float y, float height);
 
 AccountPanel BuildAccountPanel(const Kit& kit, SceneObject& overlay,
                                const AccountServices& services);

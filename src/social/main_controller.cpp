@@ -113,6 +113,9 @@ void MainController::OnLoginSucceeded(const Provider& provider, const LoginResul
   SetLog(std::string(provider.title) + " Login Successful");
   if (provider.type == LoginType::GOOGLE) SetText(displayNameText, result.name);
   SetLogin_Successful(true);
+  // Shown as it turns green (hidden since the screen was made), as the account service does, so
+  // that the success colour is seen.
+  if (loading) loading->SetActive(true);
   SetLoadingColor(true);
   StartRoutine(IndicatorReset());
   UpdateProfile(result);
@@ -241,6 +244,9 @@ void MainController::OnClickLogout() {
   SetText(displayNameText, "Click to log in");
   if (userImage) userImage->SetSprite(_noProfileSprite);
   SetLog("Logout Successful");
+  // The login buttons come back (a settled sign-in hid them), or the player could not sign in
+  // again in this run.
+  if (Login) Login->SetActive(true);
   // The popup closes before the spend, so that a refused spend's not-enough offer is what stays
   // in view rather than being closed with it.
   if (PopupManager::Exists()) PopupManager::Instance()->CloseActivePopup();

@@ -402,11 +402,13 @@ TEST_F(MainControllerTest, SignOutAsksFirstThenSpendsTheShownScoreWhenTheCoinsAl
     log.Clear();
 
     main.AskForConfirmation();
+    main.Login->SetActive(false);  // as a settled sign-in leaves it
     main.OnClickLogout();
     EXPECT_EQ(currencies->GetAmount("coins"), c.left);
     EXPECT_EQ(main._anotherScoreText->GetText(), "0");
     EXPECT_EQ(LogText(), "Logout Successful");
     EXPECT_EQ(main.displayNameText->GetText(), "Click to log in");
+    EXPECT_TRUE(main.Login->ActiveSelf());
     EXPECT_FALSE(MainController::Login_Successful());
     EXPECT_FALSE(main.confirmationWindow->IsShown());
     EXPECT_EQ(log.Count(LogLevel::Info, "Now Disconnected."), 1);
