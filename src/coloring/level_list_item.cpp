@@ -178,7 +178,19 @@ void LevelListItem::DrawThumbnail() {
   const LevelThumbnailContent* thumbnail =
       loadManager ? loadManager->GetThumbnail(*levelId) : nullptr;
   if (!thumbnail || !thumbnail->map || !thumbnail->regions) return;
-  const ThumbnailRegions& regions = *thumbnail->regions;
+  const LevelSaveData* save = nullptr;
+  if (GameManager::Exists())
+    if (GameManager* gameManager = GameManager::Instance())
+      save = &gameManager->GetLevelSaveData(*levelId);
+  const bool filled = save && !save->coloredRegions.Empty();
+  // Fills need the region colours, which a thumbnail loaded before any fill has not read yet;
+  // until they arrive it is drawn unfilled. Asking may replace the thumbnail's regions at once (the
+  // level is loaded), so they are taken only after it, and held while they are drawn.
+  if (filled && !thumbnail->HasColours()) loadManager->NeedThumbnailColours(*levelId);
+  const std::shared_ptr<const ThumbnailRegions> heldRegions = thumbnail->regions;
+  const auto heldMap = thumbnail->map;
+  if (!heldRegions || !heldMap) return;
+  const ThumbnailRegions& regions = *heldRegions;
   RectTransform& rect = thumbnailImage->RectT();
   const RectTransform* frame = rect.ParentRect();
   if (!frame || regions.imageWidth <= 0 || regions.imageHeight <= 0) return;
@@ -190,20 +202,12 @@ void LevelListItem::DrawThumbnail() {
   drawnFrameHeight_ = onScreen.height;
   const float pixelsPerUnit = frame->Size().x > 0 ? onScreen.width / frame->Size().x : 1.0f;
   int width = 1, height = 1;
-  ThumbnailComposeSize(*thumbnail->map, regions.imageWidth * scale * pixelsPerUnit,
+  ThumbnailComposeSize(*heldMap, regions.imageWidth * scale * pixelsPerUnit,
                        regions.imageHeight * scale * pixelsPerUnit, width, height);
-  const LevelSaveData* save = nullptr;
-  if (GameManager::Exists())
-    if (GameManager* gameManager = GameManager::Instance())
-      save = &gameManager->GetLevelSaveData(*levelId);
   static const std::vector<int> kNone;
-  const bool filled = save && !save->coloredRegions.Empty();
-  // Fills need the region colours, which a thumbnail loaded before any fill has not read yet;
-  // until they arrive it is drawn unfilled.
-  if (filled && !thumbnail->HasColours()) loadManager->NeedThumbnailColours(*levelId);
   drawnVersion_ = thumbnail->version;
   PixelBuffer picture = ComposeThumbnail(
-      *thumbnail->map, regions, filled ? save->coloredRegions.Ids() : kNone, width, height);
+      *heldMap, regions, filled ? save->coloredRegions.Ids() : kNone, width, height);
   if (picture.Empty()) return;
   if (!thumbnailTexture_ || thumbnailTexture_->Width() != picture.width ||
       thumbnailTexture_->Height() != picture.height)
