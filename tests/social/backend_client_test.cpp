@@ -165,5 +165,100 @@ TEST_F(BackendClientTest, AStaleProgressUploadIsRefusedThenMergedAndStoredWithBo
   EXPECT_EQ(final->Balance("coins", 100), 100 + 20 - 30 - 50);
 }
 
+// A body over its route's bound must come back as the server's 413 with its message, never as
+// a transfer that waits for the client's time-out: bodies just over the small routes' bound
+// (read, then refused by the route), over the server's overall bound (refused by the library
+// while it reads past them) and far over it.
+TEST_F(BackendClientTest, ABodyOverItsRoutesBoundGetsTheServersRefusalNotATimeOut) {
+  constexpr std::size_t kSmall = 16 * 1024, kProgress = 1024 * 1024;
+  struct Case {
+    HttpMethod method;
+    const char* path;
+    std::size_t bytes;
+  } cases[] = {
+      {HttpMethod::Put, "/v1/progress", kProgress + 1},
+      {HttpMethod::Put, "/v1/progress", 4 * kProgress},
+      {HttpMethod::Post, "/v1/login/email", kSmall + 1},
+      {HttpMethod::Post, "/v1/login/device", kSmall + 1},
+      {HttpMethod::Post, "/v1/register", kSmall + 1},
+      {HttpMethod::Post, "/v1/account/email-login", kSmall + 1},
+      {HttpMethod::Post, "/v1/statistics", kSmall + 1},
+      {HttpMethod::Post, "/v1/statistics", kProgress + 1},
+  };
+  auto send = [&](HttpRequest request) {
+    request.url = ServerUrl() + request.url;
+    // The backend client's own limit: a stuck exchange ends as TotalTimeout after it.
+    request.totalTimeout = request.stallTimeout = std::chrono::milliseconds(10'000);
+    std::optional<HttpResponse> answer;
+    http->Send(std::move(request), [&](HttpResponse& r) { answer = std::move(r); });
+    EXPECT_TRUE(Until([&] { return answer.has_value(); }));
+    return answer.value_or(HttpResponse{});
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.path) + " with " + std::to_string(c.bytes) + " bytes");
+    HttpRequest request;
+    request.method = c.method;
+    request.url = c.path;
+    request.body = std::string(c.bytes, ' ');
+    request.contentType = "application/json";
+    HttpResponse answer = send(std::move(request));
+    EXPECT_EQ(answer.status, 413) << answer.Reason();
+    EXPECT_EQ(answer.failure, HttpFailure::Status) << answer.Reason();
+    nlohmann::json body = nlohmann::json::parse(answer.body, nullptr, false);
+    ASSERT_TRUE(body.is_object()) << answer.body;
+    EXPECT_EQ(body.value("code", 0), kBackendInvalidParameters);
+    EXPECT_EQ(body.value("message", ""), "The request body is too large");
+  }
+  // The refused uploads left the client's connections usable.
+  EXPECT_EQ(send(HttpRequest{.url = "/v1/health"}).status, 200);
+
+  // Through the backend client the caller gets the server's code and message.
+  using Done = BackendClient::Success;
+  using Stored = std::function<void(std::int64_t)>;
+  const std::string big(kSmall, 'x');
+  const std::string document = R"({"version": 1, "pad": ")" + std::string(kProgress, 'x') + "\"}";
+  std::vector<std::pair<const char*, std::function<std::optional<BackendError>()>>> calls = {
+      {"email sign-in",
+       [&] {
+         return Run<Done>(
+             [&](Done ok, BackendClient::Failure failed) {
+               client->LoginWithEmailAddress(big + "@example.com", "secret-1", ok, failed);
+             },
+             [] {});
+       }},
+      {"registration",
+       [&] {
+         return Run<Done>(
+             [&](Done ok, BackendClient::Failure failed) {
+               client->RegisterUser("ann@example.com", "secret-1", big, ok, failed);
+             },
+             [] {});
+       }},
+      {"statistics",
+       [&] {
+         return Run<Done>(
+             [&](Done ok, BackendClient::Failure failed) {
+               client->UpdatePlayerStatistics({{big, 1}}, ok, failed);
+             },
+             [] {});
+       }},
+      {"progress upload",
+       [&] {
+         return Run<Stored>(
+             [&](Stored ok, BackendClient::Failure failed) {
+               client->PutProgress(document, 0, ok, failed);
+             },
+             [](std::int64_t) {});
+       }},
+  };
+  for (const auto& [what, call] : calls) {
+    SCOPED_TRACE(what);
+    std::optional<BackendError> refused = call();
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->error, kBackendInvalidParameters) << refused->Report();
+    EXPECT_EQ(refused->errorMessage, "The request body is too large");
+  }
+}
+
 }  // namespace
 }  // namespace tintaro::testing
