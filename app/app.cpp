@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <cstdlib>
 #include <fstream>
 
 #include "app_settings.h"
@@ -12,6 +13,7 @@
 #include "platform/analytics.h"
 #include "platform/backend.h"
 #include "platform/content/addressable_content_service.h"
+#include "platform/content/content_catalog.h"
 #include "platform/content/overlay_content_service.h"
 #include "platform/files.h"
 #include "platform/folder_watcher.h"
@@ -19,6 +21,7 @@
 #include "platform/log.h"
 #include "platform/native_login.h"
 #include "platform/native_share.h"
+#include "platform/network.h"
 #include "platform/prefs.h"
 #include "platform/progress_sync.h"
 #include "platform/resources.h"
@@ -96,6 +99,18 @@ bool CanWriteFolder(const std::filesystem::path& folder, std::string& reason) {
   }
   std::filesystem::remove(probe, ec);
   return true;
+}
+
+// The port of an http(s) address: the one it names, else the scheme's.
+int UrlPort(const std::string& url) {
+  const std::string host = UrlHost(url);
+  const std::size_t at = url.find(host, url.find("://") + 3);
+  if (!host.empty() && at != std::string::npos && at + host.size() < url.size() &&
+      url[at + host.size()] == ':') {
+    const int port = std::atoi(url.c_str() + at + host.size() + 1);
+    if (port > 0 && port < 65536) return port;
+  }
+  return url.rfind("https://", 0) == 0 ? 443 : 80;
 }
 
 }  // namespace
@@ -220,6 +235,12 @@ void App::Start() {
   services.share.Set(CreateDesktopNativeShare(share));
   services.analytics.Set(std::make_unique<JsonLinesAnalyticsLogger>());
   if (!headless_) services.urlOpener = url::SystemOpen;
+  // Reachability and pings for the connectivity monitors. Where ICMP ping sockets are refused a
+  // ping is the time of a TCP connect, to the content host's port when the content host is the
+  // pinged server.
+  SystemNetworkSettings network;
+  if (IsHttpUrl(paths_.content)) network.tcpPort = UrlPort(paths_.content);
+  services.network.Set(CreateSystemNetwork(network));
   // The game backend's client on the shared HTTP client (made here when nobody has yet).
   if (!services.http) services.http.Set(CreateCurlHttpClient());
   BackendSettings backend;
@@ -243,6 +264,21 @@ void App::BuildMainScene() {
   inputs.look = look_;
   inputs.assets = paths_.assets;
   inputs.account = {settings_->backendTitleId, settings_->anonymousLogin};
+  // The content host is the default probe site (its catalogue answers every client) and the
+  // default pinged server; local content leaves the connection unwatched unless set.
+  const bool remoteContent = IsHttpUrl(paths_.content);
+  std::string contentBase = paths_.content;
+  while (!contentBase.empty() && contentBase.back() == '/')
+    contentBase.pop_back();
+  inputs.connectivity.probeUrl = !settings_->networkProbeUrl.empty() ? settings_->networkProbeUrl
+                                 : remoteContent
+                                     ? contentBase + "/" + std::string(content::kCatalogFileName)
+                                     : std::string();
+  inputs.connectivity.latencyHost = !settings_->networkLatencyHost.empty()
+                                        ? settings_->networkLatencyHost
+                                    : remoteContent ? UrlHost(paths_.content)
+                                                    : std::string();
+  inputs.connectivity.pauseBetweenChecks = settings_->networkPauseBetweenChecks;
   // Replays go where the gallery saves go.
   inputs.galleryFolder =
       (paths_.pictures.empty() ? UserPicturesFolder() : std::filesystem::path(paths_.pictures)) /

@@ -1,5 +1,7 @@
 #include "app_settings.h"
 
+#include <algorithm>
+
 #include "platform/files.h"
 #include "platform/json.h"
 #include "platform/log.h"
@@ -88,6 +90,14 @@ AppSettings AppSettings::Load(const std::filesystem::path& assets) {
     if (root->Has("titleId") && (*root)["titleId"].IsString())
       settings.backendTitleId = (*root)["titleId"].AsString();
     if (root->Has("anonymousLogin")) settings.anonymousLogin = (*root)["anonymousLogin"].AsBool();
+  }
+  if (auto root = ReadAsset(assets, "network.json")) {
+    if (root->Has("probeUrl") && (*root)["probeUrl"].IsString())
+      settings.networkProbeUrl = (*root)["probeUrl"].AsString();
+    if (root->Has("latencyHost") && (*root)["latencyHost"].IsString())
+      settings.networkLatencyHost = (*root)["latencyHost"].AsString();
+    if (root->Has("pauseBetweenChecks"))
+      settings.networkPauseBetweenChecks = std::max(0.0, (*root)["pauseBetweenChecks"].AsDouble());
   }
   if (auto root = ReadAsset(assets, "texts.json")) {
     for (const auto& [key, value] : root->Members())

@@ -32,11 +32,18 @@ struct AppSettings {
   std::string backendUrl = "http://127.0.0.1:8640";
   std::string backendTitleId = "tintaro";
   bool anonymousLogin = false;
+  // The connectivity monitors (network.json): the page probed for the no-connection indicator and
+  // the server whose latency is logged; empty: the content host when the content comes over
+  // http(s) (its catalogue, its host), else not watched.
+  std::string networkProbeUrl;
+  std::string networkLatencyHost;
+  double networkPauseBetweenChecks = 2;
 
   // The text of `key`, or the key itself when the texts do not have it.
   std::string Text(const std::string& key) const;
 
-  // Reads currencies.json, sounds.json, save.json, texts.json and backend.json of `assets`.
+  // Reads currencies.json, sounds.json, save.json, texts.json, backend.json and network.json of
+  // `assets`.
   static AppSettings Load(const std::filesystem::path& assets);
 };
 

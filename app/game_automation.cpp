@@ -18,6 +18,8 @@
 #include "coloring/replay_player.h"
 #include "content/check_update_and_download.h"
 #include "content/discover_components.h"
+#include "content/network_latency_checker.h"
+#include "content/network_signal_monitor.h"
 #include "content/remote_image_manager.h"
 #include "economy/coin_manager.h"
 #include "economy/coin_manager2.h"
@@ -270,6 +272,16 @@ bool AppAutomation::ContentLoading() {
   return false;
 }
 
+int AppAutomation::ConnectionChecksDone() {
+  const NetworkSignalMonitor* monitor = parts_ ? parts_->connectivity.monitor : nullptr;
+  return monitor && !monitor->probeUrl.empty() ? monitor->ChecksDone() : -1;
+}
+
+bool AppAutomation::ConnectionCheckRunning() {
+  const NetworkSignalMonitor* monitor = parts_ ? parts_->connectivity.monitor : nullptr;
+  return monitor && monitor->isCheckingConnectivity;
+}
+
 bool AppAutomation::LevelShown(std::string& error) {
   if (!SceneReady(error)) return false;
   if (LoadedLevel(*parts_)) return true;
@@ -392,6 +404,24 @@ void AppAutomation::DescribeState(JsonValue& dump) {
   }
   contentState.Set("banner", std::move(banner));
   dump.Set("content", std::move(contentState));
+
+  // The connectivity monitors: whether the indicator shows, why, and the last latency logged.
+  JsonValue network = JsonValue::MakeObject();
+  const NetworkSignalMonitor* monitor = parts ? parts->connectivity.monitor : nullptr;
+  const bool watched = monitor && !monitor->probeUrl.empty();
+  network.Set("probe", watched ? JsonValue(monitor->probeUrl) : JsonValue());
+  network.Set("checks", monitor ? monitor->ChecksDone() : 0);
+  network.Set("indicator", parts && parts->connectivity.indicator &&
+                               parts->connectivity.indicator->ActiveInHierarchy());
+  network.Set("failure",
+              watched && monitor->NoConnection() ? JsonValue(monitor->LastFailure()) : JsonValue());
+  const NetworkLatencyChecker* latency = parts ? parts->connectivity.latency : nullptr;
+  network.Set("latencyMs", latency && latency->LastLatency() >= 0
+                               ? JsonValue(latency->LastLatency())
+                               : JsonValue());
+  network.Set("latencyBy",
+              latency && !latency->Method().empty() ? JsonValue(latency->Method()) : JsonValue());
+  dump.Set("network", std::move(network));
 
   JsonValue levels = JsonValue::MakeObject();
   if (game)

@@ -24,6 +24,8 @@ class AppAutomation : public GameAutomation {
   bool LevelLoading() override;
   bool LevelShown(std::string& error) override;
   bool ContentLoading() override;
+  int ConnectionChecksDone() override;
+  bool ConnectionCheckRunning() override;
   void DescribeState(JsonValue& dump) override;
   bool StartReplayExport(const std::string& file, std::string& error) override;
   bool ReplayExportRunning(std::string& error) override;

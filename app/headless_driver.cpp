@@ -157,7 +157,7 @@ bool HeadlessDriver::Execute(const ScriptCommand& c, std::string& error) {
     if (!Click(c.args[0], ignored)) Frames(1);
   } else if (name == "level" || name == "tap-pixel" || name == "select-color" ||
              name == "wait-loaded" || name == "replay-export" || name == "wait-idle" ||
-             name == "import" || name == "wait-import") {
+             name == "import" || name == "wait-import" || name == "wait-checked") {
     if (!game_) {
       error = "\"" + name + "\" needs the game, which this build does not have";
       return false;
@@ -174,6 +174,8 @@ bool HeadlessDriver::Execute(const ScriptCommand& c, std::string& error) {
       Frames(1);
     } else if (name == "wait-import") {
       if (!WaitImport(c.Number(0), error)) return false;
+    } else if (name == "wait-checked") {
+      if (!WaitChecked(c.Number(0), error)) return false;
     } else if (name == "replay-export") {
       if (!game_->StartReplayExport(c.args[0], error)) return false;
       // The animation is encoded on a worker thread at its own pace: wait in real time.
@@ -266,6 +268,27 @@ bool HeadlessDriver::WaitImport(double seconds, std::string& error) {
   }
   // The card closes and My Works shows the new picture in the next frames.
   Frames(2);
+  return true;
+}
+
+bool HeadlessDriver::WaitChecked(double seconds, std::string& error) {
+  // A check under way may have sent its request before the host changed: the wait is for the end
+  // of one that begins after this command, in real time (the probe is a real request).
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  const int before = game_->ConnectionChecksDone();
+  if (before < 0) {
+    error = "the connection is not watched (no probe site)";
+    return false;
+  }
+  const int wanted = before + (game_->ConnectionCheckRunning() ? 2 : 1);
+  while (game_->ConnectionChecksDone() < wanted && !engine_.QuitRequested()) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      error = "no connection check ended within " + FormatSeconds(seconds);
+      return false;
+    }
+    Frames(1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
   return true;
 }
 

@@ -36,6 +36,9 @@ class GameAutomation {
   virtual bool LevelLoading() = 0;
   // Some level content (a thumbnail, a preview, the picture) is still loading.
   virtual bool ContentLoading() = 0;
+  // Checks of the connection monitor ended so far, and whether one is under way (-1: no monitor).
+  virtual int ConnectionChecksDone() = 0;
+  virtual bool ConnectionCheckRunning() = 0;
   // A level is open on the game screen; else false with what is shown instead.
   virtual bool LevelShown(std::string& error) = 0;
   // Adds the game's members of the state dump.
@@ -81,6 +84,9 @@ class HeadlessDriver {
   bool WaitIdle(double seconds, std::string& error);
   // Steps frames until no picture is being made, for at most `seconds` of real time.
   bool WaitImport(double seconds, std::string& error);
+  // Steps frames until the connection monitor ends a check begun after the call, for at most
+  // `seconds` of real time.
+  bool WaitChecked(double seconds, std::string& error);
   void Stop();
 
   Engine& engine_;

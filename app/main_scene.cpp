@@ -17,6 +17,7 @@
 #include "platform/ui.h"
 #include "scene_managers.h"
 #include "screens/coin_flights.h"
+#include "screens/connectivity.h"
 #include "screens/content_delivery.h"
 #include "screens/create_popup.h"
 #include "screens/daily_reward_panel.h"
@@ -122,6 +123,7 @@ MainSceneParts BuildMainScene(Engine& engine, const MainSceneInputs& inputs) {
   FlyCompletionAwards(*game.screen, parts.coinFlights);
   parts.dailyReward = &BuildDailyRewardPanel(kit, *parts.panels, managerObject);
   parts.content = BuildContentDelivery(kit, managerObject, home, *parts.panels);
+  parts.connectivity = BuildConnectivity(kit, parts.topBar, managerObject, inputs.connectivity);
 
   managers.screens->screens = {&home, game.screen};
   managers.popups->popupInfos = {{SelectLevelPopup::kPopupId, &levelSelected},

@@ -10,6 +10,7 @@
 #include "coloring/level_data.h"
 #include "screens/account_panel.h"
 #include "screens/coin_flights.h"
+#include "screens/connectivity.h"
 #include "screens/content_delivery.h"
 #include "screens/game.h"
 #include "screens/social_login_panel.h"
@@ -46,6 +47,7 @@ struct MainSceneInputs {
   PlayerPictures* playerPictures = nullptr;
   std::string picturesFolder;  // where the Create card's path starts
   std::string importFile;
+  ConnectivitySettings connectivity;  // the probe site and the pinged server
 };
 
 // Opens the Create card on a file once the scene runs (after every start-up step, so that the
@@ -94,6 +96,7 @@ struct MainSceneParts {
   CreatePicturePopup* createPopup = nullptr;
   ImportOnStart* importOnStart = nullptr;  // null without --import
   PlayerPictures* playerPictures = nullptr;
+  Connectivity connectivity;
 };
 
 MainSceneParts BuildMainScene(Engine& engine, const MainSceneInputs& inputs);

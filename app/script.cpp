@@ -35,6 +35,9 @@ const std::vector<Syntax>& Commands() {
       {"level", {A::Integer, A::Integer}, "level CATEGORY LEVEL"},
       {"wait-loaded", {A::Number}, "wait-loaded SECONDS"},
       {"wait-idle", {A::Number}, "wait-idle SECONDS (until no thumbnail or picture is loading)"},
+      {"wait-checked",
+       {A::Number},
+       "wait-checked SECONDS (until the connection monitor ends a check begun after this)"},
       {"tap-pixel", {A::Integer, A::Integer}, "tap-pixel PX PY"},
       {"select-color", {A::Integer}, "select-color INDEX"},
       {"screenshot", {A::Word}, "screenshot FILE"},
@@ -120,7 +123,7 @@ std::optional<Script> ParseScript(std::string_view text, std::string* error) {
     }
     if ((command.name == "wait" || command.name == "drag" || command.name == "pinch" ||
          command.name == "wait-loaded" || command.name == "wait-idle" ||
-         command.name == "wait-import") &&
+         command.name == "wait-import" || command.name == "wait-checked") &&
         command.Number(command.args.size() - 1) < 0)
       return fail("a duration cannot be negative");
     if (command.name == "frames" && command.Integer(0) < 0)

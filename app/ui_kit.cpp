@@ -111,6 +111,16 @@ float IconDistance(Icon icon, P p, float px) {
       }
       return d;
     }
+    case Icon::NoSignal: {
+      // The arcs of a signal fan over its dot, struck through.
+      const P base{0.5f, 0.80f};
+      const float vx = p.x - base.x, vy = base.y - p.y;
+      const float cone = (std::abs(vx) - vy) * 0.7071f;
+      float arcs = std::min(Ring(p, base, 0.30f, 0.06f), Ring(p, base, 0.54f, 0.06f));
+      arcs = std::min(std::max(arcs, cone), Circle(p, base, 0.08f));
+      const float slash = Segment(p, {0.18f, 0.18f}, {0.82f, 0.82f}, 0.06f);
+      return std::min(Cut(arcs, Segment(p, {0.18f, 0.18f}, {0.82f, 0.82f}, 0.13f)), slash);
+    }
     case Icon::MyWorks: {
       // A brush over a drop of paint.
       float handle = Segment(p, {0.80f, 0.16f}, {0.52f, 0.48f}, 0.06f);
@@ -218,7 +228,7 @@ std::shared_ptr<const Look> Look::Make(std::shared_ptr<Font> regular) {
     for (int x = 0; x < 64; ++x)
       fade.Set(x, y, {255, 255, 255, static_cast<std::uint8_t>(std::lround(x * 255 / 63.0))});
   look->fadeRight = SpriteOf(fade, "fade_right");
-  for (int i = 0; i <= static_cast<int>(Icon::Close); ++i)
+  for (int i = 0; i < kIconCount; ++i)
     look->icons[i] =
         SpriteOf(DrawIcon(static_cast<app::Icon>(i), kIconSize), "icon_" + std::to_string(i));
   return look;

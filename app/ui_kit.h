@@ -42,7 +42,21 @@ inline constexpr int kDisplay = 96;
 }  // namespace theme
 
 // The drawn icons, white on transparent so an image's colour tints them (the coin keeps its gold).
-enum class Icon { Coin, Hint, Back, Settings, Share, Save, Lock, Done, Library, MyWorks, Close };
+enum class Icon {
+  Coin,
+  Hint,
+  Back,
+  Settings,
+  Share,
+  Save,
+  Lock,
+  Done,
+  Library,
+  MyWorks,
+  Close,
+  NoSignal,
+};
+inline constexpr int kIconCount = static_cast<int>(Icon::NoSignal) + 1;
 
 struct Look {
   std::shared_ptr<Font> regular;
@@ -58,7 +72,7 @@ struct Look {
   // Draws every shape once; the fonts come from the system font look-up.
   static std::shared_ptr<const Look> Make(std::shared_ptr<Font> regular);
 
-  std::shared_ptr<Sprite> icons[11];
+  std::shared_ptr<Sprite> icons[kIconCount];
 };
 
 // Drawing of one icon at `size` pixels (also used by tests and the icon sheet).

@@ -6,23 +6,41 @@
 #include <algorithm>
 #include <cctype>
 #include <string>
+#include <string_view>
 
 #include "platform/http.h"
+#include "platform/network.h"
 
 namespace tintaro {
 
-bool DeviceHasNetwork() {
+namespace {
+
+bool IsCarrierInterface(std::string_view name) {
+  for (std::string_view prefix : {"wwan", "ppp", "rmnet", "ccmni"})
+    if (name.substr(0, prefix.size()) == prefix) return true;
+  return false;
+}
+
+}  // namespace
+
+NetworkReachability DeviceReachability() {
   ifaddrs* list = nullptr;
-  if (getifaddrs(&list) != 0) return false;
-  bool found = false;
-  for (const ifaddrs* a = list; a && !found; a = a->ifa_next) {
+  if (getifaddrs(&list) != 0) return NetworkReachability::NotReachable;
+  bool lan = false, carrier = false;
+  for (const ifaddrs* a = list; a; a = a->ifa_next) {
     if (!a->ifa_addr || (a->ifa_flags & IFF_LOOPBACK)) continue;
     if (!(a->ifa_flags & IFF_UP) || !(a->ifa_flags & IFF_RUNNING)) continue;
-    const int family = a->ifa_addr->sa_family;
-    found = family == AF_INET || family == AF_INET6;
+    if (a->ifa_addr->sa_family != AF_INET && a->ifa_addr->sa_family != AF_INET6) continue;
+    (IsCarrierInterface(a->ifa_name ? a->ifa_name : "") ? carrier : lan) = true;
   }
   freeifaddrs(list);
-  return found;
+  if (lan) return NetworkReachability::ReachableViaLocalAreaNetwork;
+  return carrier ? NetworkReachability::ReachableViaCarrierDataNetwork
+                 : NetworkReachability::NotReachable;
+}
+
+bool DeviceHasNetwork() {
+  return DeviceReachability() != NetworkReachability::NotReachable;
 }
 
 bool IsLoopbackHost(std::string_view host) {

@@ -39,6 +39,7 @@ Services::~Services() {
   audio.Reset();
   progressSync.Reset();
   backend.Reset();
+  network.Reset();
   http.Reset();
   folderWatcher.Reset();
   resources.Reset();

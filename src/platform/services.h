@@ -1,9 +1,9 @@
 // The services context: the one object that owns the services of an engine (UI system, renderer,
-// audio device, content service, HTTP client, share bridge, analytics logger and the storage
-// kinds). Every Engine owns one, empty when the engine is made; the app and each test fixture fill
-// it with the real backends or their null and in-memory twins. Code reaches it through the engine
-// it runs in: `engine.Services()`, or `GetEngine().Services()` from a component. There is no other
-// way in: no global, no "newest instance". Main thread only.
+// audio device, content service, HTTP client, network, share bridge, analytics logger and the
+// storage kinds). Every Engine owns one, empty when the engine is made; the app and each test
+// fixture fill it with the real backends or their null and in-memory twins. Code reaches it through
+// the engine it runs in: `engine.Services()`, or `GetEngine().Services()` from a component. There
+// is no other way in: no global, no "newest instance". Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -24,6 +24,7 @@ class FolderWatcher;
 class HttpClient;
 class NativeLoginBridge;
 class NativeShareBridge;
+class Network;
 class Prefs;
 class ProgressSyncService;
 class Renderer;
@@ -94,6 +95,8 @@ class Services {
   // The one HTTP client of the app, shared by every kind that talks to a server; polled by
   // RunFrameHooks() once per frame, so its callbacks arrive at the start of a frame.
   ServiceSlot<HttpClient> http;
+  // The device's reachability and pings (the connectivity monitors); MemoryNetwork in tests.
+  ServiceSlot<Network> network;
   // The game backend client (accounts, statistics).
   ServiceSlot<BackendClient> backend;
   // Progress kept on the player's backend account (uses backend). Empty: ProgressSync() keeps

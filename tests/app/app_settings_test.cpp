@@ -102,7 +102,7 @@ TEST(AppPaths, TheCatalogueIsFoundInOrBesideTheContentFolder) {
 }
 
 TEST(Look, IconsAreDrawnWithSoftEdgesInsideTheirSquare) {
-  for (int i = 0; i <= static_cast<int>(Icon::Close); ++i) {
+  for (int i = 0; i < kIconCount; ++i) {
     PixelBuffer icon = DrawIcon(static_cast<Icon>(i), 64);
     int opaque = 0, partial = 0;
     for (int y = 0; y < 64; ++y)

@@ -18,6 +18,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "backend_fixture.h"
 #include "platform/content/content_catalog.h"
@@ -115,20 +116,29 @@ class EndToEndTest : public ::testing::Test {
     return result;
   }
 
-  // Starts the program headless on the test content in the background; its process id.
-  pid_t Start(const std::string& script) {
+  // Starts the program headless on the test content (or `content`, with `catalogue`) in the
+  // background; its process id.
+  pid_t Start(const std::string& script, std::string content = {}, std::string catalogue = {}) {
     const fs::path scriptFile = folder_.Path() / ("script" + std::to_string(++runs_) + ".txt");
     std::ofstream(scriptFile) << script;
-    const std::string data = Data().string(), content = (root_->Path() / "content").string(),
-                      pictures = Pictures().string(), scriptPath = scriptFile.string(),
+    if (content.empty()) content = (root_->Path() / "content").string();
+    const std::string data = Data().string(), pictures = Pictures().string(),
+                      scriptPath = scriptFile.string(),
                       errors = (folder_.Path() / "stderr.txt").string();
+    std::vector<const char*> args = {TINTARO_PROGRAM, "--headless",     "--size",
+                                     "270x480",       "--script",       scriptPath.c_str(),
+                                     "--data-dir",    data.c_str(),     "--content",
+                                     content.c_str(), "--pictures-dir", pictures.c_str()};
+    if (!catalogue.empty()) {
+      args.push_back("--catalogue");
+      args.push_back(catalogue.c_str());
+    }
+    args.push_back(nullptr);
     const pid_t pid = fork();
     if (pid == 0) {
       std::freopen("/dev/null", "w", stdout);
       std::freopen(errors.c_str(), "w", stderr);
-      execl(TINTARO_PROGRAM, TINTARO_PROGRAM, "--headless", "--size", "270x480", "--script",
-            scriptPath.c_str(), "--data-dir", data.c_str(), "--content", content.c_str(),
-            "--pictures-dir", pictures.c_str(), static_cast<char*>(nullptr));
+      execv(TINTARO_PROGRAM, const_cast<char* const*>(args.data()));
       _exit(127);
     }
     return pid;
@@ -491,6 +501,31 @@ TEST_F(EndToEndTest, PicturesComeFromAContentHostOverHttp) {
   EXPECT_EQ(remoteDump["screen"].AsString(), "game");
   EXPECT_EQ(remoteDump["level"]["id"].AsString(), "c_glass") << remoteDump.Dump(2);
   EXPECT_GT(server.Requests("levels/c_glass/bytes.bytes"), 0);
+}
+
+// The content host is the probe site: while it refuses the probe the top bar says so (and why),
+// and once it answers again the sign goes.
+TEST_F(EndToEndTest, TheTopBarSaysOfflineWhileTheContentHostFailsAndNotOnceItIsBack) {
+  testing::ContentTestServer server(root_->Path() / "content");
+  server.FailWith("catalog.json", 503);
+  const std::string down = (folder_.Path() / "down.json").string();
+  const pid_t app =
+      Start("wait 1.2\nclick TaskPanelClose\nwait-checked 30\n" + DumpCommand("down.json") +
+                "wait-checked 30\n" + DumpCommand("back.json"),
+            server.BaseUrl(), (root_->Path() / "content" / "game_catalogue.json").string());
+  // The host answers again once the game has shown that it does not; the second wait is for a
+  // check begun after that.
+  ASSERT_TRUE(WaitForFile(down, 60));
+  server.FailWith("catalog.json", -1);
+  ASSERT_EQ(WaitFor(app, 60), 0) << files::ReadFile(folder_.Path() / "stderr.txt").value_or("");
+  JsonValue network = Dump("down.json")["network"];
+  EXPECT_EQ(network["probe"].AsString(), server.BaseUrl("/catalog.json"));
+  EXPECT_TRUE(network["indicator"].AsBool()) << network.Dump(2);
+  EXPECT_EQ(network["failure"].AsString(), "HTTP status 503");
+  network = Dump("back.json")["network"];
+  EXPECT_FALSE(network["indicator"].AsBool()) << network.Dump(2);
+  EXPECT_TRUE(network["failure"].IsNull());
+  EXPECT_GE(network["checks"].AsInt(), 2);
 }
 
 // The host serves the Discover screen: a start shows the pre-download and then today's picture,

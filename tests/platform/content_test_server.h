@@ -75,9 +75,13 @@ class ContentTestServer {
     std::lock_guard lock(mutex_);
     misbehave_[path] = how;
   }
+  // Answers `path` with `status` and no body; a negative status serves the file again.
   void FailWith(const std::string& path, int status) {
     std::lock_guard lock(mutex_);
-    status_[path] = status;
+    if (status < 0)
+      status_.erase(path);
+    else
+      status_[path] = status;
   }
   // Requests answered "304 Not Modified".
   int NotModified(const std::string& path) const {
