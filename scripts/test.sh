@@ -8,7 +8,14 @@
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${TINTARO_BUILD_DIR:-$root/build}
-bash "$root/scripts/build.sh"
+# A build folder made here (as on CI's fresh clone) is optimised as usual but without debug
+# information, which is a third of the compile time and which no test reads; an existing folder
+# keeps its own settings (and its compiler cache).
+configure=()
+if [ ! -f "$build/CMakeCache.txt" ]; then
+  configure=(-DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG")
+fi
+bash "$root/scripts/build.sh" "${configure[@]}"
 (cd "$build" && ctest --output-on-failure --timeout 300 -j "$(nproc)" "$@")
 
 if [ "${TINTARO_SANITIZER_TESTS:-1}" != 0 ]; then
