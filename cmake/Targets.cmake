@@ -51,8 +51,12 @@ endfunction()
 # One test binary of every *_test.cpp in <folder>, registered with CTest case by case.
 function(tintaro_test name)
   # FIXTURES: CTest fixtures every test of the program needs (e.g. the PostgreSQL cluster).
-  cmake_parse_arguments(ARG "" "DIR" "DEPS;FIXTURES" ${ARGN})
+  # EXCLUDE: test files of the folder left out of this build.
+  cmake_parse_arguments(ARG "" "DIR" "DEPS;FIXTURES;EXCLUDE" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${ARG_DIR}/*_test.cpp)
+  foreach(excluded IN LISTS ARG_EXCLUDE)
+    list(REMOVE_ITEM sources ${ARG_DIR}/${excluded})
+  endforeach()
   if(NOT sources)
     return()
   endif()
