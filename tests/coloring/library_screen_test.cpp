@@ -356,7 +356,7 @@ TEST_F(LibraryScreenTest, GoingOfflineLaterRefusesTabSwitchesAndKeepsReferences)
 TEST(LibraryScreenReload, WithoutANamedSceneTheScreenStays) {
   LogCapture log;
   Engine engine;
-  UISystem& ui = engine.Services().ui.Emplace(engine);
+  engine.Services().ui.Emplace(engine);
   SceneObject& canvas = engine.CreateObject("canvas");
   canvas.AddComponent<RectTransform>();
   canvas.AddComponent<Canvas>();
@@ -374,7 +374,7 @@ TEST(LibraryScreenReload, WithoutANamedSceneTheScreenStays) {
 TEST(LibraryScreenReload, TheRetryActionReloadsTheActiveScene) {
   LogCapture log;
   Engine engine;
-  UISystem& ui = engine.Services().ui.Emplace(engine);
+  engine.Services().ui.Emplace(engine);
   int builds = 0;
   engine.RegisterScene("main", [&](Engine& e) {
     ++builds;

@@ -211,8 +211,9 @@ TEST_F(ContentUpdateTest, CutOffDownloadFailsAndTheCacheNeverHoldsADamagedFile) 
   EXPECT_NE(update.UpdateTextValue().find("got 20 bytes of"), std::string::npos);
   for (const auto& entry : fs::directory_iterator(cacheFolder.Path())) {
     const std::string name = entry.path().filename().string();
-    if (content::IsContentHash(name))
+    if (content::IsContentHash(name)) {
       EXPECT_EQ(content::HashFile(entry.path()), name) << "damaged file in the cache";
+    }
     EXPECT_EQ(name.find(".part"), std::string::npos);
   }
 }

@@ -55,7 +55,7 @@ class TaskPanelsTest : public testing::SceneTest {
     Engine::BuildScope build(engine);
     SceneObject& managers = Create("managers");
     currencies = &managers.AddComponent<CurrencyManager>();
-    currencies->currencyInfos = {{"coins", 0}, {"hints", 0}};
+    currencies->currencyInfos = {{"coins", 0, {}}, {"hints", 0, {}}};
     SceneObject& root = Create("canvas");
     app::MakeCanvas(root, 0);
     panels = &app::AddStretched(engine, root, "panels");
