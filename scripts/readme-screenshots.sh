@@ -2,10 +2,10 @@
 # Makes the screenshots in docs/screenshots/<W>x<H>/ by playing the sample content with the
 # headless game at four window shapes (portrait phone, small phone, large phone, landscape
 # desktop): the task panel and its tips panel, the home screen, a library tab, My Works, the
-# level-selected popup of a locked picture, the settings popup, a picture in play and the
-# completion panel, and from the library a detailed mandala in play and a finished one (then, by
-# scripts/create-screenshots.sh, the Create card, its progress and the new picture in My Works). The
-# README shows some of them. Needs a built tree (scripts/build.sh) and python3 (to turn a state
+# level-selected popup of a locked picture, the settings popup, the Discover screen, a picture in
+# play and the completion panel, and from the library a detailed mandala in play and a finished
+# one (then, by scripts/create-screenshots.sh, the Create card, its progress and the new picture in
+# My Works). The README shows some of them. Needs a built tree (scripts/build.sh) and python3 (to turn a state
 # dump into taps).
 # Drawn with the GL renderer of the offscreen driver (Mesa), as the window draws.
 set -euo pipefail
@@ -46,6 +46,9 @@ lines = ["wait 2", "screenshot %s/tasks.png" % out,
          "click SelectLevelPopup/frame/card/close_button", "wait 0.5",
          "click settings_button", "wait 0.6", "screenshot %s/settings.png" % out,
          "click settings_popup/frame/card/close_button", "wait 0.5",
+         # The Discover screen: its banner pictures load in the background.
+         "click nav_discover", "wait 1", "wait-idle 120", "screenshot %s/discover.png" % out,
+         "click nav_library", "wait 0.5",
          "level 0 1", "wait-loaded 30", "wait 0.5", "dump %s.level.json" % script]
 open(script, "w").write("\n".join(lines) + "\n")
 PYTHON

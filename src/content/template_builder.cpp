@@ -1,5 +1,6 @@
 #include "content/template_builder.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -95,6 +96,28 @@ class AspectLayout : public Component {
     (wide ? landscape : portrait).ApplyTo(*rect);
   }
   int applied_ = -1;
+};
+
+// Keeps its object (anchored at its parent's top edge) as tall as the parent, but never shorter
+// than `height`: a vertical scroll view above it then scrolls what a short window leaves out.
+class MinimumHeight : public Component {
+ public:
+  float height = 0;
+
+ protected:
+  void Start() override { Apply(); }
+  void Update() override { Apply(); }
+
+ private:
+  void Apply() {
+    RectTransform* rect = Object().GetComponent<RectTransform>();
+    RectTransform* parent =
+        Object().Parent() ? Object().Parent()->GetComponent<RectTransform>() : nullptr;
+    if (!rect || !parent) return;
+    const float wanted = std::max(parent->Size().y, height);
+    const Vec2 size = rect->SizeDelta();
+    if (size.y != wanted) rect->SetSizeDelta({size.x, wanted});
+  }
 };
 
 // A placement in the template's "rect" shape; members left out keep `out`'s values.
@@ -244,6 +267,14 @@ void RegisterBuiltIns(TemplateComponents& registry) {
                       AspectLayout& layout = object.AddComponent<AspectLayout>();
                       layout.portrait = portrait;
                       layout.landscape = landscape;
+                      return true;
+                    });
+  registry.Register("MinimumHeight",
+                    [](SceneObject& object, const JsonValue& s, std::string& error) {
+                      double height = 0;
+                      if (!ReadNumber(s, "height", 0, 100000, height, error)) return false;
+                      object.GetOrAddComponent<RectTransform>();
+                      object.AddComponent<MinimumHeight>().height = static_cast<float>(height);
                       return true;
                     });
   registry.Register("FadeGroup", [](SceneObject& object, const JsonValue& s, std::string& error) {

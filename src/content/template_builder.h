@@ -18,6 +18,8 @@
 //   "FadeGroup"        alpha
 //   "AspectLayout"     landscape (a rect, as in the object's "rect"): the object's placement
 //                      while its parent is wider than tall; its own "rect" holds otherwise
+//   "MinimumHeight"    height: for an object anchored at its parent's top edge, as tall as the
+//                      parent but never shorter (a vertical "ScrollRect" above scrolls the rest)
 #pragma once
 
 #include <functional>

@@ -539,7 +539,7 @@ TEST_F(EndToEndTest, DiscoverComesFromTheHostAndTheNextStartPicksUpANewRelease) 
   RunResult first =
       Play("wait 12\n" + DumpCommand("first.json") + "click nav_discover\nwait 1\nwait-idle 60\n" +
                DumpCommand("discover.json") +
-               "click canvas/screens/MainScreen/sub_screens/DiscoverScreen/today/"
+               "click canvas/screens/MainScreen/sub_screens/DiscoverScreen/page/today/"
                "level_list_item\nwait 1\n" +
                DumpCommand("opened.json"),
            remote);

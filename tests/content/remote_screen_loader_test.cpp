@@ -241,6 +241,75 @@ TEST(TemplateBuilder, AnAspectLayoutPlacesItsObjectByItsParentsShapeAndFollowsRe
   }
 }
 
+TEST(TemplateBuilder, AMinimumHeightFillsItsParentButNeverShrinksBelowItsHeight) {
+  testing::LogCapture log;
+  Engine engine;
+  TemplateComponents components;
+  std::optional<ObjectTemplate> page = ObjectTemplate::Parse(
+      R"({"format": 1, "root": {"name": "page",
+          "rect": {"anchorMin": [0, 1], "anchorMax": [1, 1], "pivot": [0.5, 1], "size": [0, 0]},
+          "components": [{"type": "MinimumHeight", "height": 720}]}})");
+  ASSERT_TRUE(page);
+  RectTransform& screen = engine.CreateObject("screen").AddComponent<RectTransform>();
+  std::string error;
+  SceneObject* built = BuildTemplate(engine, *page, &screen.Object(), components, &error);
+  ASSERT_NE(built, nullptr) << error;
+  RectTransform& rect = *built->GetComponent<RectTransform>();
+  const struct {
+    Vec2 parent;
+    float height;
+  } cases[] = {{{1000, 500}, 720}, {{1000, 1500}, 1500}, {{400, 720}, 720}, {{1000, 300}, 720}};
+  for (const auto& c : cases) {
+    screen.SetSizeDelta(c.parent);
+    engine.StepFrames(1);
+    EXPECT_EQ(rect.Size(), (Vec2{c.parent.x, c.height})) << c.parent.x << "x" << c.parent.y;
+  }
+
+  for (const char* height : {R"("height": -1)", R"("height": "tall")"}) {
+    std::optional<ObjectTemplate> bad = ObjectTemplate::Parse(
+        std::string(
+            R"({"format": 1, "root": {"name": "x", "components": [{"type": "MinimumHeight", )") +
+        height + "}]}}");
+    ASSERT_TRUE(bad) << height;
+    EXPECT_EQ(BuildTemplate(engine, *bad, nullptr, components, &error), nullptr) << height;
+    EXPECT_NE(error.find("\"height\""), std::string::npos) << error;
+  }
+}
+
+// The authored Discover screen at the content area of a phone, a landscape desktop window and a
+// short wide one: every featured cell is at least as tall as it is wide, so its picture stays
+// square under the price pill and the lock (the page scrolls where the window is too short).
+TEST(TemplateBuilder, TheDiscoverScreensFeaturedCellsStaySquareAtEveryWindowShape) {
+  testing::LogCapture log;
+  std::optional<std::string> text =
+      files::ReadFile(fs::path(TINTARO_CONTENT_SOURCE_DIR) / "screens" / "discover.json");
+  ASSERT_TRUE(text);
+  std::string error;
+  std::optional<ObjectTemplate> discover = ObjectTemplate::Parse(*text, &error);
+  ASSERT_TRUE(discover) << error;
+  TemplateComponents components;
+  // The game's kinds show levels and pictures; their placement is all this test looks at.
+  for (const char* kind : {"DiscoverScreen", "FeaturedLevel", "RemoteImageManager"})
+    components.Register(kind, [](SceneObject&, const JsonValue&, std::string&) { return true; });
+  for (const Vec2 area : {Vec2{1080, 1560}, Vec2{1920, 720}, Vec2{2700, 420}}) {
+    Engine engine;
+    UISystem& ui = engine.Services().ui.Emplace(engine);
+    ui.SetScreenSize(static_cast<int>(area.x), static_cast<int>(area.y));
+    Canvas& canvas = engine.CreateObject("canvas").AddComponent<Canvas>();
+    canvas.scaleMode = Canvas::ScaleMode::ConstantPixelSize;
+    canvas.UpdateScreen(area);
+    SceneObject* built = BuildTemplate(engine, *discover, &canvas.Object(), components, &error);
+    ASSERT_NE(built, nullptr) << error;
+    engine.StepFrames(2);
+    for (int i = 0; i < 4; ++i) {
+      SceneObject* cell = engine.FindObject("featured_" + std::to_string(i));
+      ASSERT_NE(cell, nullptr) << i;
+      const Rect r = cell->GetComponent<RectTransform>()->WorldRect();
+      EXPECT_GE(r.height, r.width) << "cell " << i << " at " << area.x << "x" << area.y;
+    }
+  }
+}
+
 TEST(ObjectTemplate, RefusesDocumentsPastItsLimits) {
   std::string deep = R"({"format": 1, "root": )";
   for (int i = 0; i < 40; ++i)
