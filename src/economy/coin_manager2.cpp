@@ -64,10 +64,7 @@ Routine CoinManager2::AnimateCoin(Ref<RectTransform> fromRect, float explodeForc
   if (coinObject) {
     UIAnimation::DestroyAllAnimations(*coinObject);
     RectTransform& coin = coinObject->GetOrAddComponent<RectTransform>();
-    coin.SetAnchors({0.5f, 0.5f}, {0.5f, 0.5f});
-    coin.SetPivot({0.5f, 0.5f});
-    coin.SetAnchoredPosition(TransferPosition(*fromRect, *animationContainer));
-    coin.SetSizeDelta(fromRect->Size());
+    PlaceCoinOver(coin, *fromRect, *animationContainer);
 
     // Burst.
     Vec2 direction{Uniform(-1, 1), Uniform(-1, 1)};

@@ -2,7 +2,6 @@
 // file then holds a complete section: the old content or a new one, never damaged or empty.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -11,6 +10,7 @@
 #include <thread>
 
 #include "foundation/save_manager.h"
+#include "foundation/versioned_section.h"
 #include "platform/files.h"
 #include "support/scene_fixture.h"
 
@@ -19,37 +19,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A section whose whole content follows from its version, large enough (tens of kilobytes, like
-// a game manager with many played levels) that a write takes a while.
-class VersionedSection : public ISaveable {
- public:
-  explicit VersionedSection(std::string id) : id_(std::move(id)) {}
-  std::string SaveId() const override { return id_; }
-  bool ShouldSave() const override { return true; }
-  void SetShouldSave(bool) override {}
-  JsonValue Save() override { return Content(id_, version); }
-
-  static JsonValue Content(const std::string& id, std::int64_t version) {
-    JsonValue data;
-    data.Set("version", version);
-    data.Set("id", id);
-    JsonValue levels = JsonValue::MakeArray();
-    for (int i = 0; i < 600; ++i) {
-      JsonValue level;
-      level.Set("level_id", "level_" + std::to_string(i));
-      level.Set("colored_regions", JsonValue::MakeArray({i, version, i + 1, i * 7}));
-      level.Set("is_completed", (i + version) % 3 == 0);
-      levels.Append(std::move(level));
-    }
-    data.Set("levels", std::move(levels));
-    return data;
-  }
-
-  std::int64_t version = 0;
-
- private:
-  std::string id_;
-};
+using testing::VersionedSection;
+constexpr int kPlayedLevels = 600;
 
 class SaveCrashTest : public testing::SceneTest {};
 
@@ -58,7 +29,7 @@ TEST_F(SaveCrashTest, KilledWhileSavingLeavesEveryFileOldOrNew) {
   manager.enableEncryption = true;
   std::vector<std::unique_ptr<VersionedSection>> sections;
   for (const char* id : {"game_manager", "currency_manager", "sound_manager"}) {
-    sections.push_back(std::make_unique<VersionedSection>(id));
+    sections.push_back(std::make_unique<VersionedSection>(id, kPlayedLevels));
     manager.Register(*sections.back());
   }
   manager.Save();  // version 0: the old content
@@ -101,9 +72,7 @@ TEST_F(SaveCrashTest, KilledWhileSavingLeavesEveryFileOldOrNew) {
     auto delay = std::chrono::duration<double, std::micro>(saveMicros * 1.5 * point / kPoints);
     std::this_thread::sleep_for(delay);
     kill(child, SIGKILL);
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status));
+    ASSERT_TRUE(testing::EndedBySignal(child));
 
     // Every file must hold a complete section of some version the child or the parent wrote.
     bool anyNew = false;
@@ -114,7 +83,8 @@ TEST_F(SaveCrashTest, KilledWhileSavingLeavesEveryFileOldOrNew) {
       std::optional<JsonValue> root = JsonValue::Parse(SaveManager::Scramble(*bytes, manager.key));
       ASSERT_TRUE(root) << "point " << point << ": " << id << " is damaged";
       std::int64_t version = (*root)["version"].AsInt();
-      ASSERT_EQ(*root, VersionedSection::Content(id, version)) << "point " << point << ": " << id;
+      ASSERT_EQ(*root, VersionedSection::Content(id, version, kPlayedLevels))
+          << "point " << point << ": " << id;
       ASSERT_TRUE(version == 0 || version < firstVersion + 1000) << version;
       if (version >= firstVersion) {
         anyNew = true;

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,6 +14,7 @@
 #include <set>
 
 #include "foundation/save_manager.h"
+#include "foundation/versioned_section.h"
 #include "platform/files.h"
 #include "support/scene_fixture.h"
 
@@ -24,24 +24,7 @@ namespace {
 namespace fs = std::filesystem;
 using FileStep = SaveTransaction::Step;
 
-// A section whose content follows from its version.
-class VersionedSection : public ISaveable {
- public:
-  explicit VersionedSection(std::string id) : id_(std::move(id)) {}
-  std::string SaveId() const override { return id_; }
-  bool ShouldSave() const override { return true; }
-  void SetShouldSave(bool) override {}
-  JsonValue Save() override {
-    JsonValue data;
-    data.Set("version", version);
-    data.Set("coins", 100 * version);
-    return data;
-  }
-  std::int64_t version = 0;
-
- private:
-  std::string id_;
-};
+using testing::VersionedSection;
 
 class SaveTransactionTest : public testing::SceneTest {
  protected:
@@ -106,9 +89,7 @@ TEST_F(SaveTransactionTest, KilledBeforeAnyWriteFsyncOrRenameLeavesBothSectionsO
       manager->Save();
       _exit(3);  // the kill point was never reached
     }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status)) << "kill before step " << kill;
+    ASSERT_TRUE(testing::EndedBySignal(child)) << "kill before step " << kill;
 
     auto [a, b] = VersionsAtNextStart();
     ASSERT_EQ(a, b) << "kill before step " << kill << " left the sections disagreeing";
