@@ -73,50 +73,53 @@ struct RectPlacement {
   }
 };
 
+// Places its object from its parent's rectangle when it starts and in every frame after, so that
+// it follows window resizes.
+class ParentRectLayout : public Component {
+ protected:
+  void Start() override { Follow(); }
+  void Update() override { Follow(); }
+  virtual void Place(RectTransform& rect, const RectTransform& parent) = 0;
+
+ private:
+  void Follow() {
+    RectTransform* rect = Object().GetComponent<RectTransform>();
+    RectTransform* parent =
+        Object().Parent() ? Object().Parent()->GetComponent<RectTransform>() : nullptr;
+    if (rect && parent) Place(*rect, *parent);
+  }
+};
+
 // Places its object as the template says while its parent is taller than wide, and by its
-// "landscape" placement while the parent is wider than tall, following window resizes.
-class AspectLayout : public Component {
+// "landscape" placement while the parent is wider than tall.
+class AspectLayout : public ParentRectLayout {
  public:
   RectPlacement portrait, landscape;
 
  protected:
-  void Start() override { Apply(); }
-  void Update() override { Apply(); }
-
- private:
-  void Apply() {
-    RectTransform* rect = Object().GetComponent<RectTransform>();
-    RectTransform* parent =
-        Object().Parent() ? Object().Parent()->GetComponent<RectTransform>() : nullptr;
-    if (!rect || !parent) return;
-    const Vec2 size = parent->Size();
+  void Place(RectTransform& rect, const RectTransform& parent) override {
+    const Vec2 size = parent.Size();
     const int wide = size.x > size.y ? 1 : 0;
     if (wide == applied_) return;
     applied_ = wide;
-    (wide ? landscape : portrait).ApplyTo(*rect);
+    (wide ? landscape : portrait).ApplyTo(rect);
   }
+
+ private:
   int applied_ = -1;
 };
 
 // Keeps its object (anchored at its parent's top edge) as tall as the parent, but never shorter
 // than `height`: a vertical scroll view above it then scrolls what a short window leaves out.
-class MinimumHeight : public Component {
+class MinimumHeight : public ParentRectLayout {
  public:
   float height = 0;
 
  protected:
-  void Start() override { Apply(); }
-  void Update() override { Apply(); }
-
- private:
-  void Apply() {
-    RectTransform* rect = Object().GetComponent<RectTransform>();
-    RectTransform* parent =
-        Object().Parent() ? Object().Parent()->GetComponent<RectTransform>() : nullptr;
-    if (!rect || !parent) return;
-    const float wanted = std::max(parent->Size().y, height);
-    const Vec2 size = rect->SizeDelta();
-    if (size.y != wanted) rect->SetSizeDelta({size.x, wanted});
+  void Place(RectTransform& rect, const RectTransform& parent) override {
+    const float wanted = std::max(parent.Size().y, height);
+    const Vec2 size = rect.SizeDelta();
+    if (size.y != wanted) rect.SetSizeDelta({size.x, wanted});
   }
 };
 
