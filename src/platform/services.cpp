@@ -32,6 +32,7 @@ Services::Services(Engine& engine) : engine_(engine) {}
 Services::~Services() {
   // Members go in reverse order of declaration; the twins and hooks last, so a service that
   // removes its frame hook or plays a last sound while it shuts down still finds them.
+  nativeLogin.Reset();
   share.Reset();
   content.Reset();
   renderer.Reset();
