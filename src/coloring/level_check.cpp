@@ -82,11 +82,14 @@ bool LevelCheck::Check(const LevelFileData& data, std::string* reason) {
                               " pixel lines for a box of " + std::to_string(lines));
     const int low = byX ? b.minY : b.minX;
     const int high = byX ? b.maxY : b.maxX;
-    for (std::size_t line = 0; line < lines; ++line)
-      for (const PixelRun& run : region.pixelsInRegion[line])
+    std::size_t line = 0;
+    for (const PixelRunSpan runs : region.pixelsInRegion) {
+      for (const PixelRun run : runs)
         if (run[0] > run[1] || run[0] < low || run[1] > high)
           return Fail(reason, RegionName(region) + " line " + std::to_string(line) + " run " +
                                   Range(run[0], run[1]) + " is not inside " + Range(low, high));
+      ++line;
+    }
   }
   return true;
 }

@@ -1,11 +1,21 @@
 // The content of one level file: picture size, palette and regions with their pixel runs and atlas
 // placement. Filled by the level file parser on the background worker, handed to the main thread
 // once the worker stopped, read-only afterwards.
+//
+// A parsed level keeps the file's bytes: each region's pixel runs are read in place from them, so a
+// level costs about its file plus one small record per region. Regions built in memory (level
+// maker, tests) hold their runs in the same encoding in a buffer of their own.
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <initializer_list>
+#include <iterator>
+#include <memory>
 #include <vector>
+
+#include "coloring/level_file_format.h"
 
 namespace tintaro {
 
@@ -44,8 +54,172 @@ struct RegionBounds {
 
 // One run of pixels along a line, [start, end], absolute picture coordinates, both inclusive.
 using PixelRun = std::array<int, 2>;
-// The runs of one line (a column when pixelsByX, else a row).
+// The runs of one line as a list, for building regions in memory.
 using PixelLine = std::vector<PixelRun>;
+
+// The runs of one line, read in place from the level's encoded bytes (a pair of int32 per run).
+class PixelRunSpan {
+ public:
+  class Iterator {
+   public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = PixelRun;
+    using difference_type = std::ptrdiff_t;
+    using pointer = void;
+    using reference = PixelRun;
+
+    Iterator() = default;
+    explicit Iterator(const unsigned char* at) : at_(at) {}
+    PixelRun operator*() const {
+      return {level_file::LoadInt32(at_), level_file::LoadInt32(at_ + level_file::kValueSize)};
+    }
+    Iterator& operator++() {
+      at_ += kRunSize;
+      return *this;
+    }
+    Iterator operator++(int) {
+      Iterator before = *this;
+      ++*this;
+      return before;
+    }
+    friend bool operator==(Iterator, Iterator) = default;
+
+   private:
+    const unsigned char* at_ = nullptr;
+  };
+  using value_type = PixelRun;
+  using iterator = Iterator;
+  using const_iterator = Iterator;
+
+  static constexpr std::size_t kRunSize = 2 * level_file::kValueSize;
+
+  PixelRunSpan() = default;
+  PixelRunSpan(const unsigned char* runs, std::size_t count) : runs_(runs), count_(count) {}
+  PixelRunSpan(const PixelRunSpan&) = default;
+  // A span is a view: assigning to one handed out by PixelLines would change nothing.
+  PixelRunSpan& operator=(const PixelRunSpan&) & = default;
+
+  std::size_t size() const { return count_; }
+  bool empty() const { return count_ == 0; }
+  // Run `i`; a run past the end reads as {0, -1}, which holds no pixel.
+  PixelRun operator[](std::size_t i) const {
+    if (i >= count_) return {0, -1};
+    return *Iterator(runs_ + i * kRunSize);
+  }
+  Iterator begin() const { return Iterator(runs_); }
+  Iterator end() const { return Iterator(runs_ + count_ * kRunSize); }
+  PixelLine ToLine() const { return PixelLine(begin(), end()); }
+
+  friend bool operator==(const PixelRunSpan& a, const PixelRunSpan& b);
+  friend bool operator==(const PixelRunSpan& a, const PixelLine& b);
+
+ private:
+  const unsigned char* runs_ = nullptr;
+  std::size_t count_ = 0;
+};
+
+// A region's lines of runs (one per column when pixelsByX, else one per row), in the level file's
+// own encoding: per line an int32 value count N, then the values in (start, end) pairs. Lines are
+// found through a table of byte offsets of every kStride-th line, so a look-up walks at most
+// kStride - 1 line heads and the table costs a small fraction of the runs.
+//
+// A parsed region's lines point into its level's storage (LevelFileData::storage): they are valid
+// while that level, or a copy of it, lives. Lines built in memory (constructed from PixelLines,
+// push_back) own their buffer and may be copied freely.
+class PixelLines {
+ public:
+  static constexpr std::uint32_t kStride = 16;
+
+  class Iterator {
+   public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = PixelRunSpan;
+    using difference_type = std::ptrdiff_t;
+    using pointer = void;
+    using reference = PixelRunSpan;
+
+    Iterator() = default;
+    Iterator(const unsigned char* at, std::size_t line) : at_(at), line_(line) {}
+    PixelRunSpan operator*() const { return SpanAt(at_); }
+    Iterator& operator++() {
+      at_ = NextLine(at_);
+      ++line_;
+      return *this;
+    }
+    Iterator operator++(int) {
+      Iterator before = *this;
+      ++*this;
+      return before;
+    }
+    friend bool operator==(const Iterator& a, const Iterator& b) { return a.line_ == b.line_; }
+
+   private:
+    const unsigned char* at_ = nullptr;
+    std::size_t line_ = 0;
+  };
+  using value_type = PixelRunSpan;
+  using iterator = Iterator;
+  using const_iterator = Iterator;
+
+  PixelLines() = default;
+  // Lines built in memory.
+  PixelLines(std::initializer_list<PixelLine> lines) : PixelLines(std::vector<PixelLine>(lines)) {}
+  PixelLines(const std::vector<PixelLine>& lines);  // NOLINT: a list of lines is its lines
+  // Lines read in place: `count` lines whose encoding starts at `bytes` (line 0 at
+  // bytes + lineTable[0]); `lineTable` holds the offset of every kStride-th line. The caller has
+  // checked that every line lies inside the bytes.
+  static PixelLines InPlace(const unsigned char* bytes, const std::uint32_t* lineTable,
+                            std::uint32_t count);
+
+  PixelLines(const PixelLines& other);
+  PixelLines(PixelLines&& other) noexcept;
+  PixelLines& operator=(const PixelLines& other);
+  PixelLines& operator=(PixelLines&& other) noexcept;
+  ~PixelLines();
+
+  std::size_t size() const { return count_; }
+  bool empty() const { return count_ == 0; }
+  // Line `i`; a line past the end has no runs.
+  PixelRunSpan operator[](std::size_t i) const {
+    if (i >= count_) return {};
+    const unsigned char* at = bytes_ + lineTable_[i / kStride];
+    for (std::size_t k = i % kStride; k > 0; --k)
+      at = NextLine(at);
+    return SpanAt(at);
+  }
+  Iterator begin() const { return count_ ? Iterator(bytes_ + lineTable_[0], 0) : Iterator(); }
+  Iterator end() const { return Iterator(nullptr, count_); }
+
+  // Appends a line (builders). In-place lines are copied into a buffer of their own first.
+  void push_back(const PixelLine& line);
+  std::vector<PixelLine> ToLines() const;
+  // Whether the lines own their buffer (built in memory) rather than pointing into a level.
+  bool OwnsBuffer() const { return owned_ != nullptr; }
+
+  friend bool operator==(const PixelLines& a, const PixelLines& b);
+  friend bool operator==(const PixelLines& a, const std::vector<PixelLine>& b);
+
+ private:
+  static std::size_t RunCount(std::int32_t n) {
+    return static_cast<std::size_t>(level_file::ValuesConsumed(n) / 2);
+  }
+  static PixelRunSpan SpanAt(const unsigned char* at) {
+    return {at + level_file::kValueSize, RunCount(level_file::LoadInt32(at))};
+  }
+  static const unsigned char* NextLine(const unsigned char* at) {
+    return at + level_file::kLineBlockHeadSize +
+           RunCount(level_file::LoadInt32(at)) * PixelRunSpan::kRunSize;
+  }
+  struct Owned;
+  void Release();
+  Owned& Own();
+
+  const unsigned char* bytes_ = nullptr;
+  const std::uint32_t* lineTable_ = nullptr;
+  std::uint32_t count_ = 0;
+  // Lines built in memory: the buffer bytes_ and lineTable_ point into; null for in-place lines.
+  Owned* owned_ = nullptr;
+};
 
 struct Region {
   int id = 0;          // position in LevelFileData::regions
@@ -56,7 +230,7 @@ struct Region {
   int numberSize = 0;
   // True when runs are stored per column (entry i is x = minX + i), false per row (y = minY + i).
   bool pixelsByX = false;
-  std::vector<PixelLine> pixelsInRegion;
+  PixelLines pixelsInRegion;
   int atlasIndex = 0;
   // u at minX, v at minY, u at maxX, v at maxY.
   std::array<float, 4> atlasUvs{};
@@ -70,8 +244,15 @@ struct LevelFileData {
   std::vector<LevelColor> colors;
   std::vector<Region> regions;
   int atlases = 1;  // 1 + the largest atlasIndex (taken as at least 0)
+  // What parsed regions read their runs from (the file's bytes and the line table); shared by
+  // copies, never changed. Empty for a level built in memory.
+  std::shared_ptr<const void> storage;
 
-  friend bool operator==(const LevelFileData&, const LevelFileData&) = default;
+  // Equal content; where the runs live does not matter.
+  friend bool operator==(const LevelFileData& a, const LevelFileData& b) {
+    return a.imageWidth == b.imageWidth && a.imageHeight == b.imageHeight && a.colors == b.colors &&
+           a.regions == b.regions && a.atlases == b.atlases;
+  }
 };
 
 }  // namespace tintaro

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -25,7 +26,10 @@ class LevelFileFormatError : public std::runtime_error {
 };
 
 // Parses the whole file; throws LevelFileFormatError when the bytes end before a value that the
-// counts announce. Values are not checked against the picture or the palette.
+// counts announce. Values are not checked against the picture or the palette. The level keeps a
+// share of `bytes` and reads its regions' runs in place from them.
+LevelFileData ParseLevelFileContents(std::shared_ptr<const std::string> bytes);
+// The same on a copy of `bytes`.
 LevelFileData ParseLevelFileContents(std::string_view bytes);
 
 // The same without throwing: the data, or nothing and the error.
@@ -34,6 +38,7 @@ struct LevelFileParseResult {
   std::size_t errorOffset = 0;
   std::string error;
 };
+LevelFileParseResult TryParseLevelFile(std::shared_ptr<const std::string> bytes);
 LevelFileParseResult TryParseLevelFile(std::string_view bytes);
 
 }  // namespace tintaro

@@ -60,9 +60,9 @@ bool EncodeLevelFile(const LevelFileData& data, std::string& bytes, std::string*
     AppendInt32(out, region.numberX);
     AppendInt32(out, region.numberY);
     AppendInt32(out, region.numberSize);
-    for (const PixelLine& line : region.pixelsInRegion) {
+    for (const PixelRunSpan line : region.pixelsInRegion) {
       AppendInt32(out, static_cast<std::int32_t>(line.size() * 2));
-      for (const PixelRun& run : line) {
+      for (const PixelRun run : line) {
         AppendInt32(out, run[0]);
         AppendInt32(out, run[1]);
       }

@@ -107,9 +107,10 @@ RegionThumbnail MakeRegionThumbnail(const LevelFileData& data, int maxSide) {
   for (std::size_t r = 0; r < data.regions.size(); ++r) {
     const Region& region = data.regions[r];
     const std::int64_t first = region.pixelsByX ? region.bounds.minX : region.bounds.minY;
-    for (std::size_t line = 0; line < region.pixelsInRegion.size(); ++line) {
-      const std::int64_t at = first + static_cast<std::int64_t>(line);
-      for (const PixelRun& run : region.pixelsInRegion[line]) {
+    std::int64_t at = first - 1;
+    for (const PixelRunSpan runs : region.pixelsInRegion) {
+      ++at;
+      for (const PixelRun run : runs) {
         if (region.pixelsByX)
           map.AddColumn(at, run[0], run[1]);
         else

@@ -9,10 +9,8 @@
 namespace tintaro {
 
 void LoadLevelFileDataWorker::DoWork() {
-  if (levelFileBytes)
-    outLevelFileData = ParseLevelFileContents(*levelFileBytes);
-  else
-    outLevelFileData = ParseLevelFileContents({});
+  // The level keeps the content service's buffer and reads its runs in place.
+  outLevelFileData = ParseLevelFileContents(levelFileBytes);
   // A level that does not fit its picture fails like a damaged file: the worker keeps the reason.
   std::string problem;
   if (!LevelCheck::Check(outLevelFileData, &problem)) {

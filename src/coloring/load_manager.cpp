@@ -183,8 +183,7 @@ Routine LoadManager::LoadSteps(HandlerPtr handler, std::string& errorMessage, bo
     errorMessage = "Failed to parse bytes.bytes file: " + worker->Error();
     co_return;
   }
-  handler->levelFileData =
-      std::make_shared<const LevelFileData>(std::move(worker->outLevelFileData));
+  handler->levelFileData = ShareLevel(std::move(worker->outLevelFileData), releaser_);
 
   // 6. Every holder let go during the parse.
   if (handler->refCount == 0) {
@@ -261,6 +260,19 @@ void LoadManager::LoadFinished(const HandlerPtr& handler, const std::string& err
   if (handler->refCount <= 0) return;
   for (const LoadComplete& callback : callbacks)
     if (callback) callback(handler->levelId, success);
+}
+
+std::shared_ptr<const LevelFileData> LoadManager::ShareLevel(
+    LevelFileData data, const std::shared_ptr<BackgroundReleaser>& releaser) {
+  // Whoever lets go of the level last (the handler, the game's hit-test grid) frees it through
+  // the releaser; without one (the manager is gone) it is freed where it is let go.
+  return std::shared_ptr<const LevelFileData>(
+      new LevelFileData(std::move(data)),
+      [weak = std::weak_ptr<BackgroundReleaser>(releaser)](const LevelFileData* level) {
+        std::shared_ptr<const LevelFileData> owned(level);
+        if (std::shared_ptr<BackgroundReleaser> alive = weak.lock())
+          alive->Dispose(std::move(owned));
+      });
 }
 
 void LoadManager::Release(LevelLoadHandler& handler) {

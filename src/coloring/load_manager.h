@@ -12,6 +12,7 @@
 
 #include "coloring/level_file_data.h"
 #include "coloring/level_thumbnail.h"
+#include "foundation/background_releaser.h"
 #include "foundation/singleton_component.h"
 #include "platform/content_service.h"
 #include "platform/routine.h"
@@ -136,6 +137,12 @@ class LoadManager : public SingletonComponent<LoadManager> {
   std::vector<const LevelLoadHandler*> GetSortedLevelLoadHandlers() const;
   // The handler of a level id, or null (diagnostics, tests).
   const LevelLoadHandler* FindHandler(const std::string& levelId) const;
+  // Where parsed levels are freed once their last holder lets go (tests, diagnostics).
+  BackgroundReleaser& Releaser() const { return *releaser_; }
+  // A parsed level shared the way loads share it: the last reference let go hands it to
+  // `releaser`, which frees it on its own thread.
+  static std::shared_ptr<const LevelFileData> ShareLevel(
+      LevelFileData data, const std::shared_ptr<BackgroundReleaser>& releaser);
 
  protected:
   void Awake() override;
@@ -159,6 +166,9 @@ class LoadManager : public SingletonComponent<LoadManager> {
   Routine LoadThumbnailColours(ThumbnailPtr handler);
 
   std::map<std::string, HandlerPtr> levelLoadHandlers;
+  // Frees a released level off the main thread: a big level's memory takes milliseconds to give
+  // back. Held by pointer so that a level outliving the manager is simply freed where it is let go.
+  std::shared_ptr<BackgroundReleaser> releaser_ = std::make_shared<BackgroundReleaser>();
   ContentService* contentService_ = nullptr;
   std::map<std::string, std::string> loadErrors_;  // level id -> reason
   std::map<std::string, ThumbnailPtr> thumbnailHandlers_;

@@ -13,7 +13,7 @@ bool RegionGrid::IsPixelInRegion(const Region& region, int x, int y) {
                                              : static_cast<std::int64_t>(y) - b.minY;
   const int c = region.pixelsByX ? y : x;
   if (line >= static_cast<std::int64_t>(region.pixelsInRegion.size())) return false;
-  for (const PixelRun& run : region.pixelsInRegion[static_cast<std::size_t>(line)])
+  for (const PixelRun run : region.pixelsInRegion[static_cast<std::size_t>(line)])
     if (run[0] <= c && c <= run[1]) return true;
   return false;
 }

@@ -61,10 +61,10 @@ TimeLapse::TimeLapse(const LevelFileData& file, const std::vector<int>& order, i
   for (std::size_t i = 0; i < regionCount; ++i) {
     const Region& region = file.regions[i];
     const auto value = static_cast<std::uint32_t>(i + 1);
-    for (std::size_t line = 0; line < region.pixelsInRegion.size(); ++line) {
-      const int at =
-          (region.pixelsByX ? region.bounds.minX : region.bounds.minY) + static_cast<int>(line);
-      for (const PixelRun& run : region.pixelsInRegion[line]) {
+    int nextLine = region.pixelsByX ? region.bounds.minX : region.bounds.minY;
+    for (const PixelRunSpan runs : region.pixelsInRegion) {
+      const int at = nextLine++;
+      for (const PixelRun run : runs) {
         if (run[1] < run[0]) continue;
         if (region.pixelsByX)
           fillBox(Samples(at, at, w, sw), rowsOf(run[0], run[1]), value);

@@ -100,8 +100,10 @@ TEST_F(GameManagerPlayTest, UnlockWithTooFewCoinsLeavesTheLevelLockedAndUnstarte
 
 TEST_F(GameManagerPlayTest, TapsThatDoNotColourChangeNothing) {
   LevelFileData withHole = MakeGridLevel(3, 1, 4, 2);
-  withHole.regions[2].colorIndex = -1;               // never coloured
-  withHole.regions[0].pixelsInRegion[1] = {{0, 1}};  // row y = 1 covers x 0..1 only
+  withHole.regions[2].colorIndex = -1;  // never coloured
+  std::vector<PixelLine> holeLines = withHole.regions[0].pixelsInRegion.ToLines();
+  holeLines[1] = {{0, 1}};  // row y = 1 covers x 0..1 only
+  withHole.regions[0].pixelsInRegion = holeLines;
   content.AddLevel("levels/L1", withHole);
   game->LevelSelected(l1);
   WaitForContent(engine, scene);

@@ -29,6 +29,13 @@ LevelFileData GoodLevel() {
   return ParseLevelFileContents(file.Bytes());
 }
 
+// Replaces the first run of one line of a region.
+void SetRun(Region& region, std::size_t line, PixelRun run) {
+  std::vector<PixelLine> lines = region.pixelsInRegion.ToLines();
+  lines.at(line).at(0) = run;
+  region.pixelsInRegion = lines;
+}
+
 TEST(LevelCheck, WellFormedLevelsPass) {
   std::string reason;
   EXPECT_TRUE(LevelCheck::Check(GoodLevel(), &reason)) << reason;
@@ -87,21 +94,26 @@ TEST(LevelCheck, EachFaultFailsWithItsReason) {
        "region 0 has an atlas coordinate that is not finite"},
       {"orientation flipped", [](LevelFileData& d) { d.regions[0].pixelsByX = false; },
        "region 0 is stored by rows"},
-      {"a line missing", [](LevelFileData& d) { d.regions[1].pixelsInRegion.pop_back(); },
+      {"a line missing",
+       [](LevelFileData& d) {
+         std::vector<PixelLine> lines = d.regions[1].pixelsInRegion.ToLines();
+         lines.pop_back();
+         d.regions[1].pixelsInRegion = lines;
+       },
        "region 1 has 1 pixel lines for a box of 2"},
       {"run past the box",
        [](LevelFileData& d) {
-         d.regions[0].pixelsInRegion[1][0] = {0, 4};
+         SetRun(d.regions[0], 1, {0, 4});
        },
        "region 0 line 1 run 0..4 is not inside 0..3"},
       {"run before the box",
        [](LevelFileData& d) {
-         d.regions[1].pixelsInRegion[0][0] = {1, 5};
+         SetRun(d.regions[1], 0, {1, 5});
        },
        "region 1 line 0 run 1..5 is not inside 2..5"},
       {"run backwards",
        [](LevelFileData& d) {
-         d.regions[2].pixelsInRegion[0][0] = {4, 3};
+         SetRun(d.regions[2], 0, {4, 3});
        },
        "region 2 line 0 run 4..3"},
   };

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -148,6 +150,87 @@ TEST(LevelFileParser, CoordinatesAreNotCheckedAgainstThePicture) {
   EXPECT_EQ(region.colorIndex, 9);
   EXPECT_EQ(region.bounds, RegionBounds(-5, 100, -5, 101));
   EXPECT_EQ(region.pixelsInRegion, (std::vector<PixelLine>{{{1000, -1000}}}));
+}
+
+// A square region of 41 x 41 pixels, stored by its 41 rows, so that line look-ups cross several
+// steps of the line table. Rows vary: one run, two runs, empty, and an odd value count.
+std::vector<PixelLine> LongRegionLines() {
+  std::vector<PixelLine> lines;
+  for (int y = 0; y < 41; ++y) {
+    if (y % 7 == 3)
+      lines.push_back({});
+    else if (y % 5 == 1)
+      lines.push_back({{0, y % 10}, {20, 39}});
+    else
+      lines.push_back({{y % 9, 39 - y % 4}});
+  }
+  return lines;
+}
+
+LevelBytes LongRegionFile() {
+  LevelBytes file;
+  file.Ints({41, 41, 0, 1});
+  file.RegionHead(0, 0, 0, 41, 41);
+  for (const PixelLine& line : LongRegionLines()) {
+    // Two-run rows announce 3 values: the reader takes the fourth as well.
+    file.Int(line.size() == 2 ? 3 : static_cast<int>(line.size() * 2));
+    for (const PixelRun& run : line)
+      file.Ints({run[0], run[1]});
+  }
+  file.RegionTail(2);
+  return file;
+}
+
+TEST(LevelFileParser, EveryLineOfALongRegionReadsTheSameByIndexAndInOrder) {
+  const std::vector<PixelLine> expected = LongRegionLines();
+  const LevelFileData parsed = ParseLevelFileContents(LongRegionFile().Bytes());
+  ASSERT_EQ(parsed.regions.size(), 1u);
+  EXPECT_EQ(parsed.regions[0].atlasIndex, 2);
+  // The same lines parsed in place and built in memory.
+  const PixelLines built(expected);
+  for (const PixelLines* lines : {&parsed.regions[0].pixelsInRegion, &built}) {
+    ASSERT_EQ(lines->size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i)
+      EXPECT_EQ((*lines)[i], expected[i]) << "line " << i;
+    EXPECT_EQ(lines->ToLines(), expected);
+    // Past the end: no runs, never a read outside.
+    EXPECT_TRUE((*lines)[expected.size()].empty());
+    EXPECT_EQ((*lines)[0][5], (PixelRun{0, -1}));
+  }
+  EXPECT_EQ(parsed.regions[0].pixelsInRegion, built);
+}
+
+TEST(LevelFileParser, AParsedLevelKeepsTheFileItWasGivenAndCopiesShareIt) {
+  auto bytes = std::make_shared<const std::string>(LongRegionFile().Bytes());
+  std::optional<LevelFileData> copy;
+  {
+    LevelFileData level = ParseLevelFileContents(bytes);
+    EXPECT_EQ(bytes.use_count(), 2);  // the level holds the very buffer, no copy of it
+    copy = level;
+    EXPECT_EQ(bytes.use_count(), 2);
+  }
+  // The copy outlives the level it was made from and still reads its runs from the file.
+  EXPECT_FALSE(copy->regions[0].pixelsInRegion.OwnsBuffer());
+  EXPECT_EQ(copy->regions[0].pixelsInRegion, LongRegionLines());
+  copy.reset();
+  EXPECT_EQ(bytes.use_count(), 1);
+}
+
+TEST(LevelFileParser, LinesBuiltInMemoryAreCopiedWhole) {
+  Region region;
+  region.pixelsInRegion = {{{0, 1}}, {}};
+  Region copy = region;
+  region.pixelsInRegion.push_back({{4, 5}});
+  region = Region{};  // the original's buffer is gone
+  EXPECT_TRUE(copy.pixelsInRegion.OwnsBuffer());
+  EXPECT_EQ(copy.pixelsInRegion, (std::vector<PixelLine>{{{0, 1}}, {}}));
+
+  // Appending to lines read in place copies them over first; the level is left as it was.
+  const LevelFileData level = ParseLevelFileContents(WorkedExampleBytes());
+  Region edited = level.regions[0];
+  edited.pixelsInRegion.push_back({{7, 8}});
+  EXPECT_EQ(edited.pixelsInRegion, (std::vector<PixelLine>{{{0, 1}}, {{7, 8}}}));
+  EXPECT_EQ(level.regions[0].pixelsInRegion, (std::vector<PixelLine>{{{0, 1}}}));
 }
 
 TEST(LevelFileParser, EveryTruncationOfTheWorkedExampleFailsAtItsEnd) {

@@ -75,12 +75,15 @@ class LevelLoadingTest : public testing::SceneTest {
     EXPECT_EQ(atlas0->width, 4);
     EXPECT_EQ(atlas1->width, 8);
     EXPECT_EQ(atlas1->At(7, 1), (Rgba8{255, 255, 255, 0}));
-    EXPECT_EQ(service->LoadedResourceCount(), 2u);  // the atlases; the file went back
+    // The atlases, and the file's bytes, which the parsed level keeps and reads in place.
+    EXPECT_EQ(service->LoadedResourceCount(), 3u);
 
     manager->ReleaseLevel("farm");
-    EXPECT_EQ(service->LoadedResourceCount(), 2u);
+    EXPECT_EQ(service->LoadedResourceCount(), 3u);
     manager->ReleaseLevel("farm");
     EXPECT_EQ(manager->FindHandler("farm"), nullptr);
+    // The level itself, with the bytes, is freed on the releaser's thread.
+    manager->Releaser().Flush();
     EXPECT_EQ(service->LoadedResourceCount(), 0u);
     EXPECT_TRUE(log.Texts(LogLevel::Error).empty());
   }
@@ -179,7 +182,10 @@ TEST_F(LevelLoadingTest, AMissingOrRefusedAtlasFailsTheLoadWithItsReason) {
     EXPECT_EQ(error.rfind("Failed to load region atlas " + index + ": ", 0), 0u) << error;
     EXPECT_NE(error.find(c.reason), std::string::npos) << error;
     EXPECT_EQ(manager->FindHandler("farm"), nullptr);
-    EXPECT_EQ(service->LoadedResourceCount(), 0u);  // the other atlas went back
+    // The other atlas went back, and the parsed level with the file's bytes it keeps, which the
+    // releaser frees on its thread.
+    manager->Releaser().Flush();
+    EXPECT_EQ(service->LoadedResourceCount(), 0u);
     Write(path, *good);
   }
 }

@@ -107,7 +107,9 @@ TEST(RegionThumbnail, SmallPicturesKeepTheirSizeAndEdgeBoxesCountOnlyPicturePixe
 
 TEST(RegionThumbnail, RunsOutsideThePictureAreIgnoredAndAnEmptyPictureGivesNoMap) {
   LevelFileData data = LevelFromRows({"AA", "AA"});
-  data.regions[0].pixelsInRegion[0].push_back({-1000000, 2000000000});
+  std::vector<PixelLine> lines = data.regions[0].pixelsInRegion.ToLines();
+  lines[0].push_back({-1000000, 2000000000});
+  data.regions[0].pixelsInRegion = lines;
   data.regions[0].bounds.minY = 2147483000;  // every line far above the picture
   const RegionThumbnail map = MakeRegionThumbnail(data, 2);
   ASSERT_EQ(map.width, 2);

@@ -112,6 +112,9 @@ TEST_F(LoadManagerTest, LastReleaseFreesEverything) {
   manager->ReleaseLevel("level_7");
   EXPECT_NE(manager->GetLevelFileData("level_7"), nullptr);
   manager->ReleaseLevel("level_7");
+  // The parsed level is freed by the releaser, off the main thread.
+  manager->Releaser().Flush();
+  EXPECT_EQ(manager->Releaser().Disposed(), 1u);
   EXPECT_EQ(manager->FindHandler("level_7"), nullptr);
   EXPECT_EQ(manager->GetLevelFileData("level_7"), nullptr);
   EXPECT_EQ(manager->GetRegionSprite("level_7", 0), nullptr);

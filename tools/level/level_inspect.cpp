@@ -66,10 +66,11 @@ void RegionJson(std::string& out, const Region& r) {
   out += ',';
   Key(out, "pixelsInRegion");
   out += '[';
-  for (std::size_t i = 0; i < r.pixelsInRegion.size(); ++i) {
-    if (i) out += ',';
+  bool firstLine = true;
+  for (const PixelRunSpan line : r.pixelsInRegion) {
+    if (!firstLine) out += ',';
+    firstLine = false;
     out += '[';
-    const PixelLine& line = r.pixelsInRegion[i];
     for (std::size_t j = 0; j < line.size(); ++j) {
       if (j) out += ',';
       out += '[';

@@ -214,12 +214,18 @@ void PlaceNumbersAtPoles(const Segmentation& seg, std::vector<RegionStats>& stat
 void CollectRuns(const Segmentation& seg, LevelFileData& data) {
   const int w = seg.width, h = seg.height;
   bool anyByX = false;
+  // Collected as lists first, then stored in each region's encoding.
+  std::vector<std::vector<PixelLine>> lines(data.regions.size());
   for (Region& region : data.regions) {
-    region.pixelsInRegion.assign(
+    lines[region.id].assign(
         static_cast<size_t>(region.pixelsByX ? region.bounds.Width() : region.bounds.Height()),
         PixelLine{});
     anyByX = anyByX || region.pixelsByX;
   }
+  const auto store = [&] {
+    for (Region& region : data.regions)
+      region.pixelsInRegion = lines[region.id];
+  };
   for (int row = 0; row < h; ++row) {
     const std::int32_t* line = &seg.labels[static_cast<size_t>(row) * w];
     const int y = h - 1 - row;
@@ -231,12 +237,12 @@ void CollectRuns(const Segmentation& seg, LevelFileData& data) {
         ++end;
       if (id >= 0) {
         Region& region = data.regions[id];
-        if (!region.pixelsByX) region.pixelsInRegion[y - region.bounds.minY].push_back({x, end});
+        if (!region.pixelsByX) lines[id][y - region.bounds.minY].push_back({x, end});
       }
       x = end + 1;
     }
   }
-  if (!anyByX) return;
+  if (!anyByX) return store();
   for (int x = 0; x < w; ++x) {
     int y = 0;
     while (y < h) {
@@ -246,11 +252,12 @@ void CollectRuns(const Segmentation& seg, LevelFileData& data) {
         ++end;
       if (id >= 0) {
         Region& region = data.regions[id];
-        if (region.pixelsByX) region.pixelsInRegion[x - region.bounds.minX].push_back({y, end});
+        if (region.pixelsByX) lines[id][x - region.bounds.minX].push_back({y, end});
       }
       y = end + 1;
     }
   }
+  store();
 }
 
 struct Placement {
@@ -346,11 +353,13 @@ void DrawShapes(LevelFileData& data, const std::vector<Placement>& placements,
     RgbaImage& atlas = atlases[p.atlas];
     const RegionBounds& b = region.bounds;
     // Shape pixel (x, y) goes to atlas column p.x + x - minX and row p.y + maxY - y: upright.
-    for (size_t i = 0; i < region.pixelsInRegion.size(); ++i) {
-      for (const PixelRun& run : region.pixelsInRegion[i]) {
+    size_t i = 0;
+    for (const PixelRunSpan runs : region.pixelsInRegion) {
+      const size_t line = i++;
+      for (const PixelRun run : runs) {
         for (int t = run[0]; t <= run[1]; ++t) {
-          const int x = region.pixelsByX ? b.minX + static_cast<int>(i) : t;
-          const int y = region.pixelsByX ? t : b.minY + static_cast<int>(i);
+          const int x = region.pixelsByX ? b.minX + static_cast<int>(line) : t;
+          const int y = region.pixelsByX ? t : b.minY + static_cast<int>(line);
           std::uint8_t* px = atlas.At(p.x + x - b.minX, p.y + b.maxY - y);
           px[0] = px[1] = px[2] = px[3] = 255;
         }
