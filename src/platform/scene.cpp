@@ -241,16 +241,53 @@ SceneObject& Engine::CreateObject(std::string name, SceneObject* parent) {
   return ref;
 }
 
-const std::vector<SceneObject::TypedComponent>& SceneObject::ComponentsAs(
-    const std::type_info& type, void* (*cast)(Component&)) const {
-  for (const auto& [key, found] : listLookups_)
-    if (key == &type) return found;
-  std::vector<TypedComponent> found;
+namespace {
+
+// Slot of a type in a table of `mask + 1` slots: type_info objects lie close together, so their
+// addresses are mixed first.
+std::size_t SlotOf(const std::type_info* type, std::size_t mask) {
+  const auto x = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(type));
+  return static_cast<std::size_t>((x * 0x9E3779B97F4A7C15ull) >> 40) & mask;
+}
+
+constexpr std::size_t kFirstTypeSlots = 16;
+
+}  // namespace
+
+SceneObject::TypedRange SceneObject::ComponentsAs(const std::type_info& type,
+                                                  void* (*cast)(Component&)) const {
+  std::size_t mask = listSlots_.size() - 1;
+  if (!listSlots_.empty()) {
+    for (std::size_t i = SlotOf(&type, mask);; i = (i + 1) & mask) {
+      const TypeSlot& slot = listSlots_[i];
+      if (slot.type == &type) return {listItems_.data() + slot.begin, slot.count};
+      if (!slot.type) break;
+    }
+  }
+  // Not asked for yet: find the components, and make room when the table is three quarters full.
+  if ((listCount_ + 1) * 4 > listSlots_.size() * 3) {
+    std::vector<TypeSlot> slots(std::max(kFirstTypeSlots, listSlots_.size() * 2));
+    mask = slots.size() - 1;
+    for (const TypeSlot& old : listSlots_) {
+      if (!old.type) continue;
+      std::size_t i = SlotOf(old.type, mask);
+      while (slots[i].type)
+        i = (i + 1) & mask;
+      slots[i] = old;
+    }
+    listSlots_ = std::move(slots);
+  }
+  const auto begin = static_cast<std::uint32_t>(listItems_.size());
   for (const auto& c : components_)
     if (!c->destroying_)
-      if (void* t = cast(*c)) found.push_back({t, c.get()});
-  listLookups_.emplace_back(&type, std::move(found));
-  return listLookups_.back().second;
+      if (void* t = cast(*c)) listItems_.push_back({t, c.get()});
+  const auto count = static_cast<std::uint32_t>(listItems_.size() - begin);
+  std::size_t i = SlotOf(&type, mask);
+  while (listSlots_[i].type)
+    i = (i + 1) & mask;
+  listSlots_[i] = {&type, begin, count};
+  ++listCount_;
+  return {listItems_.data() + begin, count};
 }
 
 void Engine::Destroy(SceneObject& object) {

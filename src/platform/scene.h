@@ -205,8 +205,9 @@ class SceneObject {
   template <typename T>
   std::vector<T*> GetComponents() const {
     std::vector<T*> found;
-    for (const TypedComponent& t : ComponentsAs(typeid(T), &CastTo<T>))
-      found.push_back(static_cast<T*>(t.as));
+    const TypedRange all = ComponentsAs(typeid(T), &CastTo<T>);
+    for (std::size_t i = 0; i < all.size; ++i)
+      found.push_back(static_cast<T*>(all.items[i].as));
     return found;
   }
   // Calls f(T&, Component&) on each component that is a T and was not being destroyed, in order
@@ -216,12 +217,12 @@ class SceneObject {
   // components; it sees the list as it was when the walk began, so it checks IsDestroying().
   template <typename T, typename F>
   void ForEachComponent(F&& f) const {
-    const std::vector<TypedComponent>& all = ComponentsAs(typeid(T), &CastTo<T>);
+    const TypedRange all = ComponentsAs(typeid(T), &CastTo<T>);
     constexpr std::size_t kLocal = 8;
-    const std::size_t n = all.size();
+    const std::size_t n = all.size;
     if (n == 0) return;
     if (n == 1) {
-      const TypedComponent one = all[0];
+      const TypedComponent one = all.items[0];
       f(*static_cast<T*>(one.as), *one.component);
       return;
     }
@@ -229,9 +230,9 @@ class SceneObject {
     std::vector<TypedComponent> heap;
     TypedComponent* items = local;
     if (n <= kLocal)
-      std::copy(all.begin(), all.end(), local);
+      std::copy(all.items, all.items + n, local);
     else
-      items = (heap = all).data();
+      items = (heap = std::vector<TypedComponent>(all.items, all.items + n)).data();
     for (std::size_t i = 0; i < n; ++i)
       f(*static_cast<T*>(items[i].as), *items[i].component);
   }
@@ -262,7 +263,9 @@ class SceneObject {
   void UpdateActiveInHierarchy();
   void ForgetLookups() const {
     lookups_.clear();
-    listLookups_.clear();
+    listSlots_.clear();
+    listItems_.clear();
+    listCount_ = 0;
   }
   template <typename T>
   static void* CastTo(Component& c) {
@@ -272,9 +275,13 @@ class SceneObject {
     void* as = nullptr;  // the cast's pointer
     Component* component = nullptr;
   };
+  // Components found for one type; valid until the next look-up of a type not cached yet.
+  struct TypedRange {
+    const TypedComponent* items = nullptr;
+    std::size_t size = 0;
+  };
   // The live components that `cast` accepts; cached per type.
-  const std::vector<TypedComponent>& ComponentsAs(const std::type_info& type,
-                                                  void* (*cast)(Component&)) const;
+  TypedRange ComponentsAs(const std::type_info& type, void* (*cast)(Component&)) const;
 
   Engine* engine_;
   std::string name_;
@@ -284,7 +291,17 @@ class SceneObject {
   std::vector<std::unique_ptr<Component>> components_;
   // GetComponent answers by type; cleared whenever the component list or a destroying flag changes.
   mutable std::vector<std::pair<const std::type_info*, void*>> lookups_;
-  mutable std::vector<std::pair<const std::type_info*, std::vector<TypedComponent>>> listLookups_;
+  // ComponentsAs answers: a small hash table of the types asked for, each with its range in
+  // listItems_ (a pass asks every object for one type; a scan over the ten or so types an object
+  // is asked for mispredicts and misses the cache on every call), and the components of all.
+  struct TypeSlot {
+    const std::type_info* type = nullptr;  // null: free
+    std::uint32_t begin = 0;
+    std::uint32_t count = 0;
+  };
+  mutable std::vector<TypeSlot> listSlots_;  // empty or a power of two
+  mutable std::vector<TypedComponent> listItems_;
+  mutable std::uint32_t listCount_ = 0;
   bool activeSelf_ = true;
   bool activeInHierarchy_ = true;
   bool keepOnLoad_ = false;

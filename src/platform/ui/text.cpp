@@ -7,15 +7,13 @@ namespace tintaro {
 
 // Layout.
 namespace {
-struct Char {
-  char32_t c;
-  std::size_t byteIndex;
-  GlyphMetrics m;
-  bool known;
-};
-struct Line {
-  std::size_t begin, end;  // indices into the character list, end exclusive
-};
+// Bytes of `c` as AppendUtf8 writes it.
+std::size_t Utf8Length(char32_t c) {
+  if (c < 0x80) return 1;
+  if (c < 0x800) return 2;
+  if (c < 0x10000) return 3;
+  return c <= 0x10FFFF ? 4 : 0;
+}
 
 float AlignX(TextAnchor a) {
   switch (a) {
@@ -47,36 +45,58 @@ float AlignY(TextAnchor a) {  // 0 top, 0.5 middle, 1 bottom
 }
 }  // namespace
 
-TextLayoutResult LayoutText(const std::string& utf8, const TextLayoutSettings& settings) {
-  TextLayoutResult result;
-  if (!settings.font) return result;
-  FontFace* face = settings.font->Face(settings.fontSize);
-  GlyphAtlas* atlas = settings.font->Atlas(settings.fontSize);
-  if (!face || !atlas) return result;
-  result.atlas = atlas;
+GlyphRun MakeGlyphRun(const std::string& utf8, const std::shared_ptr<Font>& font, int fontSize) {
+  GlyphRun run;
+  run.font = font;
+  run.fontSize = fontSize;
+  if (!font) return run;
+  FontFace* face = font->Face(fontSize);
+  GlyphAtlas* atlas = font->Atlas(fontSize);
+  if (!face || !atlas) return run;
+  run.face = face;
+  run.atlas = atlas;
+  const std::u32string cps = DecodeUtf8(utf8);
+  run.chars.reserve(cps.size());
+  std::size_t byte = 0;
+  for (char32_t c : cps) {
+    GlyphRun::Char ch;
+    ch.c = c;
+    ch.byteIndex = byte;
+    if (c != U'\n') ch.known = face->Metrics(c, ch.m);
+    if (ch.known) {
+      const GlyphRun::Char* before = run.chars.empty() ? nullptr : &run.chars.back();
+      if (before && before->known) ch.kern = face->Kerning(before->c, c);
+      ch.glyph = atlas->Glyph(c);
+    }
+    run.chars.push_back(ch);
+    byte += Utf8Length(c);
+  }
+  return run;
+}
+
+void LayoutGlyphRun(const GlyphRun& run, const TextLayoutSettings& settings,
+                    TextLayoutResult& result) {
+  result.glyphs.clear();
+  result.lineWidths.clear();
+  result.lineRanges.clear();
+  result.lineHeight = 0;
+  result.size = {};
+  result.atlas = nullptr;
+  FontFace* face = run.face;
+  if (!face) return;
+  result.atlas = run.atlas;
   result.lineHeight = static_cast<float>(face->LineSkip()) * settings.lineSpacing;
 
-  // Characters with their byte offsets and metrics.
-  std::vector<Char> chars;
-  {
-    std::u32string cps = DecodeUtf8(utf8);
-    std::size_t byte = 0;
-    for (char32_t c : cps) {
-      Char ch{c, byte, {}, false};
-      if (c != U'\n') ch.known = face->Metrics(c, ch.m);
-      chars.push_back(ch);
-      byte += EncodeUtf8(std::u32string(1, c)).size();
-    }
-  }
-  auto kern = [&](std::size_t i) {
-    if (i == 0 || !chars[i].known || !chars[i - 1].known || chars[i - 1].c == U'\n') return 0;
-    return face->Kerning(chars[i - 1].c, chars[i].c);
+  const std::vector<GlyphRun::Char>& chars = run.chars;
+  // The kerning before character i when it follows `lineStart` on its line.
+  auto kern = [&](std::size_t i, std::size_t lineStart) {
+    return i > lineStart ? chars[i].kern : 0;
   };
   auto advanceOf = [&](std::size_t i) { return chars[i].known ? chars[i].m.advance : 0; };
 
   // Line breaking: explicit breaks, then word wrap at spaces (a word wider than the line breaks
   // between characters).
-  std::vector<Line> lines;
+  std::vector<std::pair<std::size_t, std::size_t>>& lines = result.lineRanges;
   float maxWidth = settings.rect.width;
   bool wrap = settings.wrap && maxWidth > 0;
   std::size_t start = 0;
@@ -87,21 +107,21 @@ TextLayoutResult LayoutText(const std::string& utf8, const TextLayoutSettings& s
     float width = 0;
     std::size_t lastSpace = SIZE_MAX;
     for (std::size_t j = start; j < i; ++j) {
-      float w = static_cast<float>(advanceOf(j) + (j > lineStart ? kern(j) : 0));
+      float w = static_cast<float>(advanceOf(j) + kern(j, lineStart));
       if (chars[j].c == U' ') lastSpace = j;
       if (wrap && j > lineStart && chars[j].c != U' ' && width + w > maxWidth + 0.001f) {
         std::size_t breakAt = (lastSpace != SIZE_MAX && lastSpace > lineStart) ? lastSpace + 1 : j;
-        lines.push_back({lineStart, breakAt});
+        lines.emplace_back(lineStart, breakAt);
         lineStart = breakAt;
         lastSpace = SIZE_MAX;
         width = 0;
         for (std::size_t k = lineStart; k <= j; ++k)
-          width += static_cast<float>(advanceOf(k) + (k > lineStart ? kern(k) : 0));
+          width += static_cast<float>(advanceOf(k) + kern(k, lineStart));
         continue;
       }
       width += w;
     }
-    lines.push_back({lineStart, i});
+    lines.emplace_back(lineStart, i);
     start = i + 1;
   }
 
@@ -122,22 +142,21 @@ TextLayoutResult LayoutText(const std::string& utf8, const TextLayoutSettings& s
   float ax = AlignX(settings.alignment);
 
   for (std::size_t li = 0; li < lineCount; ++li) {
-    const Line& line = lines[li];
+    const auto [begin, end] = lines[li];
     // Width without trailing spaces.
     float width = 0, visible = 0;
-    for (std::size_t j = line.begin; j < line.end; ++j) {
-      width += static_cast<float>(advanceOf(j) + (j > line.begin ? kern(j) : 0));
+    for (std::size_t j = begin; j < end; ++j) {
+      width += static_cast<float>(advanceOf(j) + kern(j, begin));
       if (chars[j].c != U' ') visible = width;
     }
     result.lineWidths.push_back(visible);
     result.size.x = std::max(result.size.x, visible);
     float pen = r.XMin() + (r.width - visible) * ax;
     float baseline = top - ascent - static_cast<float>(li) * result.lineHeight;
-    for (std::size_t j = line.begin; j < line.end; ++j) {
-      if (j > line.begin) pen += static_cast<float>(kern(j));
-      const Char& ch = chars[j];
+    for (std::size_t j = begin; j < end; ++j) {
+      pen += static_cast<float>(kern(j, begin));
+      const GlyphRun::Char& ch = chars[j];
       if (!ch.known) continue;
-      const AtlasGlyph* g = atlas->Glyph(ch.c);
       LaidOutGlyph out;
       out.character = ch.c;
       out.byteIndex = ch.byteIndex;
@@ -146,20 +165,25 @@ TextLayoutResult LayoutText(const std::string& utf8, const TextLayoutSettings& s
       out.advance = static_cast<float>(ch.m.advance);
       out.box = Rect::MinMax(pen + ch.m.minX, baseline + ch.m.minY, pen + ch.m.maxX,
                              baseline + ch.m.maxY);
-      if (g) out.uv = g->uv;
+      // The atlas keeps each glyph's entry in place and current as it grows.
+      if (ch.glyph) out.uv = ch.glyph->uv;
       result.glyphs.push_back(out);
       pen += static_cast<float>(ch.m.advance);
     }
   }
   result.size.y = block;
-  // Atlas growth while placing later glyphs moves earlier ones' coordinates: read them last.
-  for (LaidOutGlyph& g : result.glyphs)
-    if (const AtlasGlyph* a = atlas->Glyph(g.character)) g.uv = a->uv;
+}
+
+TextLayoutResult LayoutText(const std::string& utf8, const TextLayoutSettings& settings) {
+  TextLayoutResult result;
+  LayoutGlyphRun(MakeGlyphRun(utf8, settings.font, settings.fontSize), settings, result);
   return result;
 }
 
 // Text.
 void Text::Changed() {
+  preferredWidthStale_ = true;
+  preferredHeightStale_ = true;
   SetVerticesDirty();
   layout::MarkLayoutForRebuild(RectT());
 }
@@ -167,7 +191,19 @@ void Text::Changed() {
 void Text::SetText(std::string text) {
   if (text_ == text) return;
   text_ = std::move(text);
+  runStale_ = true;
   Changed();
+}
+
+const GlyphRun& Text::Run() const {
+  std::shared_ptr<Font> font = GetFont();
+  if (runStale_ || run_.font != font || run_.fontSize != fontSize_) {
+    run_ = MakeGlyphRun(text_, font, fontSize_);
+    runStale_ = false;
+    preferredWidthStale_ = true;
+    preferredHeightStale_ = true;
+  }
+  return run_;
 }
 std::shared_ptr<Font> Text::GetFont() const {
   if (font_) return font_;
@@ -176,6 +212,7 @@ std::shared_ptr<Font> Text::GetFont() const {
 }
 void Text::SetFont(std::shared_ptr<Font> font) {
   font_ = std::move(font);
+  runStale_ = true;
   Changed();
   SetMaterialDirty();
 }
@@ -224,7 +261,7 @@ bool Text::MeshStale() const {
 }
 
 void Text::OnPopulateMesh(Mesh& mesh) {
-  layout_ = LayoutText(text_, Settings(RectT().GetRect()));
+  LayoutGlyphRun(Run(), Settings(RectT().GetRect()), layout_);
   atlasGeneration_ = layout_.atlas ? layout_.atlas->Generation() : 0;
   Color32 color = Color32::From(GetColor());
   mesh.vertices.reserve(layout_.glyphs.size() * 6);
@@ -249,16 +286,30 @@ void Text::OnPopulateMesh(Mesh& mesh) {
 }
 
 float Text::PreferredWidth() const {
-  TextLayoutSettings s = Settings({});
-  s.wrap = false;
-  s.truncate = false;
-  return LayoutText(text_, s).size.x;
+  const GlyphRun& run = Run();
+  if (preferredWidthStale_) {
+    TextLayoutSettings s = Settings({});
+    s.wrap = false;
+    s.truncate = false;
+    LayoutGlyphRun(run, s, measure_);
+    preferredWidth_ = measure_.size.x;
+    preferredWidthStale_ = false;
+  }
+  return preferredWidth_;
 }
 
 float Text::PreferredHeight() const {
-  TextLayoutSettings s = Settings(RectT().GetRect());
-  s.truncate = false;
-  return LayoutText(text_, s).size.y;
+  const GlyphRun& run = Run();
+  const Rect rect = RectT().GetRect();
+  if (preferredHeightStale_ || preferredHeightFor_ != rect.width) {
+    TextLayoutSettings s = Settings(rect);
+    s.truncate = false;
+    LayoutGlyphRun(run, s, measure_);
+    preferredHeight_ = measure_.size.y;
+    preferredHeightFor_ = rect.width;
+    preferredHeightStale_ = false;
+  }
+  return preferredHeight_;
 }
 
 // Outline.

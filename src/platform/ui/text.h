@@ -10,6 +10,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/ui/core.h"
@@ -45,9 +46,37 @@ struct TextLayoutResult {
   float lineHeight = 0;  // distance between baselines
   Vec2 size;             // width of the widest line, height of all lines
   GlyphAtlas* atlas = nullptr;
+  // Character index ranges [begin, end) of every line before truncation (the layout's own
+  // scratch, kept so that a layout done again reuses its memory).
+  std::vector<std::pair<std::size_t, std::size_t>> lineRanges;
 };
 
-// Lays out UTF-8 text; invalid bytes are skipped. Without a font the result is empty.
+// What laying out a string needs that does not depend on the area: its characters with their
+// metrics, the kerning with the character before and where each glyph sits in the atlas. Made
+// once per string, font and size; the atlas entries stay current when the atlas grows.
+struct GlyphRun {
+  struct Char {
+    char32_t c = 0;
+    std::size_t byteIndex = 0;  // in the UTF-8 string
+    GlyphMetrics m;
+    bool known = false;                 // the face has the glyph (never for a line break)
+    int kern = 0;                       // added before this character when it follows another
+    const AtlasGlyph* glyph = nullptr;  // null when the atlas could not take it
+  };
+  std::shared_ptr<Font> font;  // keeps the face and atlas below alive
+  int fontSize = 0;
+  FontFace* face = nullptr;
+  GlyphAtlas* atlas = nullptr;
+  std::vector<Char> chars;
+};
+
+// Decodes UTF-8 (invalid bytes are skipped) and looks up every character. Without a font or face
+// the run has no face and lays out to nothing.
+GlyphRun MakeGlyphRun(const std::string& utf8, const std::shared_ptr<Font>& font, int fontSize);
+// Lays out a run into `result`, reusing its memory. `settings.font` and `fontSize` are not read.
+void LayoutGlyphRun(const GlyphRun& run, const TextLayoutSettings& settings,
+                    TextLayoutResult& result);
+// Both in one; without a font the result is empty.
 TextLayoutResult LayoutText(const std::string& utf8, const TextLayoutSettings& settings);
 class Text : public Graphic, public ILayoutElement {
  public:
@@ -85,6 +114,8 @@ class Text : public Graphic, public ILayoutElement {
 
  private:
   void Changed();
+  // The run of the current string, font and size, made again only when one of them changed.
+  const GlyphRun& Run() const;
   std::string text_;
   std::shared_ptr<Font> font_;
   int fontSize_ = 14;
@@ -94,6 +125,15 @@ class Text : public Graphic, public ILayoutElement {
   VerticalOverflow verticalOverflow_ = VerticalOverflow::Truncate;
   TextLayoutResult layout_;
   std::uint64_t atlasGeneration_ = 0;
+  mutable GlyphRun run_;
+  mutable bool runStale_ = true;
+  // The preferred sizes last worked out, and for what: they are asked for on every layout pass.
+  mutable float preferredWidth_ = 0;
+  mutable bool preferredWidthStale_ = true;
+  mutable float preferredHeight_ = 0;
+  mutable float preferredHeightFor_ = 0;  // the width it was laid out at
+  mutable bool preferredHeightStale_ = true;
+  mutable TextLayoutResult measure_;  // scratch of the preferred-size layouts
 };
 
 // Draws the graphic's mesh again behind it, shifted to the four diagonal corners, in one colour.
