@@ -155,14 +155,20 @@ Figures Measure(const char* name, std::shared_ptr<const std::string> bytes,
   const long long records = liveBytes.load() - before;
   held.reset();
 
+  // Each parse's level is freed before the next (outside the timed part), as a level is released
+  // before the next opens; the slowest parse (fresh memory from the system) is reported too.
   std::size_t checksum = 0;
-  std::vector<tintaro::LevelFileData> parsed;  // freed after the timed parses
-  parsed.reserve(kRuns);
-  const double parse = MedianSeconds(kRuns, [&] {
-    parsed.push_back(tintaro::ParseLevelFileContents(bytes));
-    checksum += parsed.back().regions.size();
-  });
-  parsed.clear();
+  std::vector<double> parses;
+  for (int i = 0; i < kRuns; ++i) {
+    auto start = Clock::now();
+    held = std::make_unique<tintaro::LevelFileData>(tintaro::ParseLevelFileContents(bytes));
+    parses.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+    checksum += held->regions.size();
+    held.reset();
+  }
+  std::sort(parses.begin(), parses.end());
+  const double slowestParse = parses.back();
+  const double parse = parses[parses.size() / 2];
   std::vector<char> target(bytes->size());
   const double copy = MedianSeconds(kRuns * 5, [&] {
     std::memcpy(target.data(), bytes->data(), bytes->size());
@@ -191,8 +197,8 @@ Figures Measure(const char* name, std::shared_ptr<const std::string> bytes,
   const double fileMb = megabytes;
   const double heapMb = fileMb + static_cast<double>(records) / 1e6;
   figures.ratio = (megabytes / parse) / (megabytes / copy);
-  std::printf("  parse: %.3f ms (median of %d), %.0f MB/s\n", parse * 1e3, kRuns,
-              megabytes / parse);
+  std::printf("  parse: %.3f ms (median of %d), %.0f MB/s; the slowest: %.3f ms\n", parse * 1e3,
+              kRuns, megabytes / parse, slowestParse * 1e3);
   std::printf("  memcpy: %.3f ms (median of %d), %.0f MB/s\n", copy * 1e3, kRuns * 5,
               megabytes / copy);
   std::printf("  heap: %.2f MB = the kept file %.2f MB + records %.2f MB (%.2f x the file)\n",

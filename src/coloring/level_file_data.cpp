@@ -26,14 +26,12 @@ PixelLines::PixelLines(const std::vector<PixelLine>& lines) {
     push_back(line);
 }
 
-PixelLines PixelLines::InPlace(const unsigned char* bytes, const std::uint32_t* lineTable,
-                               std::uint32_t count) {
-  PixelLines lines;
-  if (count == 0) return lines;
-  lines.bytes_ = bytes;
-  lines.lineTable_ = lineTable;
-  lines.count_ = count;
-  return lines;
+void PixelLines::SetInPlace(const unsigned char* lines, const std::uint32_t* lineTable,
+                            std::uint32_t count) {
+  if (owned_) Release();
+  bytes_ = count ? lines : nullptr;
+  lineTable_ = count ? lineTable : nullptr;
+  count_ = count;
 }
 
 PixelLines::PixelLines(const PixelLines& other) {
@@ -106,7 +104,8 @@ PixelLines::Owned& PixelLines::Own() {
 
 void PixelLines::push_back(const PixelLine& line) {
   Owned& owned = Own();
-  if (count_ % kStride == 0) owned.table.push_back(static_cast<std::uint32_t>(owned.bytes.size()));
+  if (count_ > 0 && count_ % kStride == 0)
+    owned.table.push_back(static_cast<std::uint32_t>(owned.bytes.size()));
   const std::size_t at = owned.bytes.size();
   owned.bytes.resize(at + lf::kLineBlockHeadSize + line.size() * PixelRunSpan::kRunSize);
   unsigned char* out = owned.bytes.data() + at;

@@ -119,9 +119,10 @@ class PixelRunSpan {
 };
 
 // A region's lines of runs (one per column when pixelsByX, else one per row), in the level file's
-// own encoding: per line an int32 value count N, then the values in (start, end) pairs. Lines are
-// found through a table of byte offsets of every kStride-th line, so a look-up walks at most
-// kStride - 1 line heads and the table costs a small fraction of the runs.
+// own encoding: per line an int32 value count N, then the values in (start, end) pairs. Line 0
+// starts at the region's first line block; a table gives the byte offset from there of lines
+// kStride, 2 kStride, ..., so a look-up walks at most kStride - 1 line heads, a region of at most
+// kStride lines needs no table entry at all, and the table costs a small fraction of the runs.
 //
 // A parsed region's lines point into its level's storage (LevelFileData::storage): they are valid
 // while that level, or a copy of it, lives. Lines built in memory (constructed from PixelLines,
@@ -165,11 +166,10 @@ class PixelLines {
   // Lines built in memory.
   PixelLines(std::initializer_list<PixelLine> lines) : PixelLines(std::vector<PixelLine>(lines)) {}
   PixelLines(const std::vector<PixelLine>& lines);  // NOLINT: a list of lines is its lines
-  // Lines read in place: `count` lines whose encoding starts at `bytes` (line 0 at
-  // bytes + lineTable[0]); `lineTable` holds the offset of every kStride-th line. The caller has
-  // checked that every line lies inside the bytes.
-  static PixelLines InPlace(const unsigned char* bytes, const std::uint32_t* lineTable,
-                            std::uint32_t count);
+  // Makes these lines read in place: `count` lines whose encoding starts at `lines` (line 0);
+  // `lineTable[k - 1]` is the offset from there of line k kStride. The caller has checked that
+  // every line lies inside the bytes.
+  void SetInPlace(const unsigned char* lines, const std::uint32_t* lineTable, std::uint32_t count);
 
   PixelLines(const PixelLines& other);
   PixelLines(PixelLines&& other) noexcept;
@@ -182,12 +182,12 @@ class PixelLines {
   // Line `i`; a line past the end has no runs.
   PixelRunSpan operator[](std::size_t i) const {
     if (i >= count_) return {};
-    const unsigned char* at = bytes_ + lineTable_[i / kStride];
+    const unsigned char* at = i < kStride ? bytes_ : bytes_ + lineTable_[i / kStride - 1];
     for (std::size_t k = i % kStride; k > 0; --k)
       at = NextLine(at);
     return SpanAt(at);
   }
-  Iterator begin() const { return count_ ? Iterator(bytes_ + lineTable_[0], 0) : Iterator(); }
+  Iterator begin() const { return count_ ? Iterator(bytes_, 0) : Iterator(); }
   Iterator end() const { return Iterator(nullptr, count_); }
 
   // Appends a line (builders). In-place lines are copied into a buffer of their own first.

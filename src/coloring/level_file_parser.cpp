@@ -127,11 +127,15 @@ int WrapAdd(std::int32_t a, std::int32_t b) {
 }
 
 // What parsed regions read in place: the file's bytes and the table of every kStride-th line's
-// offset in them.
+// offset from its region's first line.
 struct InPlaceStorage {
   std::shared_ptr<const std::string> file;
-  std::unique_ptr<std::uint32_t[]> lineTable;
+  // In blocks that never move once regions point into them; a region's entries lie in one block.
+  std::vector<std::unique_ptr<std::uint32_t[]>> lineTables;
 };
+
+// Entries per line table block: 64 KiB, so a level wastes at most about that much.
+constexpr std::size_t kLineTableBlock = 16384;
 
 // The parse proper. Every count is checked against the bytes that remain, as the walk above
 // does, but in one comparison per value read where possible: a region's head and tail at once,
@@ -178,13 +182,10 @@ LevelFileData ParseInPlace(std::shared_ptr<const std::string> file) {
 
   auto storage = std::make_shared<InPlaceStorage>();
   storage->file = std::move(file);
-  // Every region adds at most one entry more than its lines / kStride, and every line takes at
-  // least 4 bytes: reserved once, the table never moves while regions point into it.
   const std::size_t regionCount = regions > 0 ? static_cast<std::size_t>(regions) : 0;
-  storage->lineTable.reset(
-      new std::uint32_t[regionCount + (size - cursor) / (4 * PixelLines::kStride) + 1]);
-  std::uint32_t* table = storage->lineTable.get();
+  std::uint32_t* table = nullptr;
   std::size_t tableUsed = 0;
+  std::size_t tableSize = 0;
 
   level.regions.resize(regionCount);
   int maxAtlas = 0;
@@ -214,10 +215,20 @@ LevelFileData ParseInPlace(std::shared_ptr<const std::string> file) {
         refuse();
       std::uint64_t need =
           cursor + static_cast<std::uint64_t>(lines) * lf::kLineBlockHeadSize + lf::kRegionTailSize;
-      std::uint32_t* first = table + tableUsed;
+      // One entry for every kStride-th line after the first. The lines were checked to fit, so a
+      // block costs at most a sixteenth of the file's bytes.
+      const std::size_t entries = static_cast<std::size_t>(lines - 1) / PixelLines::kStride;
+      if (tableUsed + entries > tableSize) {
+        tableSize = std::max(kLineTableBlock, entries);
+        storage->lineTables.emplace_back(new std::uint32_t[tableSize]);
+        table = storage->lineTables.back().get();
+        tableUsed = 0;
+      }
+      const std::uint32_t* regionTable = table + tableUsed;
+      const std::size_t firstLine = cursor;
       for (std::int32_t line = 0; line < lines; ++line) {
-        if (static_cast<std::uint32_t>(line) % PixelLines::kStride == 0)
-          table[tableUsed++] = static_cast<std::uint32_t>(cursor);
+        if (line > 0 && static_cast<std::uint32_t>(line) % PixelLines::kStride == 0)
+          table[tableUsed++] = static_cast<std::uint32_t>(cursor - firstLine);
         const std::int32_t n = lf::LoadInt32(data + cursor);
         // Most lines hold one run; the branch lets the next line's read start before this one's
         // count arrives.
@@ -232,7 +243,8 @@ LevelFileData ParseInPlace(std::shared_ptr<const std::string> file) {
         if (need > size) refuse();
         cursor += lf::kLineBlockHeadSize + values * lf::kValueSize;
       }
-      region.pixelsInRegion = PixelLines::InPlace(data, first, static_cast<std::uint32_t>(lines));
+      region.pixelsInRegion.SetInPlace(data + firstLine, regionTable,
+                                       static_cast<std::uint32_t>(lines));
     }
 
     const unsigned char* tail = data + cursor;
