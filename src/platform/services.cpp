@@ -31,7 +31,8 @@ Services::Services(Engine& engine) : engine_(engine) {}
 
 Services::~Services() {
   // Members go in reverse order of declaration; the twins and hooks last, so a service that
-  // removes its frame hook or plays a last sound while it shuts down still finds them.
+  // removes its frame hook or plays a last sound while it shuts down still finds them. A new slot
+  // is added here too, or it outlives the hooks.
   nativeLogin.Reset();
   share.Reset();
   content.Reset();

@@ -15,6 +15,7 @@
 #include "platform/folder_watcher.h"
 #include "platform/http.h"
 #include "platform/memory_content_service.h"
+#include "platform/native_login.h"
 #include "platform/native_share.h"
 #include "platform/prefs.h"
 #include "platform/render.h"
@@ -164,6 +165,31 @@ TEST(Services, EnginesShareNothingWhicheverIsDestroyedFirst) {
     EXPECT_EQ(&left.Services().GetEngine(), &left);
     EXPECT_TRUE(left.Services().ui);
   }
+}
+
+// A service that polls through a frame hook removes it in its destructor (the scripted login of
+// headless runs does); the hooks must still be there when the last slot goes. Under ASan this
+// catches a slot left out of the teardown.
+TEST(Services, ServicesInTheLastSlotsRemoveTheirFrameHooksAtTeardown) {
+  class HookedLogin : public NativeLoginBridge {
+   public:
+    explicit HookedLogin(Services& services)
+        : services_(services), hook_(services.AddFrameHook([] {})) {}
+    ~HookedLogin() override { services_.RemoveFrameHook(hook_); }
+    void SetupSDK() override {}
+    void Login(const std::string&, int) override {}
+    void Logout() override {}
+    void OpenCustomTabView(const std::string&) override {}
+
+   private:
+    Services& services_;
+    Services::HookHandle hook_;
+  };
+  auto engine = std::make_unique<Engine>();
+  engine->Services().nativeLogin.Emplace<HookedLogin>(engine->Services());
+  engine->StepFrames(1);
+  engine.reset();
+  SUCCEED();
 }
 
 TEST_F(ServicesTest, EmptySlotsAreNullAndTheSharedKindsAnswerWithTwins) {
