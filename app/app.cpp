@@ -28,6 +28,7 @@
 #include "platform/scene.h"
 #include "platform/secure_store.h"
 #include "platform/services.h"
+#include "platform/share_sheet.h"
 #include "platform/ttf/ttf_font.h"
 #include "platform/ui.h"
 #include "platform/url_opener.h"
@@ -172,7 +173,23 @@ AppPaths FindAppPaths(const Options& options) {
   paths.backend = options.backend;
   paths.importFile = options.importFile;
   paths.nativeLogin = options.nativeLogin;
+  paths.loadingSeconds = options.loadingSeconds;
   return paths;
+}
+
+DesktopEntry AppDesktopEntry(const AppPaths& paths) {
+  DesktopEntry entry;
+  entry.program = ProgramFolder() / "tintaro";
+  entry.iconPng = paths.assets / "icon" / "tintaro-256.png";
+  return entry;
+}
+
+std::string ResolveContentAddress(const std::string& setting, const std::string& content) {
+  if (setting.empty() || IsHttpUrl(setting) || setting.front() == '/') return setting;
+  std::string base = content.rfind("file://", 0) == 0 ? content.substr(7) : content;
+  if (base.empty()) return {};
+  if (base.back() != '/') base += '/';
+  return base + setting;
 }
 
 App::App(Engine& engine, UISystem& ui, AppPaths paths, bool headless)
@@ -233,6 +250,11 @@ void App::Start() {
   // Headless runs never start programs on the desktop.
   if (headless_) share.opener.clear();
   services.share.Set(CreateDesktopNativeShare(share));
+  DesktopShareSheetOptions sheet;
+  sheet.picturesFolder = paths_.pictures;
+  sheet.opener = share.opener;
+  services.shareSheet.Set(CreateDesktopShareSheet(sheet));
+  services.shortcuts.Set(CreateDesktopLauncherShortcuts(AppDesktopEntry(paths_)));
   services.analytics.Set(std::make_unique<JsonLinesAnalyticsLogger>());
   if (!headless_) services.urlOpener = url::SystemOpen;
   // Reachability and pings for the connectivity monitors. Where ICMP ping sockets are refused a
@@ -279,6 +301,11 @@ void App::BuildMainScene() {
                                     : remoteContent ? UrlHost(paths_.content)
                                                     : std::string();
   inputs.connectivity.pauseBetweenChecks = settings_->networkPauseBetweenChecks;
+  inputs.share = {settings_->storeHost, settings_->packageId,
+                  ResolveContentAddress(settings_->promoImage, paths_.content),
+                  settings_->facebookUrl};
+  inputs.loadingSeconds =
+      paths_.loadingSeconds >= 0 ? paths_.loadingSeconds : settings_->loadingSeconds;
   // Replays go where the gallery saves go.
   inputs.galleryFolder =
       (paths_.pictures.empty() ? UserPicturesFolder() : std::filesystem::path(paths_.pictures)) /

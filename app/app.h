@@ -7,6 +7,7 @@
 #include <string>
 
 #include "options.h"
+#include "platform/launcher_shortcuts.h"
 
 namespace tintaro {
 class Engine;
@@ -32,6 +33,7 @@ struct AppPaths {
   std::string importFile;           // a picture to make a level of at start
   // The scripted native login's answer (headless runs only); empty: no native login library.
   std::filesystem::path nativeLogin;
+  float loadingSeconds = -1;  // the start-up overlay's time; negative: the settings' one
 };
 
 // Checks what the command line points at before anything starts: the content (a folder holding its
@@ -42,6 +44,12 @@ bool CheckStartupInputs(const Options& options, std::string* error);
 // Finds the assets and the sample content relative to the program (build folder or install
 // prefix), unless the options name the content.
 AppPaths FindAppPaths(const Options& options);
+
+// The app's launcher entry: this program with the app's icon.
+DesktopEntry AppDesktopEntry(const AppPaths& paths);
+// The promotional picture's address: `setting` as it is when it is an http(s) address or an
+// absolute path, else relative to the content (its host, or its folder).
+std::string ResolveContentAddress(const std::string& setting, const std::string& content);
 
 // The app on one engine: registers its scenes, fills the engine's services (content, share bridge,
 // analytics, URL opener) and owns what the scenes need beyond them.

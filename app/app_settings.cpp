@@ -99,6 +99,21 @@ AppSettings AppSettings::Load(const std::filesystem::path& assets) {
     if (root->Has("pauseBetweenChecks"))
       settings.networkPauseBetweenChecks = std::max(0.0, (*root)["pauseBetweenChecks"].AsDouble());
   }
+  if (auto root = ReadAsset(assets, "social.json")) {
+    for (auto [key, field] :
+         {std::pair{"storeHost", &settings.storeHost}, std::pair{"packageId", &settings.packageId},
+          std::pair{"promoImage", &settings.promoImage},
+          std::pair{"facebookUrl", &settings.facebookUrl},
+          std::pair{"leaderboardStatistic", &settings.leaderboardStatistic}})
+      if ((*root)[key].IsString()) *field = (*root)[key].AsString();
+    if ((*root)["leaderboardTop"].IsNumber())
+      settings.leaderboardTop = static_cast<int>((*root)["leaderboardTop"].AsInt());
+    if ((*root)["loadingSeconds"].IsNumber())
+      settings.loadingSeconds = static_cast<float>((*root)["loadingSeconds"].AsDouble());
+    if ((*root)["loadingMinimumSeconds"].IsNumber())
+      settings.loadingMinimumSeconds =
+          static_cast<float>((*root)["loadingMinimumSeconds"].AsDouble());
+  }
   if (auto root = ReadAsset(assets, "texts.json")) {
     for (const auto& [key, value] : root->Members())
       if (value.IsString()) settings.texts[key] = value.AsString();

@@ -38,12 +38,23 @@ struct AppSettings {
   std::string networkProbeUrl;
   std::string networkLatencyHost;
   double networkPauseBetweenChecks = 2;
+  // Sharing and the shell (social.json): the store page is <storeHost>/store/apps/details?id=
+  // <packageId>; the promotional picture's address is http(s), or relative to the content (its
+  // folder or its host); the social profile page; the splash's leaderboard; the loading overlay.
+  std::string storeHost = "https://play.google.com";
+  std::string packageId = "com.tintaro.colorbynumber";
+  std::string promoImage = "promo/share.jpg";
+  std::string facebookUrl = "https://www.facebook.com/tintarogame";
+  std::string leaderboardStatistic = "HightScore";
+  int leaderboardTop = 10;
+  float loadingSeconds = 15;
+  float loadingMinimumSeconds = 1.5f;  // once the pictures are ready
 
   // The text of `key`, or the key itself when the texts do not have it.
   std::string Text(const std::string& key) const;
 
-  // Reads currencies.json, sounds.json, save.json, texts.json, backend.json and network.json of
-  // `assets`.
+  // Reads currencies.json, sounds.json, save.json, texts.json, backend.json, network.json and
+  // social.json of `assets`.
   static AppSettings Load(const std::filesystem::path& assets);
 };
 

@@ -26,6 +26,7 @@
 #include "economy/currency_manager.h"
 #include "economy/daily_reward.h"
 #include "economy/not_enough_currency_popup.h"
+#include "foundation/confirmation_window.h"
 #include "foundation/popup_manager.h"
 #include "foundation/save_failure_notice.h"
 #include "foundation/screen_manager.h"
@@ -41,6 +42,10 @@
 #include "screens/player_pictures.h"
 #include "screens/sync_notice.h"
 #include "social/account_controller.h"
+#include "social/click_handler.h"
+#include "social/error_log_to_ui_text.h"
+#include "social/leaderboard_panel.h"
+#include "social/loading.h"
 #include "tasks/mainx.h"
 
 namespace tintaro::app {
@@ -60,6 +65,45 @@ LevelData* LoadedLevel(const MainSceneParts& parts) {
 
 // Coins still flying (both kinds of flight), the balances as the top bar shows them while they
 // fly, and the daily reward's last paid date.
+JsonValue TextOf(const Text* text) {
+  return text ? JsonValue(text->GetText()) : JsonValue();
+}
+
+// The shell and sharing as the player sees them: the start-up overlay, the question on screen,
+// the leaderboard, the share panel and the kept error log.
+void DescribeShell(Engine& engine, const MainSceneParts* parts, JsonValue& dump) {
+  JsonValue shell = JsonValue::MakeObject();
+  const Shell* s = parts ? &parts->shell : nullptr;
+  const bool loading = s && s->overlay && s->overlay->ActiveInHierarchy();
+  shell.Set("loadingShown", loading);
+  shell.Set("loadingText", s && s->loading ? TextOf(s->loading->m_Text) : JsonValue());
+  shell.Set("preDownloadText", loading ? TextOf(s->preDownloadText) : JsonValue());
+  shell.Set("shortcutText", s ? TextOf(s->shortcutText) : JsonValue());
+  JsonValue question;
+  for (ConfirmationWindow* window : engine.FindAll<ConfirmationWindow>())
+    if (window->IsShown()) question = TextOf(window->messageText);
+  shell.Set("question", std::move(question));
+  const LeaderboardPanel* board = parts ? parts->leaderboard : nullptr;
+  JsonValue leaderboard = JsonValue::MakeObject();
+  leaderboard.Set("shown", board && board->GetState() != Popup::State::Hidden);
+  leaderboard.Set("status", board ? TextOf(board->statusText) : JsonValue());
+  leaderboard.Set("rows", board ? TextOf(board->rowsText) : JsonValue());
+  leaderboard.Set("self", board ? TextOf(board->selfText) : JsonValue());
+  shell.Set("leaderboard", std::move(leaderboard));
+  JsonValue share = JsonValue::MakeObject();
+  const SharePanel* panel = parts ? parts->share : nullptr;
+  const ClickHandler* handler = panel ? panel->handler : nullptr;
+  share.Set("open", panel && panel->IsOpen());
+  share.Set("picture", handler ? JsonValue(handler->downloadedfilePath) : JsonValue());
+  share.Set("retryShown",
+            handler && handler->NetretryButton && handler->NetretryButton->ActiveSelf());
+  share.Set("status", handler ? TextOf(handler->statusText) : JsonValue());
+  shell.Set("share", std::move(share));
+  shell.Set("errors", ErrorLogToUIText::instance ? TextOf(ErrorLogToUIText::instance->errorText)
+                                                 : JsonValue());
+  dump.Set("shell", std::move(shell));
+}
+
 void DescribeEconomy(const MainSceneParts* parts, JsonValue& dump) {
   int flying = 0;
   if (CoinManager::Exists()) flying += CoinManager::Instance()->CoinsInFlight();
@@ -347,6 +391,7 @@ void AppAutomation::DescribeState(JsonValue& dump) {
   }
   dump.Set("balances", std::move(balances));
   DescribeEconomy(parts, dump);
+  DescribeShell(engine_, parts, dump);
 
   // The account as the player sees it; never a password, token or device secret.
   AccountController* account = AccountController::controller;

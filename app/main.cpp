@@ -12,6 +12,7 @@
 #include "headless_driver.h"
 #include "options.h"
 #include "platform/files.h"
+#include "platform/launcher_shortcuts.h"
 #include "platform/scene.h"
 #include "platform/services.h"
 #include "platform/stop_signals.h"
@@ -81,6 +82,19 @@ int RunHeadless(const app::Options& options, StopSignals* signals) {
   return 0;
 }
 
+// Writes the launcher entry ($XDG_DATA_HOME/applications/tintaro.desktop) with the app's icon.
+int AddShortcut(const app::Options& options) {
+  std::string error;
+  const std::filesystem::path entry =
+      InstallDesktopEntry(app::AppDesktopEntry(app::FindAppPaths(options)), &error);
+  if (entry.empty()) {
+    std::fprintf(stderr, "tintaro: Error adding shortcut: %s\n", error.c_str());
+    return 1;
+  }
+  std::printf("Added Tintaro to the app menu: %s\n", entry.c_str());
+  return 0;
+}
+
 int RunWindow(const app::Options& options, StopSignals* signals) {
   if (!HasDisplay()) {
     std::fprintf(stderr,
@@ -90,9 +104,11 @@ int RunWindow(const app::Options& options, StopSignals* signals) {
   }
   Engine engine;
   UISystem& ui = engine.Services().ui.Emplace(engine);
+  const app::AppPaths paths = app::FindAppPaths(options);
   WindowOptions window;
   window.width = options.width;
   window.height = options.height;
+  window.iconFile = paths.assets / "icon" / "tintaro-256.png";
   std::string error;
   std::unique_ptr<DesktopWindow> desktop = DesktopWindow::Open(engine, window, &error);
   if (!desktop) {
@@ -100,7 +116,7 @@ int RunWindow(const app::Options& options, StopSignals* signals) {
     return 1;
   }
   if (signals) signals->Watch(engine);
-  app::App game(engine, ui, app::FindAppPaths(options));
+  app::App game(engine, ui, paths);
   game.Start();
   // The frame hook sees a signal while frames run; a paused (minimised) window steps no frames,
   // so the loop looks too.
@@ -123,6 +139,7 @@ int main(int argc, char** argv) {
     std::fputs(app::Usage().c_str(), stdout);
     return 0;
   }
+  if (options->addShortcut) return AddShortcut(*options);
   if (!options->dataDir.empty()) files::SetDataFolder(options->dataDir);
   if (!app::CheckStartupInputs(*options, &error)) {
     std::fprintf(stderr, "tintaro: %s\n", error.c_str());

@@ -28,6 +28,7 @@
 #include "screens/save_notice.h"
 #include "screens/sync_notice.h"
 #include "screens/tasks_panel.h"
+#include "social/leaderboard_panel.h"
 #include "ui_kit.h"
 
 namespace tintaro::app {
@@ -124,6 +125,13 @@ MainSceneParts BuildMainScene(Engine& engine, const MainSceneInputs& inputs) {
   parts.dailyReward = &BuildDailyRewardPanel(kit, *parts.panels, managerObject);
   parts.content = BuildContentDelivery(kit, managerObject, home, *parts.panels);
   parts.connectivity = BuildConnectivity(kit, parts.topBar, managerObject, inputs.connectivity);
+  parts.share = &BuildSharePanel(kit, *parts.panels, inputs.share);
+  parts.leaderboard =
+      &BuildLeaderboardPopup(kit, *parts.popupOverlay, inputs.settings->leaderboardStatistic,
+                             inputs.settings->leaderboardTop);
+  parts.shell = BuildShell(
+      kit, {inputs.loadingSeconds, inputs.settings->loadingMinimumSeconds,
+            parts.content.loadManager, managers.screens, parts.popupOverlay, parts.leaderboard});
 
   managers.screens->screens = {&home, game.screen};
   managers.popups->popupInfos = {{SelectLevelPopup::kPopupId, &levelSelected},
@@ -133,7 +141,8 @@ MainSceneParts BuildMainScene(Engine& engine, const MainSceneInputs& inputs) {
                                  {"not_enough_hints", &notEnoughHints},
                                  {kAccountPopupId, parts.account.popup},
                                  {CreatePicturePopup::kPopupId, parts.createPopup},
-                                 {kSocialLoginPopupId, parts.social.popup}};
+                                 {kSocialLoginPopupId, parts.social.popup},
+                                 {kLeaderboardPopupId, parts.leaderboard}};
 
   parts.gameScreen = game.screen;
   parts.replayPlayer = game.replayPlayer;

@@ -13,6 +13,8 @@
 #include "screens/connectivity.h"
 #include "screens/content_delivery.h"
 #include "screens/game.h"
+#include "screens/share_panel.h"
+#include "screens/shell.h"
 #include "screens/social_login_panel.h"
 #include "screens/top_bar.h"
 
@@ -42,6 +44,8 @@ struct MainSceneInputs {
   std::filesystem::path galleryFolder;   // where saved replays go
   std::vector<CategoryData> categories;  // the catalogue; copied into the game manager
   AccountServices account;
+  ShareSettings share;
+  float loadingSeconds = 15;  // the start-up overlay's time
   // The player's own pictures (their category is in `categories` already), and a file to make a
   // picture from as soon as the scene runs (the program's --import).
   PlayerPictures* playerPictures = nullptr;
@@ -97,6 +101,9 @@ struct MainSceneParts {
   ImportOnStart* importOnStart = nullptr;  // null without --import
   PlayerPictures* playerPictures = nullptr;
   Connectivity connectivity;
+  SharePanel* share = nullptr;
+  LeaderboardPanel* leaderboard = nullptr;
+  Shell shell;
 };
 
 MainSceneParts BuildMainScene(Engine& engine, const MainSceneInputs& inputs);

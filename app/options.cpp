@@ -61,6 +61,17 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
     } else if (arg == "--native-login") {
       if (!value(options.nativeLogin) || options.nativeLogin.empty())
         return fail("--native-login needs FILE");
+    } else if (arg == "--loading-seconds") {
+      std::string text;
+      double seconds = -1;
+      const bool read = value(text) && !text.empty() &&
+                        std::from_chars(text.data(), text.data() + text.size(), seconds).ptr ==
+                            text.data() + text.size();
+      if (!read || !(seconds >= 0 && seconds <= 600))
+        return fail("--loading-seconds needs a number of seconds from 0 to 600");
+      options.loadingSeconds = static_cast<float>(seconds);
+    } else if (arg == "--add-shortcut") {
+      options.addShortcut = true;
     } else if (arg == "--script") {
       if (!value(options.script) || options.script.empty())
         return fail("--script needs FILE (or - for standard input)");
@@ -98,6 +109,9 @@ std::string Usage() {
          "  --size WxH          window size in pixels (default 540x960)\n"
          "  --import FILE       make a picture of your own from a PNG, JPEG or SVG file (it joins "
          "My Works)\n"
+         "  --loading-seconds S the start-up loading overlay's time (default 15; 0 skips it)\n"
+         "  --add-shortcut      add Tintaro to your app menu (a launcher entry in\n"
+         "                      $XDG_DATA_HOME/applications) and end\n"
          "  --headless          run without a window at 60 frames per second\n"
          "  --accelerated       with --headless: draw with the GL renderer (offscreen driver)\n"
          "  --script FILE       with --headless: play the commands of FILE (- for standard input)\n"

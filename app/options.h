@@ -25,6 +25,8 @@ struct Options {
   // With --headless: answer social sign-ins with the login result in this file (a stand-in for
   // the phone's native login library).
   std::string nativeLogin;
+  float loadingSeconds = -1;  // the start-up overlay's time; negative: the one in social.json
+  bool addShortcut = false;   // write the launcher entry and end
 };
 
 // The options, or nothing with a one-line reason in `error`.

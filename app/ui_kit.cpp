@@ -6,6 +6,7 @@
 #include "app_settings.h"
 #include "foundation/button_sound.h"
 #include "foundation/popup.h"
+#include "foundation/ui_animation.h"
 #include "platform/render.h"
 #include "platform/scene.h"
 #include "platform/ttf/ttf_font.h"
@@ -413,6 +414,18 @@ void FitToParent::LateUpdate() {
   const float scale =
       std::min({1.f, (room.x - 2 * margin) / size.x, (room.y - 2 * margin) / size.y});
   if (scale > 0 && scale != rect.LocalScale().x) rect.SetLocalScale(scale);
+}
+
+void FadePanel(FadeGroup& group, bool shown, bool immediate) {
+  group.SetInteractable(shown);
+  group.SetBlocksRaycasts(shown);
+  if (immediate) {
+    group.SetAlpha(shown ? 1.f : 0.f);
+    return;
+  }
+  UIAnimation& fade = UIAnimation::Alpha(group, shown ? 1.f : 0.f, 0.25f);
+  fade.style = UIAnimation::Style::EaseOut;
+  fade.Play();
 }
 
 PopupCard AddPopupCard(const Kit& kit, Popup& popup, Vec2 size, const std::string& title) {

@@ -15,6 +15,7 @@
 namespace tintaro {
 class Canvas;
 class Engine;
+class FadeGroup;
 class Popup;
 class SceneObject;
 }  // namespace tintaro
@@ -155,6 +156,10 @@ class FitToParent : public Component {
  protected:
   void LateUpdate() override;
 };
+
+// Shows or hides a panel of the panels layer with a short fade (at once when `immediate`); a
+// hidden panel takes no taps.
+void FadePanel(FadeGroup& group, bool shown, bool immediate = false);
 
 // The body of a popup: a full-screen shade and a card of `size` in the middle that zooms in, with
 // a title along its top and a close button in its corner (every popup has a visible way out).

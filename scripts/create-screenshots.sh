@@ -48,5 +48,6 @@ wait 0.3
 screenshot $out/create_refused.png
 SCRIPT
   "$build/app/tintaro" --headless --size "$size" --data-dir "$work/data" --accelerated \
-    --pictures-dir "$HOME/Pictures" --script "$work/create.txt" 2>>"$work/log.txt"
+    --pictures-dir "$HOME/Pictures" --loading-seconds 0 --script "$work/create.txt" \
+    2>>"$work/log.txt"
 done

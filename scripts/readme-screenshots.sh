@@ -3,7 +3,8 @@
 # headless game at four window shapes (portrait phone, small phone, large phone, landscape
 # desktop): the task panel and its tips panel, the home screen, a library tab, My Works, the
 # level-selected popup of a locked picture, the settings popup, the Discover screen, a picture in
-# play and the completion panel, and from the library a detailed mandala in play and a finished
+# play and the completion panel, the splash, the start-up overlay and its sign-in question, the
+# share panel and the leaderboard, and from the library a detailed mandala in play and a finished
 # one (then, by scripts/create-screenshots.sh, the Create card, its progress and the new picture in
 # My Works). The README shows some of them. Needs a built tree (scripts/build.sh) and python3 (to turn a state
 # dump into taps).
@@ -21,7 +22,8 @@ for size in $sizes; do
   rm -rf "$work/data" "$work/pictures"
   play() {
     "$build/app/tintaro" --headless --size "$size" --data-dir "$work/data" \
-      --accelerated --pictures-dir "$work/pictures" --script "$1" 2>>"$work/log.txt"
+      --accelerated --pictures-dir "$work/pictures" --loading-seconds "${LOADING:-0}" \
+      --script "$1" 2>>"$work/log.txt"
   }
   # Window pixels of a point given in canvas units from the top-left corner: the canvas matches
   # a 1080 x 1920 reference half by width, half by height.
@@ -53,6 +55,38 @@ lines = ["wait 2", "screenshot %s/tasks.png" % out,
 open(script, "w").write("\n".join(lines) + "\n")
 PYTHON
   play "$work/browse.txt"
+
+  # The shell and sharing: the splash, the start-up overlay (its bar runs 15 s; it waits while
+  # the sign-in question is up), the share panel and the leaderboard of a signed-out player.
+  rm -rf "$work/data"
+  cat >"$work/shell.txt" <<SCRIPT
+frames 20
+screenshot $out/splash.png
+wait 1.3
+screenshot $out/loading.png
+click shell_leaderboard
+wait 0.4
+screenshot $out/login_question.png
+click login_question/panel/card/cancel_button
+wait 3
+click-if-shown TaskPanelClose
+click-if-shown close_button
+wait 0.5
+click settings_button
+wait 0.6
+click share_app
+wait 1
+screenshot $out/share.png
+click share_close_button
+wait 0.5
+click settings_button
+wait 0.6
+click leaderboard
+wait 1
+screenshot $out/leaderboard.png
+quit
+SCRIPT
+  LOADING=15 play "$work/shell.txt"
 
   # Colour the picture: half of its colours, a zoom for the play shot, then the rest; then My
   # Works, which now holds the picture.

@@ -3,26 +3,11 @@
 #include "coloring/main_screen.h"
 #include "economy/daily_reward.h"
 #include "foundation/screen_manager.h"
-#include "foundation/ui_animation.h"
 #include "platform/scene.h"
 #include "platform/ui.h"
 #include "ui_kit.h"
 
 namespace tintaro::app {
-namespace {
-
-constexpr float kFadeSeconds = 0.25f;
-
-void SetShown(FadeGroup& group, bool shown) {
-  group.SetInteractable(shown);
-  group.SetBlocksRaycasts(shown);
-  UIAnimation& fade = UIAnimation::Alpha(group, shown ? 1.f : 0.f, kFadeSeconds);
-  fade.style = UIAnimation::Style::EaseOut;
-  fade.Play();
-}
-
-}  // namespace
-
 void DailyRewardPanel::Start() {
   // The panel belongs to the home screen: leaving it (a picture opened, the back key) puts the
   // panel away, and the next start offers the reward again while it waits.
@@ -37,12 +22,12 @@ void DailyRewardPanel::Start() {
 
 void DailyRewardPanel::Open() {
   open_ = true;
-  SetShown(CG(), true);
+  FadePanel(CG(), true);
 }
 
 void DailyRewardPanel::Close() {
   open_ = false;
-  SetShown(CG(), false);
+  FadePanel(CG(), false);
 }
 
 void DailyRewardPanel::Collect() {
@@ -62,10 +47,7 @@ DailyRewardPanel& BuildDailyRewardPanel(const Kit& kit, SceneObject& panels,
   SceneObject& root = AddStretched(engine, panels, "daily_reward_panel");
   DailyRewardPanel& panel = root.AddComponent<DailyRewardPanel>();
   panel.reward = &managers.AddComponent<DailyReward>();
-  FadeGroup& group = panel.CG();
-  group.SetAlpha(0);
-  group.SetInteractable(false);
-  group.SetBlocksRaycasts(false);
+  FadePanel(panel.CG(), false, true);
   AddImage(root, nullptr, theme::kShade);
   Ref<DailyRewardPanel> self(&panel);
 

@@ -7,9 +7,14 @@
 namespace tintaro::app {
 
 ConfirmationWindow& BuildExitQuestion(const Kit& kit, SceneObject& overlay) {
+  return BuildQuestion(kit, overlay, "exit_question", kit.Text("exitYes"), kit.Text("exitNo"));
+}
+
+ConfirmationWindow& BuildQuestion(const Kit& kit, SceneObject& overlay, const std::string& name,
+                                  const std::string& yes, const std::string& no) {
   Engine& engine = kit.engine;
   const Look& look = *kit.look;
-  SceneObject& object = AddStretched(engine, overlay, "exit_question");
+  SceneObject& object = AddStretched(engine, overlay, name);
   ConfirmationWindow& window = object.AddComponent<ConfirmationWindow>();
   SceneObject& panel = AddStretched(engine, object, "panel");
   AddImage(panel, nullptr, theme::kShade);
@@ -18,11 +23,11 @@ ConfirmationWindow& BuildExitQuestion(const Kit& kit, SceneObject& overlay) {
   window.messageText =
       &AddText(message, "", look.regular, theme::kBody, theme::kInk, TextAnchor::UpperCenter);
   window.confirmButton =
-      &WithSound(AddButton(engine, look, card, "confirm_button", {1, 0}, {-50, 50}, {370, 130},
-                           kit.Text("exitYes"), theme::kAccentSoft, theme::kAccent, nullptr));
+      &WithSound(AddButton(engine, look, card, "confirm_button", {1, 0}, {-50, 50}, {370, 130}, yes,
+                           theme::kAccentSoft, theme::kAccent, nullptr));
   window.cancelButton =
-      &WithSound(AddButton(engine, look, card, "cancel_button", {0, 0}, {50, 50}, {370, 130},
-                           kit.Text("exitNo"), theme::kAccent, Color::White(), nullptr));
+      &WithSound(AddButton(engine, look, card, "cancel_button", {0, 0}, {50, 50}, {370, 130}, no,
+                           theme::kAccent, Color::White(), nullptr));
   window.confirmationPanel = &panel;
   panel.SetActive(false);
   return window;

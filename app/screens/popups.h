@@ -7,6 +7,7 @@
 
 namespace tintaro {
 class ConfirmationWindow;
+class LeaderboardPanel;
 class NotEnoughCurrencyPopup;
 class PermissionsPopup;
 class SceneObject;
@@ -32,5 +33,12 @@ NotEnoughCurrencyPopup& BuildNotEnoughPopup(const Kit& kit, SceneObject& overlay
                                             const std::string& currencyId);
 // The exit question on the home screen's back key.
 ConfirmationWindow& BuildExitQuestion(const Kit& kit, SceneObject& overlay);
+// A yes/no question in the app's look, its answers labelled `yes` and `no`.
+ConfirmationWindow& BuildQuestion(const Kit& kit, SceneObject& overlay, const std::string& name,
+                                  const std::string& yes, const std::string& no);
+inline constexpr const char* kLeaderboardPopupId = "leaderboard";
+// "leaderboard": the game backend's best players of `statistic`, read when it opens.
+LeaderboardPanel& BuildLeaderboardPopup(const Kit& kit, SceneObject& overlay,
+                                        const std::string& statistic, int top);
 
 }  // namespace tintaro::app

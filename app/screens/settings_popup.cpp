@@ -5,6 +5,7 @@
 #include "platform/ui.h"
 #include "screens/account_panel.h"
 #include "screens/popups.h"
+#include "screens/share_panel.h"
 #include "ui_kit.h"
 
 namespace tintaro::app {
@@ -52,7 +53,7 @@ ToggleSwitch& SwitchRow(const Kit& kit, SceneObject& card, const std::string& na
 SettingsPopup& BuildSettingsPopup(const Kit& kit, SceneObject& overlay) {
   SceneObject& object = AddRect(kit.engine, overlay, "settings_popup");
   SettingsPopup& popup = object.AddComponent<SettingsPopup>();
-  PopupCard body = AddPopupCard(kit, popup, {900, 740}, kit.Text("settings"));
+  PopupCard body = AddPopupCard(kit, popup, {900, 1040}, kit.Text("settings"));
   popup.musicToggle = &SwitchRow(kit, *body.card, "music", kit.Text("music"), -body.contentTop);
   popup.soundToggle =
       &SwitchRow(kit, *body.card, "sound", kit.Text("sound"), -body.contentTop - 160);
@@ -64,6 +65,23 @@ SettingsPopup& BuildSettingsPopup(const Kit& kit, SceneObject& overlay) {
                         if (SettingsPopup* settings = self.Get()) settings->Hide(true);
                         if (PopupManager* popups = PopupManager::Instance())
                           popups->Show(kAccountPopupId);
+                      }));
+  // Sharing the app opens its panel (coins fly from it to the top bar); the leaderboard is a popup.
+  Engine& engine = kit.engine;
+  WithSound(AddButton(
+      engine, *kit.look, *body.card, "share_app", {0.5f, 1}, {0, -body.contentTop - 480},
+      {780, 120}, kit.Text("shareApp"), theme::kAccent, Color::White(),
+      [self, &engine] {
+        if (SettingsPopup* settings = self.Get()) settings->Hide(true);
+        if (SharePanel* share = engine.FindFirst<SharePanel>()) share->Open();
+      },
+      kit.look->Icon(Icon::Share)));
+  WithSound(AddButton(engine, *kit.look, *body.card, "leaderboard", {0.5f, 1},
+                      {0, -body.contentTop - 630}, {780, 120}, kit.Text("leaderboard"),
+                      theme::kAccentSoft, theme::kAccent, [self] {
+                        if (SettingsPopup* settings = self.Get()) settings->Hide(true);
+                        if (PopupManager* popups = PopupManager::Instance())
+                          popups->Show(kLeaderboardPopupId);
                       }));
   return popup;
 }

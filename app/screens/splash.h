@@ -1,4 +1,5 @@
-// The splash scene's builder: the title on the accent colour, then the main scene.
+// The splash scene's builder: the icon and title on the accent colour, then the main scene; the
+// back key asks before quitting.
 // Main thread only.
 #pragma once
 

@@ -84,6 +84,8 @@ std::unique_ptr<AppBench> AppBench::Create(const AppBenchOptions& options, std::
   bench->runner_ = HeadlessRunner::Create(
       *bench->engine_, {RenderBackend::HeadlessAccelerated, options.width, options.height}, error);
   if (!bench->runner_) return nullptr;
+  // The frames measured are the game's, without the start-up overlay over it.
+  appOptions.loadingSeconds = 0;
   bench->app_ = std::make_unique<app::App>(*bench->engine_, *bench->ui_,
                                            app::FindAppPaths(appOptions), /*headless=*/true);
   bench->app_->Start();

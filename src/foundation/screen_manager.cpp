@@ -85,7 +85,7 @@ void ScreenManager::Start() {
 
 void ScreenManager::Update() {
   UISystem* ui = GetEngine().Services().ui.get();
-  if (ui && ui->Input().GetKeyDown(kBackKey)) OnBackKey();
+  if (handleBackKey && ui && ui->Input().GetKeyDown(kBackKey)) OnBackKey();
 }
 
 void ScreenManager::OnBackKey() {

@@ -26,6 +26,9 @@ class ScreenManager : public SingletonComponent<ScreenManager> {
   std::string homeScreenId = "main";
   std::vector<Screen*> screens;
   ConfirmationWindow* confirmationWindow = nullptr;
+  // Whether the back key is taken here; off while another part of the app answers it (the
+  // start-up overlay's quit question).
+  bool handleBackKey = true;
   std::string googlePlayUrl = kDefaultStoreUrl;
 
   // Navigation state.

@@ -35,6 +35,8 @@ class AnalyticsLogger {
   // Standard parameter names.
   static constexpr const char* kValueParameter = "value";
   static constexpr const char* kVirtualCurrencyNameParameter = "virtual_currency_name";
+  // The name of the item an event is about.
+  static constexpr const char* kItemNameParameter = "item_name";
 
   AnalyticsLogger() = default;
   AnalyticsLogger(const AnalyticsLogger&) = delete;

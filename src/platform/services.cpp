@@ -33,6 +33,8 @@ Services::~Services() {
   // Members go in reverse order of declaration; the twins and hooks last, so a service that
   // removes its frame hook or plays a last sound while it shuts down still finds them. A new slot
   // is added here too, or it outlives the hooks.
+  shortcuts.Reset();
+  shareSheet.Reset();
   nativeLogin.Reset();
   share.Reset();
   content.Reset();

@@ -23,6 +23,7 @@ class Engine;
 class FolderWatcher;
 class HttpClient;
 class NativeLoginBridge;
+class LauncherShortcuts;
 class NativeShareBridge;
 class Network;
 class Prefs;
@@ -30,6 +31,7 @@ class ProgressSyncService;
 class Renderer;
 class Resources;
 class SecureStore;
+class ShareSheet;
 class UISystem;
 
 // One owned service: empty until set; setting or resetting destroys the one held before. The
@@ -112,6 +114,10 @@ class Services {
   // The native login library's wrapper; empty on a platform without one (this desktop), where
   // every social sign-in answers "Platform not supported.".
   ServiceSlot<NativeLoginBridge> nativeLogin;
+  // Shares text, links and files to an app or the system's chooser (sharing the app, invites).
+  ServiceSlot<ShareSheet> shareSheet;
+  // Adds the app's entry to the launcher; empty: no launcher shortcuts on this platform.
+  ServiceSlot<LauncherShortcuts> shortcuts;
 
   // Twins.
   AudioDevice& Audio();

@@ -31,6 +31,8 @@ struct WindowOptions {
   // Sound through SDL_mixer (the silent device when no audio device opens).
   bool audio = true;
   Rgba8 clearColor = {0, 0, 0, 255};
+  // A PNG shown as the window's icon (task bar, title bar); empty or unreadable: the system's.
+  std::filesystem::path iconFile;
 };
 
 // The window sets the app's renderer and audio device in the engine's services for its life and

@@ -28,9 +28,10 @@ class AccountEndToEndTest : public ::testing::Test {
   int Play(const std::string& script, const std::string& size = "270x480") {
     const fs::path scriptFile = folder_.Path() / "script.txt";
     std::ofstream(scriptFile) << script;
+    // The start-up overlay is left out: these runs go to the settings at once.
     const std::string command = std::string(TINTARO_PROGRAM) + " --headless --size " + size +
-                                " --script " + scriptFile.string() + " --data-dir " +
-                                (folder_.Path() / "data").string() +
+                                " --loading-seconds 0 --script " + scriptFile.string() +
+                                " --data-dir " + (folder_.Path() / "data").string() +
                                 " --backend http://127.0.0.1:" + std::to_string(backend_.Port()) +
                                 " > /dev/null 2>> " + (folder_.Path() / "app.log").string();
     const int raw = std::system(command.c_str());

@@ -103,7 +103,7 @@ class EndToEndTest : public ::testing::Test {
     const fs::path errorFile = folder_.Path() / "stderr.txt";
     std::ofstream(scriptFile) << script;
     const std::string program =
-        std::string(TINTARO_PROGRAM) + " --headless --size 270x480 --script " +
+        std::string(TINTARO_PROGRAM) + " --headless --size 270x480" + loading_ + " --script " +
         scriptFile.string() + " --data-dir " + Data().string() +
         (content.empty() ? " --content " + (root_->Path() / "content").string() : content) +
         " --pictures-dir " + Pictures().string();
@@ -125,10 +125,11 @@ class EndToEndTest : public ::testing::Test {
     const std::string data = Data().string(), pictures = Pictures().string(),
                       scriptPath = scriptFile.string(),
                       errors = (folder_.Path() / "stderr.txt").string();
-    std::vector<const char*> args = {TINTARO_PROGRAM, "--headless",     "--size",
-                                     "270x480",       "--script",       scriptPath.c_str(),
-                                     "--data-dir",    data.c_str(),     "--content",
-                                     content.c_str(), "--pictures-dir", pictures.c_str()};
+    std::vector<const char*> args = {TINTARO_PROGRAM,  "--headless",        "--size",
+                                     "270x480",        "--loading-seconds", "0",
+                                     "--script",       scriptPath.c_str(),  "--data-dir",
+                                     data.c_str(),     "--content",         content.c_str(),
+                                     "--pictures-dir", pictures.c_str()};
     if (!catalogue.empty()) {
       args.push_back("--catalogue");
       args.push_back(catalogue.c_str());
@@ -230,6 +231,8 @@ class EndToEndTest : public ::testing::Test {
   int runs_ = 0;
   // Turns the program's command line into the one that runs (limits, namespaces); none: as is.
   std::function<std::string(const std::string&)> wrap_;
+  // The start-up overlay is left out: these runs act on the home screen at once.
+  std::string loading_ = " --loading-seconds 0";
   static testing::TempFolder* root_;
   static bool contentBuilt_;
 };
@@ -727,9 +730,10 @@ TEST_F(EndToEndTest, TheClickNamesOfTheScreenAreListed) {
   const fs::path script = folder_.Path() / "names_script.txt", out = folder_.Path() / "names.txt";
   std::ofstream(script) << "wait 1.2\n";
   const std::string command =
-      std::string(TINTARO_PROGRAM) + " --headless --list-names --size 270x480 --script " +
-      script.string() + " --data-dir " + Data().string() + " --content " +
-      (root_->Path() / "content").string() + " > " + out.string() + " 2> /dev/null";
+      std::string(TINTARO_PROGRAM) +
+      " --headless --list-names --size 270x480 --loading-seconds 0 --script " + script.string() +
+      " --data-dir " + Data().string() + " --content " + (root_->Path() / "content").string() +
+      " > " + out.string() + " 2> /dev/null";
   const int raw = std::system(command.c_str());
   ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0);
   // The home screen as it first shows.

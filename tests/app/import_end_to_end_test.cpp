@@ -65,7 +65,8 @@ class ImportEndToEndTest : public ::testing::Test {
     const fs::path errorFile = folder_.Path() / "stderr.txt";
     std::ofstream(scriptFile) << script;
     const std::string command =
-        std::string(TINTARO_PROGRAM) + " --headless --size 270x480 --script " +
+        // The start-up overlay is left out: these runs act on the home screen at once.
+        std::string(TINTARO_PROGRAM) + " --headless --size 270x480 --loading-seconds 0 --script " +
         scriptFile.string() + " --data-dir " + Data().string() + " --content " +
         (folder_.Path() / "content").string() + " --pictures-dir " + Pictures().string() + " " +
         extra + " > /dev/null 2> " + errorFile.string();

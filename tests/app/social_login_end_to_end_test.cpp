@@ -58,8 +58,9 @@ class SocialLoginEndToEndTest : public ::testing::Test {
            const std::string& size = "270x480") {
     const fs::path scriptFile = folder_.Path() / "script.txt";
     std::ofstream(scriptFile) << script;
+    // The start-up overlay is left out: these runs go to the settings at once.
     std::string command = std::string(TINTARO_PROGRAM) + " --headless --size " + size +
-                          " --script " + scriptFile.string() + " --data-dir " +
+                          " --loading-seconds 0 --script " + scriptFile.string() + " --data-dir " +
                           (folder_.Path() / "data").string() +
                           " --backend http://127.0.0.1:" + std::to_string(backend_.Port());
     if (!nativeLogin.empty()) command += " --native-login " + nativeLogin.string();

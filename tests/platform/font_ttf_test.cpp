@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/ttf/ttf_font.h"
+#include "platform/utf8.h"
 #include "ui_scene_fixture.h"
 
 namespace tintaro {
@@ -98,6 +99,38 @@ TEST(TtfFont, TextComponentUsesKerningFromTheFont) {
   EXPECT_FLOAT_EQ(av.glyphs[1].penX,
                   static_cast<float>(a.advance + DejaVu()->Face(300)->Kerning(U'A', U'V')));
   EXPECT_EQ(LayoutText("é\xff", s).glyphs.size(), 1u);  // the stray byte is skipped
+}
+
+class TtfTextTest : public testing::UISceneTest {};
+
+TEST_F(TtfTextTest, ATextBuiltBeforeItsAtlasGrewIsRebuiltWithTheNewGlyphPlaces) {
+  ASSERT_NE(DejaVu(), nullptr);
+  auto addText = [&](const std::string& name, const std::string& content) -> Text& {
+    Text& text = Rect(name, nullptr, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {4000, 400})
+                     .Object()
+                     .AddComponent<Text>();
+    text.SetFont(DejaVu());
+    text.SetFontSize(60);
+    text.SetText(content);
+    return text;
+  };
+  Text& title = addText("title", "T");
+  Step();
+  GlyphAtlas* atlas = DejaVu()->Atlas(60);
+  ASSERT_NE(atlas, nullptr);
+  const std::uint64_t generation = atlas->Generation();
+  // Another text of the same size brings enough new glyphs to grow the atlas.
+  std::u32string many;
+  for (char32_t c = 0x21; c < 0x17F; ++c)
+    if (c < 0x7F || c >= 0xA1) many += c;
+  addText("many", EncodeUtf8(many));
+  Step();
+  ASSERT_NE(atlas->Generation(), generation);
+  const Mesh& mesh = title.GetMesh();
+  ASSERT_FALSE(mesh.vertices.empty());
+  const Vec4 uv = atlas->Glyph(U'T')->uv;
+  EXPECT_FLOAT_EQ(mesh.vertices[0].uv0.x, uv.x);
+  EXPECT_FLOAT_EQ(mesh.vertices[0].uv0.y, uv.y);
 }
 
 }  // namespace

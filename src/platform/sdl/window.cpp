@@ -102,6 +102,26 @@ int TouchPointerId(SDL_FingerID finger) {
 
 // The desktop window.
 
+namespace {
+
+void SetIcon(SDL_Window* window, const std::filesystem::path& file) {
+  if (file.empty()) return;
+  std::string error;
+  std::optional<PixelBuffer> pixels = codec::DecodeFile(file, &error, {1024, 1024, 1024 * 1024});
+  if (!pixels) {
+    Log::Warning("[Window] No window icon (" + file.string() + ": " + error + ").");
+    return;
+  }
+  SDL_Surface* surface =
+      SDL_CreateRGBSurfaceWithFormatFrom(pixels->rgba.data(), pixels->width, pixels->height, 32,
+                                         pixels->width * 4, SDL_PIXELFORMAT_RGBA32);
+  if (!surface) return;
+  SDL_SetWindowIcon(window, surface);  // SDL copies the pixels
+  SDL_FreeSurface(surface);
+}
+
+}  // namespace
+
 DesktopWindow::DesktopWindow(Engine& engine, WindowOptions options)
     : engine_(engine), options_(std::move(options)) {}
 
@@ -126,6 +146,7 @@ std::unique_ptr<DesktopWindow> DesktopWindow::Open(Engine& engine, WindowOptions
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
     return nullptr;
   }
+  SetIcon(window->window_, o.iconFile);
   std::string reason;
   std::unique_ptr<RenderDevice> device = sdl::CreateWindowDevice(window->window_, o.vsync, &reason);
   if (!device) {

@@ -38,7 +38,8 @@ const Mesh& Graphic::GetMesh() {
 }
 
 void Graphic::Rebuild() {
-  if (!verticesDirty_) return;
+  // A mesh goes stale without being marked (a text whose glyph atlas grew): it rebuilds too.
+  if (!IsDirty()) return;
   verticesDirty_ = false;
   mesh_.Clear();
   OnPopulateMesh(mesh_);
