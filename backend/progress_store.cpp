@@ -31,7 +31,7 @@ Outcome AccountService::Progress(const std::string& authorization) {
   if (found.rows.empty()) return outcome;
   json document = json::parse(found.rows[0].Text(1), nullptr, false);
   if (!document.is_object())
-    return Fault(SqlResult{false, "a stored progress document is damaged"});
+    return Fault(SqlResult{false, "a stored progress document is damaged", {}, 0});
   outcome.data = {{"generation", found.rows[0].Int(0)}, {"document", std::move(document)}};
   return outcome;
 }

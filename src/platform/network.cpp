@@ -104,8 +104,8 @@ socklen_t LengthOf(const sockaddr_storage& address) {
 void IcmpEcho(Ping& ping, sockaddr_storage address, Clock::time_point deadline,
               std::uint16_t sequence) {
   const bool v4 = address.ss_family == AF_INET;
-  Socket s(
-      ::socket(address.ss_family, SOCK_DGRAM | SOCK_CLOEXEC, v4 ? IPPROTO_ICMP : IPPROTO_ICMPV6));
+  Socket s(::socket(address.ss_family, SOCK_DGRAM | SOCK_CLOEXEC,
+                    v4 ? static_cast<int>(IPPROTO_ICMP) : static_cast<int>(IPPROTO_ICMPV6)));
   if (s.fd < 0) return ping.Finish(-1, std::string("no ping socket: ") + std::strerror(errno));
   unsigned char packet[16] = {};
   packet[0] = v4 ? 8 : 128;  // echo request

@@ -150,10 +150,12 @@ TEST_F(SocialLoginEndToEndTest, GoogleSignInReachesTheLinkedBackendAccountAndSig
   for (const std::string& secret : {token.substr(token.size() - 40), std::string("secret-auth")}) {
     EXPECT_EQ(log.find(secret), std::string::npos);
     EXPECT_EQ(backend_.Log().find(secret), std::string::npos);
-    for (const auto& entry : fs::recursive_directory_iterator(folder_.Path() / "data"))
-      if (entry.is_regular_file())
+    for (const auto& entry : fs::recursive_directory_iterator(folder_.Path() / "data")) {
+      if (entry.is_regular_file()) {
         EXPECT_EQ(files::ReadFile(entry.path()).value_or("").find(secret), std::string::npos)
             << entry.path();
+      }
+    }
   }
 }
 

@@ -182,7 +182,9 @@ bool PingSocketsAllowed() {
 }
 
 TEST_F(NetworkMonitorTest, WhereTheSystemAllowsPingSocketsTheLatencyIsAnIcmpEcho) {
-  if (std::getenv(kNamespaceVariable)) ASSERT_TRUE(PrepareNamespace());
+  if (std::getenv(kNamespaceVariable)) {
+    ASSERT_TRUE(PrepareNamespace());
+  }
   if (!PingSocketsAllowed()) {
     ASSERT_EQ(std::getenv(kNamespaceVariable), nullptr) << "no ping socket in the namespace";
     std::array<char, 4096> self{};

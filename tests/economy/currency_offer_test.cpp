@@ -88,7 +88,9 @@ TEST_F(CurrencyOfferTest, ARefusedSpendShowsThePopupWithTheCurrencysTextsAndRows
     EXPECT_EQ(popup->messageText->GetText(), "Finish pictures to earn more.");
     EXPECT_EQ(popup->buttonsContainer->ActiveSelf(), c.rowShown);
     EXPECT_EQ(popup->rewardAdButton->ActiveSelf(), c.buttonShown);
-    if (c.hasReward) EXPECT_EQ(popup->rewardAdButtonText->GetText(), "Free coins");
+    if (c.hasReward) {
+      EXPECT_EQ(popup->rewardAdButtonText->GetText(), "Free coins");
+    }
 
     // Pressing the reward button only records the currency.
     NotEnoughCurrencyPopup::currencyIdX = "hints";

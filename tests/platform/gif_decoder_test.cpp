@@ -73,7 +73,9 @@ TEST(GifFirstFrame, DamagedOrOversizedFramesAreRefusedOrDecodedWithinTheirSize) 
   ASSERT_TRUE(size);
   EXPECT_EQ(size->height, 236);
   auto mangled = codec::DecodeGifFirstFrame(Bytes(kMangledFrame), &error);
-  if (mangled) EXPECT_LE(mangled->height, 236);
+  if (mangled) {
+    EXPECT_LE(mangled->height, 236);
+  }
   EXPECT_FALSE(codec::DecodeGifFirstFrame(Bytes(kMangledFrame), &error, {64, 64, 4096}));
   EXPECT_NE(error.find("over the limit of 64 x 64"), std::string::npos) << error;
 

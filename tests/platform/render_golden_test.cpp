@@ -260,7 +260,7 @@ class RenderCaptureTest : public testing::SceneTest {
   // Builds a small scene on a fresh runner and returns its first frame as PNG bytes.
   static std::string RenderOnce() {
     Engine engine;
-    UISystem& ui = engine.Services().ui.Emplace(engine);
+    engine.Services().ui.Emplace(engine);
     auto runner = HeadlessRunner::Create(engine, {RenderBackend::HeadlessExact, 48, 48});
     SceneObject& root = engine.CreateObject("canvas");
     root.AddComponent<Canvas>().scaleMode = Canvas::ScaleMode::ConstantPixelSize;
@@ -284,7 +284,7 @@ TEST_F(RenderCaptureTest, TheSameSceneGivesIdenticalPngsOnEveryRun) {
 }
 
 TEST_F(RenderCaptureTest, CanvasRenderedIntoATargetIsReadBackByRectangle) {
-  UISystem& ui = engine.Services().ui.Emplace(engine);
+  engine.Services().ui.Emplace(engine);
   auto runner = HeadlessRunner::Create(
       engine, {RenderBackend::HeadlessExact, 64, 64, 1.0 / 60.0, {255, 255, 255, 255}});
   ASSERT_TRUE(runner);

@@ -210,7 +210,9 @@ TEST_F(BackendClientTest, ABodyOverItsRoutesBoundGetsTheServersRefusalNotATimeOu
     EXPECT_EQ(body.value("message", ""), "The request body is too large");
   }
   // The refused uploads left the client's connections usable.
-  EXPECT_EQ(send(HttpRequest{.url = "/v1/health"}).status, 200);
+  HttpRequest health;
+  health.url = "/v1/health";
+  EXPECT_EQ(send(health).status, 200);
 
   // Through the backend client the caller gets the server's code and message.
   using Done = BackendClient::Success;
