@@ -22,16 +22,18 @@ namespace {
 constexpr const char* kRowTemplate = "TaskItem";
 constexpr Vec2 kRowSize{880, 210};
 
-// Shows its object on the home screen only (the back button takes its place elsewhere).
-class HomeScreenOnly : public Component {
+// Tells its subclass, at each screen switch, whether the home screen is the one coming.
+class HomeScreenListener : public Component {
  protected:
+  virtual void HomeScreenComing(bool home) = 0;
+
   void Start() override {
     ScreenManager* screens = ScreenManager::Exists() ? ScreenManager::Instance() : nullptr;
     if (!screens) return;
-    Ref<SceneObject> self(&Object());
+    Ref<HomeScreenListener> self(this);
     handle_ = screens->OnSwitchingScreens.Add([self](const std::string&, const std::string& toId) {
       if (self && ScreenManager::Exists())
-        self->SetActive(toId == ScreenManager::Instance()->HomeScreenId());
+        self->HomeScreenComing(toId == ScreenManager::Instance()->HomeScreenId());
     });
   }
   void OnDestroy() override {
@@ -43,38 +45,30 @@ class HomeScreenOnly : public Component {
   CallbackList<void(const std::string&, const std::string&)>::Handle handle_ = 0;
 };
 
+// Shows its object on the home screen only (the back button takes its place elsewhere).
+class HomeScreenOnly : public HomeScreenListener {
+ protected:
+  void HomeScreenComing(bool home) override { Object().SetActive(home); }
+};
+
 // The task and tips panels belong to the home screen: a picture opened from elsewhere (a deep
 // link, a script) would otherwise leave them over the game screen, taking its touches. The award
 // panel stays: it is paying out and closes itself.
-class ClosePanelsOffHome : public Component {
+class ClosePanelsOffHome : public HomeScreenListener {
  protected:
-  void Start() override {
-    ScreenManager* screens = ScreenManager::Exists() ? ScreenManager::Instance() : nullptr;
-    if (!screens) return;
-    Ref<SceneObject> self(&Object());
-    handle_ = screens->OnSwitchingScreens.Add([self](const std::string&, const std::string& toId) {
-      if (!self || !ScreenManager::Exists() || toId == ScreenManager::Instance()->HomeScreenId())
-        return;
-      RectTransform* root = GlobalObj::CanvasTrans();
-      if (!root) return;
-      std::vector<SceneObject*> open;
-      for (std::size_t i = 0; i < root->Object().ChildCount(); ++i) {
-        SceneObject& child = root->Object().Child(i);
-        if (!child.IsDestroying() &&
-            (child.GetComponent<TaskPanel>() || child.GetComponent<TipsPanel>()))
-          open.push_back(&child);
-      }
-      for (SceneObject* panel : open)
-        self->GetEngine().Destroy(*panel);
-    });
+  void HomeScreenComing(bool home) override {
+    RectTransform* root = home ? nullptr : GlobalObj::CanvasTrans();
+    if (!root) return;
+    std::vector<SceneObject*> open;
+    for (std::size_t i = 0; i < root->Object().ChildCount(); ++i) {
+      SceneObject& child = root->Object().Child(i);
+      if (!child.IsDestroying() &&
+          (child.GetComponent<TaskPanel>() || child.GetComponent<TipsPanel>()))
+        open.push_back(&child);
+    }
+    for (SceneObject* panel : open)
+      GetEngine().Destroy(*panel);
   }
-  void OnDestroy() override {
-    if (handle_ && ScreenManager::Exists())
-      ScreenManager::Instance()->OnSwitchingScreens.Remove(handle_);
-  }
-
- private:
-  CallbackList<void(const std::string&, const std::string&)>::Handle handle_ = 0;
 };
 
 // Keeps its object's height within its parent's, `margin` units from each edge, at most
