@@ -52,10 +52,12 @@ JsonValue CurrencyLedger::Save() {
       each.Set(currency, JsonValue(amount));
     paid.Set(level, std::move(each));
   }
-  return JsonValue::MakeObject({{"version", JsonValue(SaveVersion())},
-                                {"device_id", JsonValue(deviceId)},
-                                {"counters", std::move(totals)},
-                                {"awards", std::move(paid)}});
+  JsonValue section = JsonValue::MakeObject({{"version", JsonValue(SaveVersion())},
+                                             {"device_id", JsonValue(deviceId)},
+                                             {"counters", std::move(totals)},
+                                             {"awards", std::move(paid)}});
+  if (rebuilt) section.Set("rebuilt", JsonValue(true));
+  return section;
 }
 
 bool CurrencyLedger::Load(const JsonValue& node) {
@@ -68,6 +70,7 @@ bool CurrencyLedger::Load(const JsonValue& node) {
   for (const auto& [level, amounts] : node["awards"].Members())
     for (const auto& [currency, amount] : amounts.Members())
       awards[level][currency] = NonNegative(amount);
+  rebuilt = node["rebuilt"].AsBool();
   return true;
 }
 

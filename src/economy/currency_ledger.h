@@ -27,6 +27,10 @@ class CurrencyLedger : public SaveableObject {
   std::string deviceId;
   std::map<std::string, CurrencyCounters> counters;
   Awards awards;
+  // The section was damaged and made anew: a new id, and totals that count only what changed since.
+  // The account may still hold this device's old totals under the lost id, so the first merge with
+  // it sets the totals from the balances (CurrencyManager::RebuildLedgerTotals).
+  bool rebuilt = false;
 
   // Counts a change of a balance by `delta` (a gain is earned, a loss spent).
   void Count(const std::string& currencyId, std::int64_t delta);
@@ -36,7 +40,7 @@ class CurrencyLedger : public SaveableObject {
   std::string SaveId() const override { return "currency_ledger"; }
   int SaveVersion() const override { return 1; }
   // {"version":1,"device_id":"..","counters":{"coins":{"earned":5,"spent":3}},
-  //  "awards":{"L1":{"coins":20,"hints":1}}}
+  //  "awards":{"L1":{"coins":20,"hints":1}}}, and "rebuilt":true while that is so
   JsonValue Save() override;
   // False (nothing taken) when the section has no device id.
   bool Load(const JsonValue& node);

@@ -133,6 +133,13 @@ void CurrencyManager::AdoptAward(const std::string& levelId, const std::string& 
   ledger_.awards[levelId].emplace(currencyId, amount);
 }
 
+void CurrencyManager::RebuildLedgerTotals(const std::map<std::string, std::int64_t>& own) {
+  ledger_.counters.clear();
+  for (const auto& [currency, delta] : own)
+    ledger_.Count(currency, delta);
+  ledger_.rebuilt = false;
+}
+
 void CurrencyManager::Give(const std::string& data) {
   std::vector<std::string_view> pieces;
   std::string_view rest = Trim(data);
@@ -182,14 +189,25 @@ void CurrencyManager::OnDestroy() {
 void CurrencyManager::LoadLedger() {
   SaveManager* saveManager = SaveManager::Exists() ? SaveManager::Instance() : nullptr;
   std::optional<JsonValue> node;
+  bool existed = false;
   if (saveManager) {
     saveManager->Register(ledger_);
+    existed = saveManager->HasSaveData(ledger_.SaveId());
     node = saveManager->LoadSave(ledger_);
   }
   if (node && ledger_.Load(*node)) return;
   ledger_.counters.clear();
   ledger_.awards.clear();
   ledger_.deviceId = CurrencyLedger::NewDeviceId();
+  // A damaged ledger: its totals may be on the account under the id it lost, so taking the
+  // balances as this device's totals again would count them twice.
+  ledger_.rebuilt = existed;
+  if (existed) {
+    Log::Warning(
+        "[CurrencyManager] The currency ledger was damaged; this device's totals are "
+        "set from its balances at the next merge with the account.");
+    return;
+  }
   // Balances saved before the ledger existed are this device's own: they become its totals, so
   // that merging keeps them.
   if (!loadedSavedAmounts_) return;

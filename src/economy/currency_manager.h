@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -72,6 +73,9 @@ class CurrencyManager : public SaveableManager<CurrencyManager> {
   // balance changes.
   void ApplySynced(const std::string& currencyId, std::int64_t balance);
   void AdoptAward(const std::string& levelId, const std::string& currencyId, std::int64_t amount);
+  // Sets this device's totals of a rebuilt ledger (currency -> earned, or spent when negative) and
+  // ends its rebuilt state.
+  void RebuildLedgerTotals(const std::map<std::string, std::int64_t>& own);
 
   // Save section.
   std::string SaveId() const override { return "currency_manager"; }

@@ -1,6 +1,8 @@
 #include "social/game_progress.h"
 
+#include <algorithm>
 #include <limits>
+#include <map>
 
 #include "coloring/game_manager.h"
 #include "coloring/level_save_data.h"
@@ -29,6 +31,21 @@ SyncDocument CaptureGameProgress(GameManager& game, CurrencyManager& currencies)
 }
 
 void ApplyGameProgress(const SyncDocument& remote, GameManager& game, CurrencyManager& currencies) {
+  if (currencies.Ledger().rebuilt) {
+    // The device's totals were lost with its ledger. An account holding progress may count them
+    // under the lost id, so the device counts only what its balance holds beyond the account's (a
+    // lower balance may be other devices' later earnings, which stay theirs); an account without
+    // progress knows nothing of this device, whose balances are then its own.
+    const bool accountKnown = !remote.currencies.empty() || !remote.awards.empty();
+    std::map<std::string, std::int64_t> own;
+    for (const CurrencyInfo& info : currencies.currencyInfos) {
+      const std::int64_t local = currencies.GetAmount(info.id);
+      own[info.id] = accountKnown ? std::max<std::int64_t>(
+                                        0, local - remote.Balance(info.id, info.startingAmount))
+                                  : local - info.startingAmount;
+    }
+    currencies.RebuildLedgerTotals(own);
+  }
   // Merged with what the game holds now, so that a change made while the document travelled
   // (a spend, a fill) is neither lost nor counted twice.
   const SyncDocument merged = MergeProgress(CaptureGameProgress(game, currencies), remote);

@@ -156,5 +156,58 @@ TEST_F(GameProgressTest, BalancesSavedBeforeTheLedgerBecomeThisInstallationsTota
   EXPECT_EQ(again.currencies->GetAmount("coins"), 220);
 }
 
+TEST_F(GameProgressTest, ADamagedLedgerCountsNoCoinsTwiceWhenTheAccountAlreadyHoldsThem) {
+  SyncDocument account;
+  {
+    Engine one;
+    GameScene scene = BuildScene(one, kCatalogue);
+    Play(one, scene, 1, {0, 1, 2});  // completed: 10 coins and a hint
+    scene.currencies->Give("coins", 40);
+    account = CaptureGameProgress(*scene.game, *scene.currencies);  // as uploaded
+    ASSERT_EQ(account.Balance("coins", 100), 150);
+    one.Shutdown();
+  }
+  std::ofstream(SectionPath("currency_ledger"), std::ios::trunc) << "{\"version\":1,\"devi";
+  {
+    // Played on offline before signing in again, with a restart in between.
+    Engine two;
+    GameScene scene = BuildScene(two, kCatalogue);
+    EXPECT_EQ(scene.currencies->GetAmount("coins"), 150);
+    scene.currencies->Give("coins", 5);
+    two.Shutdown();
+  }
+  Engine three;
+  GameScene scene = BuildScene(three, kCatalogue);
+  ApplyGameProgress(account, *scene.game, *scene.currencies);
+  EXPECT_EQ(scene.currencies->GetAmount("coins"), 155);
+  EXPECT_EQ(scene.currencies->GetAmount("hints"), 1);
+  // What goes up keeps the same balances, and later changes count as usual.
+  const SyncDocument uploaded =
+      MergeProgress(CaptureGameProgress(*scene.game, *scene.currencies), account);
+  EXPECT_EQ(uploaded.Balance("coins", 100), 155);
+  EXPECT_EQ(uploaded.Balance("hints", 0), 1);
+  ASSERT_TRUE(scene.currencies->TrySpend("coins", 15));
+  ApplyGameProgress(uploaded, *scene.game, *scene.currencies);
+  EXPECT_EQ(scene.currencies->GetAmount("coins"), 140);
+  EXPECT_EQ(MergeProgress(CaptureGameProgress(*scene.game, *scene.currencies), uploaded)
+                .Balance("coins", 100),
+            140);
+}
+
+TEST_F(GameProgressTest, ADamagedLedgerOnADeviceTheAccountDoesNotKnowKeepsItsBalances) {
+  {
+    Engine one;
+    GameScene scene = BuildScene(one, kCatalogue);
+    scene.currencies->Give("coins", 40);
+    one.Shutdown();
+  }
+  std::ofstream(SectionPath("currency_ledger"), std::ios::trunc) << "garbage";
+  Engine two;
+  GameScene scene = BuildScene(two, kCatalogue);
+  ApplyGameProgress(SyncDocument{}, *scene.game, *scene.currencies);
+  EXPECT_EQ(scene.currencies->GetAmount("coins"), 140);
+  EXPECT_EQ(CaptureGameProgress(*scene.game, *scene.currencies).Balance("coins", 100), 140);
+}
+
 }  // namespace
 }  // namespace tintaro::testing
