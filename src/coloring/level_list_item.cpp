@@ -5,6 +5,7 @@
 
 #include "coloring/game_manager.h"
 #include "coloring/level_data.h"
+#include "coloring/level_file_format.h"
 #include "coloring/level_thumbnail.h"
 #include "coloring/load_manager.h"
 #include "coloring/picture_creator.h"
@@ -18,6 +19,11 @@ namespace tintaro {
 bool LevelContentReachable(const Engine& engine) {
   const ContentService* service = engine.Services().content.get();
   return service && service->IsContentReachable();
+}
+
+bool LevelContentReachable(const Engine& engine, const std::string& assetPath) {
+  const ContentService* service = engine.Services().content.get();
+  return service && service->IsAddressReachable(level_file::LevelFileAddress(assetPath));
 }
 
 void LevelListItem::Awake() {
@@ -39,8 +45,12 @@ void LevelListItem::Initialize(LevelData* const& level) {
 }
 
 void LevelListItem::Setup(LevelData* const& level) {
+  if (!level || !levelId || level->Id() != *levelId) retryWait_ = 0;
+  retryAt_ = -1;
   Release();
+  level_ = level;
   if (!level) return;
+  assetPath_ = level->AssetPath();
   UpdateBadges(*level);
   levelId = level->Id();
   if (!CheckConnectivity()) return;
@@ -80,7 +90,7 @@ void LevelListItem::Refresh(LevelData* const& level) {
   SetActive(loadingIndicator, false);
   // The badges follow too: a refresh comes after a level was played, completed, unlocked or
   // deleted, and a cell that stays in view would otherwise keep showing the old state.
-  if (LevelContentReachable(GetEngine())) ShowBadges(*level);
+  if (Reachable()) ShowBadges(*level);
 }
 
 void LevelListItem::Removed() {
@@ -88,17 +98,27 @@ void LevelListItem::Removed() {
 }
 
 void LevelListItem::OnLoadManagerFinished(const std::string& loadedLevelId, bool success) {
-  if (!CheckConnectivity() || !success || !levelId || loadedLevelId != *levelId) return;
+  if (!levelId || loadedLevelId != *levelId) return;
+  if (!success) {
+    // A failed thumbnail is dropped by the load manager: this cell holds no reference any more.
+    if (UsesThumbnail() && heldLevelId_ == loadedLevelId) heldLevelId_.reset();
+    retryWait_ = retryWait_ == 0 ? kFirstRetry : std::min(retryWait_ * 2, kLongestRetry);
+    retryAt_ = GetEngine().Time().unscaledTime + retryWait_;
+    return;
+  }
+  retryWait_ = 0;
+  if (!CheckConnectivity()) return;
   SetActive(loadingIndicator, false);
   SetPictureImage();
 }
 
 // Steps.
 void LevelListItem::Release() {
-  if (LevelContentReachable(GetEngine())) {
+  if (Reachable()) {
     ReleaseHeldReference();
     if (levelId) {
       levelId.reset();
+      level_ = nullptr;
       SetActive(loadingIndicator, false);
     }
   } else {
@@ -120,6 +140,11 @@ void LevelListItem::ReleaseHeldReference() {
   heldLevelId_.reset();
 }
 
+bool LevelListItem::Reachable() const {
+  return assetPath_.empty() ? LevelContentReachable(GetEngine())
+                            : LevelContentReachable(GetEngine(), assetPath_);
+}
+
 bool LevelListItem::HasFills(LevelData& level) {
   GameManager* gameManager = GameManager::Exists() ? GameManager::Instance() : nullptr;
   return gameManager && !gameManager->GetLevelSaveData(level.Id()).coloredRegions.Empty();
@@ -139,7 +164,7 @@ void LevelListItem::ShowBadges(LevelData& level) {
 }
 
 void LevelListItem::UpdateBadges(LevelData& level) {
-  if (LevelContentReachable(GetEngine())) {
+  if (Reachable()) {
     ShowBadges(level);
     SetActive(loadingIndicator, false);
   } else {
@@ -149,7 +174,7 @@ void LevelListItem::UpdateBadges(LevelData& level) {
 }
 
 bool LevelListItem::CheckConnectivity() {
-  if (LevelContentReachable(GetEngine())) return true;
+  if (Reachable()) return true;
   Log::Error("设备未连接到互联网，无法加载关卡");
   ClearPicture();
   if (SceneObject* button = NetretryButton.Get()) button->SetActive(true);
@@ -231,6 +256,12 @@ void LevelListItem::ClearPicture() {
 }
 
 void LevelListItem::LateUpdate() {
+  if (retryAt_ >= 0 && level_ && GetEngine().Time().unscaledTime >= retryAt_ && Reachable()) {
+    Log::Info("Retrying the content of level " + level_->Id());
+    LevelData* const level = level_;  // Setup takes a reference, and its release clears level_
+    Setup(level);
+    return;
+  }
   if (!thumbnailImage || !thumbnailTexture_ || drawnLevelId_.empty()) return;
   const RectTransform* frame = thumbnailImage->RectT().ParentRect();
   if (!frame) return;

@@ -23,6 +23,8 @@ class RawImage;
 // Whether level content can be fetched now: the engine's content service says so (a local folder
 // always, a remote host while the device has a network). False without a content service.
 bool LevelContentReachable(const Engine& engine);
+// The same for one level's content (`assetPath`): the player's own pictures are on the device.
+bool LevelContentReachable(const Engine& engine, const std::string& assetPath);
 
 class LevelListItem : public RecyclableListItem<LevelData*> {
  public:
@@ -61,7 +63,8 @@ class LevelListItem : public RecyclableListItem<LevelData*> {
  protected:
   // Looks up the retry button.
   void Awake() override;
-  // Draws the thumbnail again when the cell's size on screen changed.
+  // Draws the thumbnail again when the cell's size on screen changed, and asks again for content
+  // that failed to load.
   void LateUpdate() override;
   // Gives back a reference the cell still holds.
   void OnDestroy() override;
@@ -80,8 +83,18 @@ class LevelListItem : public RecyclableListItem<LevelData*> {
   static void SetActive(SceneObject* object, bool active);
 
   void ReleaseHeldReference();
+  // Whether the shown level's content can be fetched now.
+  bool Reachable() const;
 
   std::optional<std::string> levelId;
+  // The shown level (the list's entry) and its content's address, for reachability and retries.
+  LevelData* level_ = nullptr;
+  std::string assetPath_;
+  // Content that failed to load (the content host down or unreachable) is asked for again while
+  // the level is shown: after kFirstRetry seconds of game time, doubling up to kLongestRetry.
+  static constexpr double kFirstRetry = 2, kLongestRetry = 60;
+  double retryAt_ = -1;
+  double retryWait_ = 0;
   Ref<SceneObject> NetretryButton;
   // Kept apart from levelId: a cell set up offline shows a level without holding its content, and
   // releasing levelId then would take away another holder's reference.

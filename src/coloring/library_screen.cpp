@@ -196,7 +196,12 @@ void LibraryScreen::SelectCategory(int index) {
 }
 
 void LibraryScreen::OnCategoryClicked(int index) {
-  if (!LevelContentReachable(GetEngine())) {
+  // The player's own pictures are on the device: their tab opens without the content host.
+  GameManager* gameManager = ReadyGameManager();
+  const bool local = gameManager && index > 0 &&
+                     index <= static_cast<int>(gameManager->Categories().size()) &&
+                     gameManager->Categories()[static_cast<std::size_t>(index - 1)].playerMade;
+  if (!local && !LevelContentReachable(GetEngine())) {
     SetRetryButtonActive(true);
     return;
   }

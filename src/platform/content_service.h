@@ -152,6 +152,12 @@ class ContentService {
   // Whether content can be fetched now: a local folder always can, a remote host only while the
   // device has a network. Screens that show content ask this before loading.
   virtual bool IsContentReachable() const { return true; }
+  // The same for one address: a service that also serves files of the device (the player's own
+  // pictures) can fetch those whatever the network.
+  virtual bool IsAddressReachable(const std::string& address) const {
+    (void)address;
+    return IsContentReachable();
+  }
 
   // The version of the catalogue in use, empty before it is read or without one.
   virtual std::string CatalogVersion() const { return {}; }

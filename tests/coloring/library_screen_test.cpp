@@ -1,11 +1,13 @@
 // The library screen on a headless scene: tabs, the thumbnail grid with its load references and
 // badges, offline behaviour and the reload of the scene.
 #include <algorithm>
+#include <filesystem>
 
 #include "coloring/category_list_item.h"
 #include "coloring/picture_creator.h"
 #include "coloring/picture_image.h"
 #include "library_fixture.h"
+#include "platform/content/overlay_content_service.h"
 #include "platform/http.h"
 
 namespace tintaro::testing {
@@ -350,6 +352,65 @@ TEST_F(LibraryScreenTest, GoingOfflineLaterRefusesTabSwitchesAndKeepsReferences)
   ASSERT_TRUE(StepUntil([&] { return DrawnLevel(cell) == "g0"; }));
   ASSERT_NE(Held("g0"), nullptr);
   EXPECT_EQ(Held("g0")->refCount, 1);
+  EXPECT_FALSE(cell.loadingIndicator->ActiveSelf());
+}
+
+TEST_F(LibraryScreenTest, OwnPicturesShowAndTheirTabOpensWhileTheContentHostIsOutOfReach) {
+  // The app's two layers: the player's folder under "user/", the host's content behind it (put
+  // in place once the start-up downloads of the fixture's service have ended).
+  ASSERT_TRUE(StepUntil([&] { return log.CountContaining(LogLevel::Info, "资源更新") > 0; }));
+  std::unique_ptr<AddressableContentService> inner = MakeContent();
+  content = inner.get();
+  auto remote = std::make_unique<SwitchableContentService>(std::move(inner));
+  SwitchableContentService& host = *remote;
+  engine.Services().content.Emplace<OverlayContentService>(engine, std::move(remote), "user/",
+                                                           contentFolder.Path() / "levels");
+  AddLevels(0, "g", 2);
+  AddLevels(1, "u", 1);
+  CategoryData& own = gameManager->categories[1];
+  own.playerMade = true;
+  own.levels[0] = std::make_shared<LevelData>(TextAsset{"u0", "u0\nuser/u0"});
+  LibraryScreen& screen = MakeLibrary();
+  auto& list = *screen.levelListHandler;
+  ASSERT_TRUE(StepUntil([&] { return AllCellsDrawn(list); }));
+
+  host.reachable = false;
+  screen.activeCategoryListItems[2]->Click();
+  EXPECT_EQ(screen.activeCategoryIndex, 2);
+  EXPECT_FALSE(screen.NetretryButton->ActiveSelf());
+  ASSERT_TRUE(
+      StepUntil([&] { return AllCellsDrawn(list) && DrawnLevel(*Cells(list)[0]) == "u0"; }));
+  EXPECT_EQ(log.Count(LogLevel::Error, "设备未连接到互联网，无法加载关卡"), 0);
+
+  // The host's tabs still wait for it.
+  screen.activeCategoryListItems[1]->Click();
+  EXPECT_EQ(screen.activeCategoryIndex, 2);
+  EXPECT_TRUE(screen.NetretryButton->ActiveSelf());
+}
+
+TEST_F(LibraryScreenTest, AThumbnailThatFailedToLoadIsAskedForAgainOnceTheContentIsBack) {
+  AddLevels(0, "f", 1);
+  const std::filesystem::path file = contentFolder.Path() / "levels/f0/bytes.bytes";
+  const std::filesystem::path away = file.string() + ".away";
+  std::filesystem::rename(file, away);
+  LibraryScreen& screen = MakeLibrary();
+  auto& list = *screen.levelListHandler;
+  LevelListItem& cell = *Cells(list)[0];
+  ASSERT_TRUE(StepUntil(
+      [&] { return log.CountContaining(LogLevel::Error, "Error loading thumbnail: Id f0") > 0; }));
+  EXPECT_EQ(DrawnLevel(cell), "");
+  EXPECT_EQ(Held("f0"), nullptr);
+  EXPECT_EQ(cell.HeldLevelId(), std::nullopt) << "the failed load left no reference to give back";
+
+  // Out of reach, the cell waits; once the content is reachable again it loads.
+  network.reachable = false;
+  std::filesystem::rename(away, file);
+  StepSeconds(5);
+  EXPECT_EQ(DrawnLevel(cell), "");
+  network.reachable = true;
+  ASSERT_TRUE(StepUntil([&] { return DrawnLevel(cell) == "f0"; }));
+  ASSERT_NE(Held("f0"), nullptr);
+  EXPECT_EQ(Held("f0")->refCount, 1);
   EXPECT_FALSE(cell.loadingIndicator->ActiveSelf());
 }
 

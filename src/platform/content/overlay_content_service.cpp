@@ -148,6 +148,10 @@ bool OverlayContentService::IsContentReachable() const {
   return !inner_ || inner_->IsContentReachable();
 }
 
+bool OverlayContentService::IsAddressReachable(const std::string& address) const {
+  return IsLocal(address) || !inner_ || inner_->IsAddressReachable(address);
+}
+
 std::string OverlayContentService::CatalogVersion() const {
   return inner_ ? inner_->CatalogVersion() : std::string();
 }

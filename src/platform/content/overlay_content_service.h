@@ -54,6 +54,8 @@ class OverlayContentService final : public ContentService {
   ContentOperationPtr ClearDependencyCache(const std::string& key) override;
   ContentOperationPtr LoadTemplate(const std::string& address) override;
   bool IsContentReachable() const override;
+  // The folder's addresses always; the others as the inner service says.
+  bool IsAddressReachable(const std::string& address) const override;
   std::string CatalogVersion() const override;
   // The inner service's: what lies beside its content (pictures of remote screens).
   std::string BaseAddress() const override;
