@@ -23,6 +23,7 @@
 #include "platform/http.h"
 #include "platform/object_template.h"
 #include "platform/ui.h"
+#include "support/gif_pictures.h"
 #include "support/hostile_pictures.h"
 #include "support/scene_fixture.h"
 
@@ -79,19 +80,6 @@ TEST(LRUCache, KeepsTheMostRecentlyUsedEntriesWithinItsCapacity) {
     }
   }
 }
-
-// A first frame red (40 x 30), a second one blue.
-const unsigned char kTwoFrameGif[] = {
-    0x47, 0x49, 0x46, 0x38, 0x39, 0x61, 0x28, 0x00, 0x1e, 0x00, 0xf0, 0x00, 0x00, 0xff, 0x00, 0x00,
-    0x00, 0x00, 0x00, 0x21, 0xf9, 0x04, 0x00, 0x00, 0x00, 0x00, 0x00, 0x21, 0xff, 0x0b, 0x4e, 0x45,
-    0x54, 0x53, 0x43, 0x41, 0x50, 0x45, 0x32, 0x2e, 0x30, 0x03, 0x01, 0x00, 0x00, 0x00, 0x2c, 0x00,
-    0x00, 0x00, 0x00, 0x28, 0x00, 0x1e, 0x00, 0x00, 0x02, 0x21, 0x84, 0x8f, 0xa9, 0xcb, 0xed, 0x0f,
-    0xa3, 0x9c, 0xb4, 0xda, 0x8b, 0xb3, 0xde, 0xbc, 0xfb, 0x0f, 0x86, 0xe2, 0x48, 0x96, 0xe6, 0x89,
-    0xa6, 0xea, 0xca, 0xb6, 0xee, 0x0b, 0xc7, 0xf2, 0x4c, 0x73, 0x05, 0x00, 0x21, 0xf9, 0x04, 0x00,
-    0x00, 0x00, 0x00, 0x00, 0x2c, 0x00, 0x00, 0x00, 0x00, 0x28, 0x00, 0x1e, 0x00, 0x80, 0x00, 0x00,
-    0xff, 0x00, 0x00, 0x00, 0x02, 0x21, 0x84, 0x8f, 0xa9, 0xcb, 0xed, 0x0f, 0xa3, 0x9c, 0xb4, 0xda,
-    0x8b, 0xb3, 0xde, 0xbc, 0xfb, 0x0f, 0x86, 0xe2, 0x48, 0x96, 0xe6, 0x89, 0xa6, 0xea, 0xca, 0xb6,
-    0xee, 0x0b, 0xc7, 0xf2, 0x4c, 0x73, 0x05, 0x00, 0x3b};
 
 std::string Png(int width, int height, Rgba8 colour = {200, 40, 40, 255}) {
   return *codec::EncodePng(PixelBuffer(width, height, colour));
@@ -231,7 +219,7 @@ TEST_F(RemoteImagesTest, EveryPictureIsBoundedBeforeItIsDecoded) {
   small.maxBytes = 2000;
   PictureLimits gifs;
   gifs.gifFirstFrame = true;
-  std::string hugeGif(reinterpret_cast<const char*>(kTwoFrameGif), sizeof kTwoFrameGif);
+  std::string hugeGif = testing::TwoFrameGif();
   hugeGif[6] = hugeGif[7] = hugeGif[8] = hugeGif[9] = static_cast<char>(0xFF);
   std::string jpeg = *codec::EncodeJpeg(PixelBuffer(16, 16, {1, 2, 3, 255}));
   const Case cases[] = {
@@ -242,13 +230,8 @@ TEST_F(RemoteImagesTest, EveryPictureIsBoundedBeforeItIsDecoded) {
       {"large.png", Png(64, 64) + std::string(4000, '\0'), small, true, "2000"},
       {"text.png", "<html>not found</html>", {}, false, "not a PNG or JPEG"},
       {"cut.png", Png(64, 64).substr(0, 60), {}, false, "PNG"},
-      {"still.gif",
-       std::string(reinterpret_cast<const char*>(kTwoFrameGif), sizeof kTwoFrameGif),
-       {},
-       false,
-       "not a PNG or JPEG"},
-      {"first.gif", std::string(reinterpret_cast<const char*>(kTwoFrameGif), sizeof kTwoFrameGif),
-       gifs, false, ""},
+      {"still.gif", testing::TwoFrameGif(), {}, false, "not a PNG or JPEG"},
+      {"first.gif", testing::TwoFrameGif(), gifs, false, ""},
       {"huge.gif", hugeGif, gifs, false, "65535 x 65535 pixels"},
   };
   for (const Case& c : cases) {
@@ -324,7 +307,7 @@ TEST_F(RemoteImagesTest, TheTemplateKindFillsItsImagesFromTheContentHostAndStays
 TEST_F(RemoteImagesTest, SinglePictureComponentsShowSaveAndReportFailures) {
   Host("a.png", Png(5, 7));
   Host("b.png", Png(9, 3));
-  Host("anim.gif", std::string(reinterpret_cast<const char*>(kTwoFrameGif), sizeof kTwoFrameGif));
+  Host("anim.gif", testing::TwoFrameGif());
   RandomImageLoader* random = nullptr;
   LoadTexture* texture = nullptr;
   LoadGifFromUrl* gif = nullptr;

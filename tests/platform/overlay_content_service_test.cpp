@@ -64,6 +64,24 @@ TEST_F(OverlayContentServiceTest, ServesThePlayersFilesAndPassesEveryOtherAddres
   EXPECT_EQ(own->Bytes(), nullptr);
 }
 
+TEST_F(OverlayContentServiceTest, LoadsOfOneFileShareItsBytesWhileAnyHoldsThem) {
+  ASSERT_TRUE(files::WriteFileAtomic(folder.Path() / "levels/own_1/bytes.bytes", "mine"));
+  ContentOperationPtr first = Wait(service->LoadBytes("user/own_1/bytes.bytes"));
+  ASSERT_TRUE(first->Succeeded()) << first->Error();
+  ASSERT_TRUE(files::WriteFileAtomic(folder.Path() / "levels/own_1/bytes.bytes", "changed"));
+  ContentOperationPtr second = service->LoadBytes("user/own_1/bytes.bytes");
+  EXPECT_FALSE(second->IsDone()) << "a shared resource completes in the frame loop too";
+  Wait(second);
+  EXPECT_EQ(second->Bytes(), first->Bytes());
+  EXPECT_EQ(service->LoadedResourceCount(), 1u);
+  service->Release(first);
+  service->Release(second);
+  EXPECT_EQ(service->LoadedResourceCount(), 0u);
+  // With no holder left, the next load reads the file again.
+  ContentOperationPtr third = Wait(service->LoadBytes("user/own_1/bytes.bytes"));
+  EXPECT_EQ(*third->Bytes(), "changed");
+}
+
 TEST_F(OverlayContentServiceTest, RefusesMissingFilesAndPathsOutsideTheFolder) {
   // A file beside the folder that an address must never reach.
   ASSERT_TRUE(files::WriteFileAtomic(folder.Path() / "secret.txt", "no"));

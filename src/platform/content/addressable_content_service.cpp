@@ -359,12 +359,12 @@ void AddressableContentService::RunDiskReads() {
     }
     // Shared while another operation holds the same resource.
     if (read.request.kind == Kind::Image) {
-      if (auto image = imageCache_[address].lock()) {
+      if (auto image = loaded_.Image(address)) {
         op->SucceedWithImage(std::move(image));
         continue;
       }
     }
-    if (auto bytes = bytesCache_[address].lock()) {
+    if (auto bytes = loaded_.Bytes(address)) {
       Complete(read.request, std::move(bytes));
       continue;
     }
@@ -421,7 +421,7 @@ void AddressableContentService::FinishReads() {
         op->Fail("Cannot decode the picture at '" + address + "': " + result.decodeError);
         continue;
       }
-      imageCache_[address] = result.image;
+      loaded_.Keep(address, result.image);
       op->SucceedWithImage(std::move(result.image));
       continue;
     }
@@ -476,7 +476,7 @@ void AddressableContentService::Complete(Request& request,
                                          std::shared_ptr<const std::string> bytes) {
   ContentOperation& op = *request.op;
   if (request.kind == Kind::Bytes) {
-    bytesCache_[op.Address()] = bytes;
+    loaded_.Keep(op.Address(), bytes);
     op.SucceedWithBytes(std::move(bytes));
     return;
   }
@@ -486,7 +486,7 @@ void AddressableContentService::Complete(Request& request,
     op.Fail("Cannot decode the picture at '" + op.Address() + "': " + error);
     return;
   }
-  imageCache_[op.Address()] = image;
+  loaded_.Keep(op.Address(), image);
   op.SucceedWithImage(std::move(image));
 }
 
@@ -638,12 +638,7 @@ bool AddressableContentService::IsContentReachable() const {
 }
 
 std::size_t AddressableContentService::LoadedResourceCount() const {
-  std::size_t count = 0;
-  for (const auto& [address, bytes] : bytesCache_)
-    count += bytes.expired() ? 0 : 1;
-  for (const auto& [address, image] : imageCache_)
-    count += image.expired() ? 0 : 1;
-  return count;
+  return loaded_.Count();
 }
 
 // Frame.
@@ -833,8 +828,7 @@ void AddressableContentService::ApplyCatalogUpdate(Request& request) {
   pendingCatalogText_.clear();
   pendingValidators_.reset();
   // New loads read the new catalogue's files; holders of old resources keep theirs.
-  bytesCache_.clear();
-  imageCache_.clear();
+  loaded_.Forget();
   request.op->SucceedWithLocators({std::move(locator)});
 }
 

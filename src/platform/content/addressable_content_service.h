@@ -20,6 +20,7 @@
 
 #include "platform/content/content_catalog.h"
 #include "platform/content/content_reader.h"
+#include "platform/content/loaded_resources.h"
 #include "platform/content_service.h"
 #include "platform/http.h"
 #include "platform/scene.h"
@@ -197,9 +198,7 @@ class AddressableContentService final : public ContentService {
   std::uint64_t nextReadId_ = 0;
   std::uint64_t partCounter_ = 0;
 
-  // Loaded resources shared between operations of the same address while any holds them.
-  std::map<std::string, std::weak_ptr<const std::string>> bytesCache_;
-  std::map<std::string, std::weak_ptr<const ContentImage>> imageCache_;
+  content::LoadedResources loaded_;
 };
 
 }  // namespace tintaro

@@ -55,13 +55,23 @@ ContentOperationPtr OverlayContentService::LoadLocal(const std::string& address,
   auto op = std::make_shared<ContentOperation>(address);
   // Completed at the next poll with the reason, as every outcome.
   auto fail = [&](const std::string& why) {
-    failed_.push_back({op, address + ": " + why});
+    known_.push_back({op, address + ": " + why, nullptr, nullptr});
     return op;
   };
   if (!IsLocal(address)) return fail("no content service serves this address");
   // Only plain relative paths inside the folder: no "..", no root, no empty parts.
   const std::string relative = address.substr(prefix_.size());
   if (!content::IsSafeRelativePath(relative)) return fail("not a file of the player's folder");
+  // Shared while another holder keeps it (the thumbnail and the game read the same level file).
+  if (image) {
+    if (std::shared_ptr<const ContentImage> kept = loaded_.Image(address)) {
+      known_.push_back({op, {}, nullptr, std::move(kept)});
+      return op;
+    }
+  } else if (std::shared_ptr<const std::string> kept = loaded_.Bytes(address)) {
+    known_.push_back({op, {}, std::move(kept), nullptr});
+    return op;
+  }
   const std::filesystem::path path = folder_ / relative;
   std::error_code ec;
   if (!std::filesystem::is_regular_file(path, ec)) return fail("no such file");
@@ -80,10 +90,17 @@ ContentOperationPtr OverlayContentService::LoadLocal(const std::string& address,
 }
 
 void OverlayContentService::Poll() {
-  std::vector<std::pair<ContentOperationPtr, std::string>> failed = std::move(failed_);
-  failed_.clear();
-  for (auto& [op, why] : failed)
-    if (!op->Released()) op->Fail(std::move(why));
+  std::vector<Known> known = std::move(known_);
+  known_.clear();
+  for (Known& outcome : known) {
+    if (outcome.op->Released()) continue;
+    if (outcome.image)
+      outcome.op->SucceedWithImage(std::move(outcome.image));
+    else if (outcome.bytes)
+      outcome.op->SucceedWithBytes(std::move(outcome.bytes));
+    else
+      outcome.op->Fail(std::move(outcome.failure));
+  }
   if (running_.empty()) return;
   for (content::ContentReader::Result& result : reader_->Collect()) {
     auto found = running_.find(result.id);
@@ -95,12 +112,12 @@ void OverlayContentService::Poll() {
       op->Fail(op->Address() + ": " + result.problem);
     } else if (!result.decodeError.empty()) {
       op->Fail(op->Address() + ": " + result.decodeError);
+    } else if (result.image) {
+      loaded_.Keep(op->Address(), result.image);
+      op->SucceedWithImage(std::move(result.image));
     } else {
-      held_.push_back(op);
-      if (result.image)
-        op->SucceedWithImage(std::move(result.image));
-      else
-        op->SucceedWithBytes(std::move(result.bytes));
+      loaded_.Keep(op->Address(), result.bytes);
+      op->SucceedWithBytes(std::move(result.bytes));
     }
   }
 }
@@ -111,10 +128,9 @@ void OverlayContentService::Release(const ContentOperationPtr& operation) {
     inner_->Release(operation);
     return;
   }
+  // Its resource goes with its last holder; a read or outcome still to come is dropped.
   operation->MarkReleased();
-  std::erase(held_, operation);
   std::erase_if(running_, [&](const auto& entry) { return entry.second == operation; });
-  std::erase_if(failed_, [&](const auto& entry) { return entry.first == operation; });
 }
 
 ContentOperationPtr OverlayContentService::GetDownloadSize(const std::vector<std::string>& keys) {
@@ -161,7 +177,7 @@ std::string OverlayContentService::BaseAddress() const {
 }
 
 std::size_t OverlayContentService::LoadedResourceCount() const {
-  return held_.size() + (inner_ ? inner_->LoadedResourceCount() : 0);
+  return loaded_.Count() + (inner_ ? inner_->LoadedResourceCount() : 0);
 }
 
 }  // namespace tintaro

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/content/loaded_resources.h"
 #include "platform/content_service.h"
 #include "platform/scene.h"
 
@@ -73,9 +74,16 @@ class OverlayContentService final : public ContentService {
   std::unique_ptr<content::ContentReader> reader_;
   std::uint64_t nextJob_ = 1;
   std::map<std::uint64_t, ContentOperationPtr> running_;
-  // Refused loads with their reasons, completed at the next poll like every outcome.
-  std::vector<std::pair<ContentOperationPtr, std::string>> failed_;
-  std::vector<ContentOperationPtr> held_;  // succeeded and not released
+  // Outcomes known at the call (a refusal with its reason, a resource in memory already),
+  // completed at the next poll like every outcome.
+  struct Known {
+    ContentOperationPtr op;
+    std::string failure;
+    std::shared_ptr<const std::string> bytes;
+    std::shared_ptr<const ContentImage> image;
+  };
+  std::vector<Known> known_;
+  content::LoadedResources loaded_;
 };
 
 }  // namespace tintaro
