@@ -57,36 +57,46 @@ using PixelRun = std::array<int, 2>;
 // The runs of one line as a list, for building regions in memory.
 using PixelLine = std::vector<PixelRun>;
 
+// A forward iterator over values read in place from encoded bytes: Step::Read(at) is the value
+// whose encoding starts at `at`, Step::Next(at) where the next one starts. Iterators compare by
+// their position in the sequence, so an end needs no bytes.
+template <typename Value, typename Step>
+class InPlaceIterator {
+ public:
+  using iterator_category = std::forward_iterator_tag;
+  using value_type = Value;
+  using difference_type = std::ptrdiff_t;
+  using pointer = void;
+  using reference = Value;
+
+  InPlaceIterator() = default;
+  InPlaceIterator(const unsigned char* at, std::size_t index) : at_(at), index_(index) {}
+  Value operator*() const { return Step::Read(at_); }
+  InPlaceIterator& operator++() {
+    at_ = Step::Next(at_);
+    ++index_;
+    return *this;
+  }
+  InPlaceIterator operator++(int) {
+    InPlaceIterator before = *this;
+    ++*this;
+    return before;
+  }
+  friend bool operator==(const InPlaceIterator& a, const InPlaceIterator& b) {
+    return a.index_ == b.index_;
+  }
+
+ private:
+  const unsigned char* at_ = nullptr;
+  std::size_t index_ = 0;
+};
+
 // The runs of one line, read in place from the level's encoded bytes (a pair of int32 per run).
 class PixelRunSpan {
+  struct RunStep;
+
  public:
-  class Iterator {
-   public:
-    using iterator_category = std::forward_iterator_tag;
-    using value_type = PixelRun;
-    using difference_type = std::ptrdiff_t;
-    using pointer = void;
-    using reference = PixelRun;
-
-    Iterator() = default;
-    explicit Iterator(const unsigned char* at) : at_(at) {}
-    PixelRun operator*() const {
-      return {level_file::LoadInt32(at_), level_file::LoadInt32(at_ + level_file::kValueSize)};
-    }
-    Iterator& operator++() {
-      at_ += kRunSize;
-      return *this;
-    }
-    Iterator operator++(int) {
-      Iterator before = *this;
-      ++*this;
-      return before;
-    }
-    friend bool operator==(Iterator, Iterator) = default;
-
-   private:
-    const unsigned char* at_ = nullptr;
-  };
+  using Iterator = InPlaceIterator<PixelRun, RunStep>;
   using value_type = PixelRun;
   using iterator = Iterator;
   using const_iterator = Iterator;
@@ -104,16 +114,23 @@ class PixelRunSpan {
   // Run `i`; a run past the end reads as {0, -1}, which holds no pixel.
   PixelRun operator[](std::size_t i) const {
     if (i >= count_) return {0, -1};
-    return *Iterator(runs_ + i * kRunSize);
+    return RunStep::Read(runs_ + i * kRunSize);
   }
-  Iterator begin() const { return Iterator(runs_); }
-  Iterator end() const { return Iterator(runs_ + count_ * kRunSize); }
+  Iterator begin() const { return Iterator(runs_, 0); }
+  Iterator end() const { return Iterator(nullptr, count_); }
   PixelLine ToLine() const { return PixelLine(begin(), end()); }
 
   friend bool operator==(const PixelRunSpan& a, const PixelRunSpan& b);
   friend bool operator==(const PixelRunSpan& a, const PixelLine& b);
 
  private:
+  struct RunStep {
+    static PixelRun Read(const unsigned char* at) {
+      return {level_file::LoadInt32(at), level_file::LoadInt32(at + level_file::kValueSize)};
+    }
+    static const unsigned char* Next(const unsigned char* at) { return at + kRunSize; }
+  };
+
   const unsigned char* runs_ = nullptr;
   std::size_t count_ = 0;
 };
@@ -128,36 +145,12 @@ class PixelRunSpan {
 // while that level, or a copy of it, lives. Lines built in memory (constructed from PixelLines,
 // push_back) own their buffer and may be copied freely.
 class PixelLines {
+  struct LineStep;
+
  public:
   static constexpr std::uint32_t kStride = 16;
 
-  class Iterator {
-   public:
-    using iterator_category = std::forward_iterator_tag;
-    using value_type = PixelRunSpan;
-    using difference_type = std::ptrdiff_t;
-    using pointer = void;
-    using reference = PixelRunSpan;
-
-    Iterator() = default;
-    Iterator(const unsigned char* at, std::size_t line) : at_(at), line_(line) {}
-    PixelRunSpan operator*() const { return SpanAt(at_); }
-    Iterator& operator++() {
-      at_ = NextLine(at_);
-      ++line_;
-      return *this;
-    }
-    Iterator operator++(int) {
-      Iterator before = *this;
-      ++*this;
-      return before;
-    }
-    friend bool operator==(const Iterator& a, const Iterator& b) { return a.line_ == b.line_; }
-
-   private:
-    const unsigned char* at_ = nullptr;
-    std::size_t line_ = 0;
-  };
+  using Iterator = InPlaceIterator<PixelRunSpan, LineStep>;
   using value_type = PixelRunSpan;
   using iterator = Iterator;
   using const_iterator = Iterator;
@@ -210,6 +203,10 @@ class PixelLines {
     return at + level_file::kLineBlockHeadSize +
            RunCount(level_file::LoadInt32(at)) * PixelRunSpan::kRunSize;
   }
+  struct LineStep {
+    static PixelRunSpan Read(const unsigned char* at) { return SpanAt(at); }
+    static const unsigned char* Next(const unsigned char* at) { return NextLine(at); }
+  };
   struct Owned;
   void Release();
   Owned& Own();
