@@ -29,6 +29,7 @@ struct Figures {
   int filled = 0;
   std::vector<double> tapMs;
   double idleMs = 0;
+  bool keptEqualsWhole = false;
 };
 
 bool MeasureTaps(const AppBenchOptions& base, const std::string& id, Figures& out) {
@@ -74,6 +75,11 @@ bool MeasureTaps(const AppBenchOptions& base, const std::string& id, Figures& ou
     for (int i = 0; i < 5; ++i)
       app->Frame();
   }
+  // Frames redrawn only where they changed must show what a whole frame shows.
+  const std::uint64_t kept = app->Pixels().Hash();
+  app->ForceWholeFrame();
+  app->Frame();
+  out.keptEqualsWhole = kept == app->Pixels().Hash();
   return true;
 }
 
@@ -102,6 +108,12 @@ int main() {
         "%d of %zu taps filled\n",
         f.label.c_str(), f.regions, Median(f.tapMs), Max(f.tapMs), f.idleMs, f.filled,
         f.tapMs.size());
+  for (const Figures& f : all)
+    if (!f.keptEqualsWhole) {
+      std::printf("tap %s: the frame redrawn where it changed differs from the whole frame\n",
+                  f.label.c_str());
+      return 1;
+    }
   std::printf("tap frame 50k: %.1f ms\n", Median(all[2].tapMs));
   std::printf("tap frame 1k: %.1f ms\n", Median(all[0].tapMs));
   // The goal is set for 10,000 regions: <= 16.7 ms.

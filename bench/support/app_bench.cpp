@@ -230,6 +230,20 @@ void AppBench::Release(int id, float x, float y) {
   ui_->Input().PointerUp(id, Screen(x, y));
 }
 
+PixelBuffer AppBench::Pixels() {
+  return runner_->Capture();
+}
+
+void AppBench::ForceWholeFrame() {
+  RenderDevice& device = runner_->GetRenderer().Device();
+  RenderTargetScope screen(device, nullptr);
+  device.Clear({0, 0, 0, 255});
+}
+
+std::int64_t AppBench::LastDrawnPixels() const {
+  return runner_->GetRenderer().LastDrawnPixels();
+}
+
 double AppBench::FullScreenQuadFrame() {
   static std::shared_ptr<PixelTexture> texture;
   if (!texture || texture->Width() != width_ || texture->Height() != height_) {

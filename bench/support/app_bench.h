@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/mesh.h"
+#include "platform/pixel_buffer.h"
 
 namespace tintaro {
 class Engine;
@@ -63,6 +64,13 @@ class AppBench {
   std::size_t LastCommands() const;
   // Prints the last frame's draw commands (texture, clip, triangles, box): BENCH_PAN_DUMP=1.
   void DumpLastList() const;
+
+  // The screen's pixels.
+  PixelBuffer Pixels();
+  // Makes the next frame draw the whole screen instead of only what changed.
+  void ForceWholeFrame();
+  // Screen pixels the last frame drew.
+  std::int64_t LastDrawnPixels() const;
 
   // One full-screen textured quad on the same device, drawn and read back: the baseline frame.
   double FullScreenQuadFrame();

@@ -17,6 +17,14 @@ struct PixelRect {
   friend bool operator==(const PixelRect&, const PixelRect&) = default;
 };
 
+// The pixels that both rectangles hold (width or height 0 when none).
+inline PixelRect CommonPart(const PixelRect& a, const PixelRect& b) {
+  const int x0 = a.x > b.x ? a.x : b.x, y0 = a.y > b.y ? a.y : b.y;
+  const int ax1 = a.x + a.width, bx1 = b.x + b.width, ay1 = a.y + a.height, by1 = b.y + b.height;
+  const int x1 = ax1 < bx1 ? ax1 : bx1, y1 = ay1 < by1 ? ay1 : by1;
+  return {x0, y0, x1 > x0 ? x1 - x0 : 0, y1 > y0 ? y1 - y0 : 0};
+}
+
 // RGBA, 8 bits per channel, not premultiplied, rows from top to bottom, no padding.
 struct PixelBuffer {
   int width = 0;

@@ -69,6 +69,9 @@ struct DrawCommand {
   PixelRect bounds;
   // Pixels that a later opaque cover paints over: a backend may leave them out (scissors).
   std::optional<PixelRect> hidden;
+  // The texture's pixels version when the command was made, so that a later frame can tell
+  // whether the same texture still shows the same texels.
+  std::uint64_t textureVersion = 0;
 };
 
 // Triangles collected for one frame or one capture, batched: an item that shares the previous
@@ -111,6 +114,14 @@ class DrawList {
   // Where each vertex of the item being added went (-1: not yet used); reused across items.
   std::vector<int> remap_;
 };
+
+// The screen areas where `after` draws other pixels than `before` did, both drawn on a cleared
+// `screen` in the same colour: the boxes of the triangles that one list has and the other has not
+// (compared in draw order, so a triangle that only moved between others counts as changed). The
+// areas are whole tiles and never overlap. Empty when both draw the same; none when so much
+// changed that redrawing everything is as cheap.
+std::optional<std::vector<PixelRect>> ChangedAreas(const DrawList& before, const DrawList& after,
+                                                   const PixelRect& screen);
 
 // Backends.
 
@@ -157,7 +168,22 @@ class RenderDevice {
   // Pixels of `rect` of the current target, clamped to it.
   virtual PixelBuffer ReadPixels(PixelRect rect) = 0;
 
-  // Draw calls and triangles handed to the backend since the last Clear of the screen.
+  // Whether the screen keeps its pixels from one frame to the next, so that a frame may redraw
+  // only the areas that changed (Redraw).
+  virtual bool KeepsScreen() const { return false; }
+  // Changes whenever something clears or draws on the screen or its size changes: a renderer that
+  // finds it as it left it knows the screen still shows its last frame.
+  virtual std::uint64_t ScreenVersion() const { return 0; }
+  // Draws a frame of which only `areas` of the screen changed: each area is cleared to `clear` and
+  // gets the triangles of `list` that reach into it, cut to it; the rest of the screen stays. The
+  // screen must be the target. A backend that cannot keep its screen draws everything.
+  virtual void Redraw(const DrawList& list, std::span<const PixelRect> areas, Rgba8 clear) {
+    (void)areas;
+    Clear(clear);
+    Draw(list);
+  }
+
+  // Draw calls handed to the backend since the last Clear of the screen (or Redraw).
   virtual int DrawCalls() const = 0;
   // Whether the last screen frame left commands undrawn because their textures wait for their
   // turn to upload (a few frames after a level's atlases arrive).
@@ -218,11 +244,22 @@ class Renderer {
 
   // The last frame's figures.
   const DrawList& LastList() const { return list_; }
+  // The screen pixels the last frame drew: the whole screen, only what changed, or none.
+  std::int64_t LastDrawnPixels() const { return drawnPixels_; }
 
  private:
   std::unique_ptr<RenderDevice> device_;
   DrawList list_;
+  DrawList previous_;  // the list of the frame before, kept to find what changed
   bool software_ = false;
+  // The screen as the last frame left it, when it may be kept (see RenderDevice::KeepsScreen).
+  struct Drawn {
+    std::uint64_t screenVersion = 0;
+    int width = 0, height = 0;
+    Rgba8 clear{};
+  };
+  std::optional<Drawn> drawn_;
+  std::int64_t drawnPixels_ = 0;
 };
 
 }  // namespace tintaro

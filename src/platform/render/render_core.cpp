@@ -77,13 +77,6 @@ PixelRect PixelBox(float x0, float y0, float x1, float y1) {
   return {left, top, clampInt(std::ceil(x1)) - left, clampInt(std::ceil(y1)) - top};
 }
 
-PixelRect Cut(const PixelRect& a, const PixelRect& b) {
-  const int x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
-  const int x1 = std::min(a.x + a.width, b.x + b.width),
-            y1 = std::min(a.y + a.height, b.y + b.height);
-  return {x0, y0, std::max(x1 - x0, 0), std::max(y1 - y0, 0)};
-}
-
 PixelRect Union(const PixelRect& a, const PixelRect& b) {
   const int x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
   const int x1 = std::max(a.x + a.width, b.x + b.width),
@@ -93,7 +86,7 @@ PixelRect Union(const PixelRect& a, const PixelRect& b) {
 
 std::optional<PixelRect> Intersect(const std::optional<PixelRect>& a,
                                    const std::optional<PixelRect>& b) {
-  if (a && b) return Cut(*a, *b);
+  if (a && b) return CommonPart(*a, *b);
   return a ? a : b;
 }
 
@@ -108,7 +101,7 @@ std::int64_t Area(const PixelRect& r) {
 }
 
 bool Overlaps(const PixelRect& a, const PixelRect& b) {
-  return a.width > 0 && a.height > 0 && Cut(a, b).width > 0 && Cut(a, b).height > 0;
+  return a.width > 0 && a.height > 0 && CommonPart(a, b).width > 0 && CommonPart(a, b).height > 0;
 }
 
 // An axis-aligned rectangle of one colour made of two triangles.
@@ -175,7 +168,7 @@ std::optional<PixelRect> OpaqueCover(std::span<const RenderVertex> vertices,
   };
   const int x0 = whole(quad->x0, true), y0 = whole(quad->y0, true);
   const PixelRect inner{x0, y0, whole(quad->x1, false) - x0, whole(quad->y1, false) - y0};
-  const PixelRect cover = Cut(inner, visible);
+  const PixelRect cover = CommonPart(inner, visible);
   if (Area(cover) < kMinCoverPixels) return std::nullopt;
   return cover;
 }
@@ -222,6 +215,7 @@ DrawCommand& DrawList::OpenCommand(const TexturePtr& texture,
   }
   DrawCommand command;
   command.texture = texture;
+  command.textureVersion = texture ? texture->PixelsVersion() : 0;
   command.clip = clip;
   command.firstIndex = static_cast<std::uint32_t>(indices_.size());
   command.firstVertex = static_cast<std::uint32_t>(vertices_.size());
@@ -241,7 +235,8 @@ void DrawList::CloseCommand(float x0, float y0, float x1, float y1) {
   }
   if (!(x0 <= x1 && y0 <= y1)) return;
   PixelRect box = PixelBox(x0, y0, x1, y1);
-  if (std::optional<PixelRect> limit = Intersect(viewport_, last.clip)) box = Cut(box, *limit);
+  if (std::optional<PixelRect> limit = Intersect(viewport_, last.clip))
+    box = CommonPart(box, *limit);
   last.bounds = last.bounds.width > 0 && last.bounds.height > 0 ? Union(last.bounds, box) : box;
 }
 
@@ -281,7 +276,7 @@ void DrawList::TrimOpenCommand(const PixelRect& covered) {
   auto boxOf = [&](const RenderVertex& a, const RenderVertex& b, const RenderVertex& d) {
     PixelRect box = PixelBox(std::min({a.x, b.x, d.x}), std::min({a.y, b.y, d.y}),
                              std::max({a.x, b.x, d.x}), std::max({a.y, b.y, d.y}));
-    return limit ? Cut(box, *limit) : box;
+    return limit ? CommonPart(box, *limit) : box;
   };
   std::vector<int> rebuilt;
   rebuilt.reserve(command.indexCount);

@@ -76,12 +76,30 @@ void Renderer::CollectCanvas(Canvas& canvas, int width, int height, DrawList& li
 void Renderer::RenderFrame(Engine& engine, Rgba8 clear) {
   RenderTargetScope screen(*device_, nullptr);
   const int width = device_->OutputWidth(), height = device_->OutputHeight();
+  std::swap(list_, previous_);
   list_.Clear();
   if (UISystem* ui = engine.Services().ui.get())
     for (Canvas* canvas : ui->Canvases())
       if (canvas && DrawsOnScreen(*canvas)) CollectCanvas(*canvas, width, height, list_);
-  device_->Clear(clear);
-  device_->Draw(list_);
+  // A screen that still shows the last frame (nobody drew on it since, same size and clear colour,
+  // and every command of it was drawn) needs only what changed.
+  const PixelRect whole{0, 0, width, height};
+  std::optional<std::vector<PixelRect>> changed;
+  if (drawn_ && device_->KeepsScreen() && drawn_->screenVersion == device_->ScreenVersion() &&
+      drawn_->width == width && drawn_->height == height && drawn_->clear == clear &&
+      !device_->UploadsPending())
+    changed = ChangedAreas(previous_, list_, whole);
+  if (changed) {
+    device_->Redraw(list_, *changed, clear);
+    drawnPixels_ = 0;
+    for (const PixelRect& r : *changed)
+      drawnPixels_ += std::int64_t{r.width} * r.height;
+  } else {
+    device_->Clear(clear);
+    device_->Draw(list_);
+    drawnPixels_ = std::int64_t{width} * height;
+  }
+  drawn_ = Drawn{device_->ScreenVersion(), width, height, clear};
 }
 
 void Renderer::RenderCanvas(Canvas& canvas, RenderTarget& target, Rgba8 clear) {

@@ -68,6 +68,9 @@ class SdlDevice : public RenderDevice {
   RenderTarget* Target() const override { return target_; }
   void Clear(Rgba8 colour) override;
   void Draw(const DrawList& list) override;
+  bool KeepsScreen() const override;
+  std::uint64_t ScreenVersion() const override { return screenVersion_; }
+  void Redraw(const DrawList& list, std::span<const PixelRect> areas, Rgba8 clear) override;
   void Present() override;
   std::unique_ptr<RenderTarget> CreateTarget(int width, int height) override;
   PixelBuffer ReadPixels(PixelRect rect) override;
@@ -130,6 +133,8 @@ class SdlDevice : public RenderDevice {
   bool MakeFrame(int width, int height, std::string* error);
   void PrepareRenderer();
   void DestroyRenderer();
+  // A new frame on the screen: its counters start again.
+  void StartScreenFrame();
 
   RenderBackend backend_ = RenderBackend::HeadlessExact;
   SDL_Window* window_ = nullptr;
@@ -149,6 +154,7 @@ class SdlDevice : public RenderDevice {
   bool uploadedThisFrame_ = false;
   bool uploadsPending_ = false;
   bool software_ = false;
+  std::uint64_t screenVersion_ = 0;
   std::optional<PixelRect> clip_;  // of the command being drawn
 };
 

@@ -161,6 +161,7 @@ std::string SdlDevice::DriverName() const {
   return "none";
 }
 void SdlDevice::Resize(int width, int height) {
+  ++screenVersion_;
   width = std::max(width, 1);
   height = std::max(height, 1);
   if (backend_ == RenderBackend::Window) return;
@@ -186,14 +187,17 @@ void SdlDevice::SetTarget(RenderTarget* target) {
   if (!renderer_) return;
   SDL_SetRenderTarget(renderer_, target_ ? target_->texture_ : frame_);
 }
+void SdlDevice::StartScreenFrame() {
+  ++screenVersion_;
+  drawCalls_ = 0;
+  uploadBudget_ = kUploadBytesPerFrame;
+  uploadedThisFrame_ = false;
+  uploadsPending_ = false;
+}
+
 void SdlDevice::Clear(Rgba8 c) {
   if (!renderer_) return;
-  if (!target_) {
-    drawCalls_ = 0;
-    uploadBudget_ = kUploadBytesPerFrame;
-    uploadedThisFrame_ = false;
-    uploadsPending_ = false;
-  }
+  if (!target_) StartScreenFrame();
   SDL_RenderSetClipRect(renderer_, nullptr);
   SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
   SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
@@ -218,6 +222,11 @@ std::vector<PixelRect> Around(const PixelRect& area, const PixelRect& hole) {
   return bands;
 }
 
+bool Overlaps(const PixelRect& a, const PixelRect& b) {
+  const PixelRect c = CommonPart(a, b);
+  return c.width > 0 && c.height > 0;
+}
+
 // A one-texel opaque white texture changes nothing of the vertex colours: drawn untextured, the
 // GL renderers use their cheaper untextured path.
 bool IsPlainWhite(const Texture& texture) {
@@ -230,6 +239,7 @@ bool IsPlainWhite(const Texture& texture) {
 
 void SdlDevice::Draw(const DrawList& list) {
   if (!renderer_ || list.Commands().empty()) return;
+  if (!target_) ++screenVersion_;
   SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
   std::optional<PixelRect> applied;
   bool applySet = false;
@@ -270,6 +280,76 @@ void SdlDevice::Draw(const DrawList& list) {
       else
         Geometry(geometry, 0, geometry.indexCount, texture);
       ++drawCalls_;
+    }
+  }
+  SDL_RenderSetClipRect(renderer_, nullptr);
+}
+
+// Only the headless accelerated screen is a texture of its own that nothing else draws on. The
+// window's back buffer is undefined after each present, and the software renderer's scaled blits
+// would sample differently when cut to an area.
+bool SdlDevice::KeepsScreen() const {
+  return backend_ == RenderBackend::HeadlessAccelerated && frame_ && !software_;
+}
+
+void SdlDevice::Redraw(const DrawList& list, std::span<const PixelRect> areas, Rgba8 clear) {
+  if (!renderer_) return;
+  if (target_ || !KeepsScreen()) {
+    RenderDevice::Redraw(list, areas, clear);
+    return;
+  }
+  StartScreenFrame();
+  std::vector<int> picked;
+  auto setClip = [&](const PixelRect& r) {
+    SDL_Rect rect{r.x, r.y, r.width, r.height};
+    SDL_RenderSetClipRect(renderer_, &rect);
+  };
+  for (const PixelRect& area : areas) {
+    if (area.width <= 0 || area.height <= 0) continue;
+    setClip(area);
+    SDL_Rect fill{area.x, area.y, area.width, area.height};
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(renderer_, clear.r, clear.g, clear.b, clear.a);
+    SDL_RenderFillRect(renderer_, &fill);
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+    const float ax0 = static_cast<float>(area.x) - 1, ay0 = static_cast<float>(area.y) - 1;
+    const float ax1 = static_cast<float>(area.x + area.width) + 1;
+    const float ay1 = static_cast<float>(area.y + area.height) + 1;
+    for (const DrawCommand& command : list.Commands()) {
+      const bool known = command.bounds.width > 0 && command.bounds.height > 0;
+      if (known && !Overlaps(command.bounds, area)) continue;
+      PixelRect reach = area;
+      if (command.clip) reach = CommonPart(reach, *command.clip);
+      if (reach.width <= 0 || reach.height <= 0) continue;
+      // Only the triangles that reach into the area go to SDL.
+      const CommandGeometry whole(list, command);
+      picked.clear();
+      for (std::uint32_t t = 0; t + 3 <= whole.indexCount; t += 3) {
+        const RenderVertex &a = whole.Corner(t), &b = whole.Corner(t + 1), &c = whole.Corner(t + 2);
+        if (std::max({a.x, b.x, c.x}) < ax0 || std::min({a.x, b.x, c.x}) > ax1 ||
+            std::max({a.y, b.y, c.y}) < ay0 || std::min({a.y, b.y, c.y}) > ay1)
+          continue;
+        picked.insert(picked.end(), whole.indices + t, whole.indices + t + 3);
+      }
+      if (picked.empty()) continue;
+      bool deferred = false;
+      SDL_Texture* texture = command.texture && !IsPlainWhite(*command.texture)
+                                 ? Upload(*command.texture, &deferred)
+                                 : nullptr;
+      if (deferred) {
+        uploadsPending_ = true;
+        continue;
+      }
+      CommandGeometry geometry = whole;
+      geometry.indices = picked.data();
+      geometry.indexCount = static_cast<std::uint32_t>(picked.size());
+      const std::vector<PixelRect> bands =
+          command.hidden ? Around(reach, *command.hidden) : std::vector<PixelRect>{reach};
+      for (const PixelRect& band : bands) {
+        setClip(band);
+        Geometry(geometry, 0, geometry.indexCount, texture);
+        ++drawCalls_;
+      }
     }
   }
   SDL_RenderSetClipRect(renderer_, nullptr);
