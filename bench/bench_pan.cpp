@@ -4,7 +4,8 @@
 // so the GPU work counts. The baseline, measured in the same run on the same device, is a frame of
 // one full-screen textured quad. A level missing from the built content is skipped.
 //
-// Usage: bench_pan [frames]
+// Usage: bench_pan [frames]; BENCH_PAN_ONLY=<level name> <width>x<height> (e.g. "50k 540x960")
+// runs that case alone (for profiling).
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -101,10 +102,14 @@ int main(int argc, char** argv) {
   const Case fiftyK{"50k", "stress_stained_glass_50k", 3};
   Result r[2][2];
   const int sizes[2][2] = {{540, 960}, {1080, 1920}};
-  for (int s = 0; s < 2; ++s) {
-    r[0][s] = Run(tenK, sizes[s][0], sizes[s][1], frames);
-    r[1][s] = Run(fiftyK, sizes[s][0], sizes[s][1], frames);
-  }
+  const char* only = std::getenv("BENCH_PAN_ONLY");
+  for (int s = 0; s < 2; ++s)
+    for (int l = 0; l < 2; ++l) {
+      const Case& c = l == 0 ? tenK : fiftyK;
+      const std::string name = std::string(c.name) + " " + std::to_string(sizes[s][0]) + "x" +
+                               std::to_string(sizes[s][1]);
+      if (!only || name == only) r[l][s] = Run(c, sizes[s][0], sizes[s][1], frames);
+    }
   if (r[1][1].ran) std::printf("pan/quad 50k 1080x1920: %.2f x\n", r[1][1].ratio);
   std::printf("pan/quad 10k 1080x1920: %.2f x\n", r[0][1].ratio);
   return r[0][1].ran ? 0 : 1;

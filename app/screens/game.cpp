@@ -211,7 +211,9 @@ GameScreenParts BuildGameScreen(const Kit& kit, SceneObject& parent) {
   // Dark numbers with a light halo: they lie on unfilled (white) regions and on the highlight's
   // dark stripes alike.
   picture.numberTextColor = theme::kInk;
-  picture.numberHaloColor = {1, 1, 1, 0.85f};
+  // A rim of 1.75 picture pixels: about the weight of the earlier four shifted copies at 0.85.
+  picture.numberHaloColor = {1, 1, 1, 0.95f};
+  picture.numberHaloWidth = 1.75f;
   picture.wrongTapColor = theme::kAccent;
   // Numbers of big regions show at once; smaller ones join as the player zooms in, all of them
   // from 60 % of the zoom range on.

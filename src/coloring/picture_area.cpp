@@ -53,11 +53,12 @@ void PictureArea::CreatePictureObjects() {
   numbers.SetFontSize(kNumberFontSize);
   numbers.SetColor(numberTextColor);
   // Numbers lie on unfilled regions and on the highlight's dark stripes alike: a halo of the
-  // other brightness keeps them readable on both.
+  // other brightness keeps them readable on both. It is baked with each digit, so a number costs
+  // one quad per digit.
   if (numberHaloColor.a > 0) {
-    Outline& halo = numbersRect.Object().AddComponent<Outline>();
+    TextHalo& halo = numbersRect.Object().AddComponent<TextHalo>();
     halo.effectColor = numberHaloColor;
-    halo.effectDistance = {numberHaloWidth, -numberHaloWidth};
+    halo.effectDistance = numberHaloWidth;
   }
   numbers.SetHorizontalOverflow(Text::HorizontalOverflow::Overflow);
   numbers.SetVerticalOverflow(Text::VerticalOverflow::Overflow);

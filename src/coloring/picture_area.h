@@ -23,7 +23,7 @@ class PictureArea : public UIBehaviour {
   float maxScale = 1;     // zoom allowed beyond the native-resolution zoom
   Color wrongTapColor{0.72f, 0.23f, 0.68f, 1};
   Color numberHaloColor{0, 0, 0, 0};  // an outline round the numbers when not clear
-  float numberHaloWidth = 1.5f;       // picture pixels
+  float numberHaloWidth = 1.5f;       // picture pixels beyond the digits' ink
   std::shared_ptr<Material> regionMaterial;
   float borderSize = 1;  // 0 or less: no frame
   Color borderColor = Color::White();

@@ -50,6 +50,15 @@ struct AtlasGlyph {
   Vec4 uv;  // x, y = top-left; z, w = bottom-right texture coordinates of the ink box
 };
 
+// A glyph baked over a rim of another colour, so that one quad draws both (the rim keeps dark ink
+// readable on any ground). Its pixels carry their colours: draw it with a white vertex colour.
+struct RimmedGlyph {
+  Vec4 uv;  // x, y = top-left; z, w = bottom-right texture coordinates of the whole image
+  // How far the image reaches beyond the glyph's ink box on each side, in pixels of the face:
+  // x left, y top, z right, w bottom.
+  Vec4 grow;
+};
+
 // Glyphs of one face packed into a texture of white pixels whose alpha is the coverage. Glyphs are
 // added when first asked for; the texture grows as needed (its pixels version changes).
 class GlyphAtlas {
@@ -57,6 +66,12 @@ class GlyphAtlas {
   explicit GlyphAtlas(FontFace& face);
   // Null when the face has no such glyph.
   const AtlasGlyph* Glyph(char32_t c);
+  // Glyph `c` in `ink` over a rim of `rim` that reaches `radius` pixels of the face beyond the ink
+  // (a round dilation of the glyph's shape, anti-aliased). Made once per glyph, colours and radius
+  // step: the radius is rounded to steps of about 10 %, and a wide rim (a glyph drawn much smaller
+  // than the face) is baked at a half, quarter ... of the face's resolution, which is still more
+  // than such a glyph shows. Null when the face has no such glyph or the atlas is full.
+  const RimmedGlyph* Rimmed(char32_t c, Color32 ink, Color32 rim, float radius);
   const std::shared_ptr<PixelTexture>& Texture() const { return texture_; }
   std::size_t GlyphCount() const { return glyphs_.size(); }
   // Changes whenever texture coordinates of placed glyphs change (the texture grew).
@@ -67,14 +82,29 @@ class GlyphAtlas {
   void Grow();
   void RecomputeUVs();
 
+  struct Box {
+    int x, y, w, h;
+  };
+  struct Rim {
+    RimmedGlyph glyph;
+    Box box;
+  };
+  struct RimKey {
+    char32_t c;
+    std::uint32_t ink, rim;
+    int step;  // the radius is 4 x 2^(step / 4) pixels of the face
+    auto operator<=>(const RimKey&) const = default;
+  };
+  Rim* BakeRimmed(const RimKey& key, Color32 ink, Color32 rim);
+
   FontFace& face_;
   std::shared_ptr<PixelTexture> texture_;
   std::unordered_map<char32_t, AtlasGlyph> glyphs_;
   std::unordered_map<char32_t, bool> missing_;
-  struct Box {
-    int x, y, w, h;
-  };
   std::unordered_map<char32_t, Box> boxes_;
+  // Null entries: could not be made.
+  std::map<RimKey, std::unique_ptr<Rim>> rims_;
+  std::unordered_map<char32_t, GlyphBitmap> bitmaps_;  // the coverage rimmed glyphs are made from
   int shelfX_ = 1, shelfY_ = 1, shelfHeight_ = 0;
   std::uint64_t generation_ = 1;
 };

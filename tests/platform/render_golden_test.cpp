@@ -227,6 +227,32 @@ TEST_P(RenderGoldenTest, TextInATrueTypeFont) {
   ExpectGolden("text_ttf");
 }
 
+TEST_P(RenderGoldenTest, TextHaloKeepsDarkDigitsReadableOnDarkAndLightGround) {
+  if (!std::filesystem::exists(ttf::kDefaultFontPath)) GTEST_SKIP() << "no DejaVu Sans";
+  std::shared_ptr<Font> font = ttf::OpenFontFile(ttf::kDefaultFontPath);
+  ASSERT_TRUE(font);
+  Box(Root(), 0, 0, kSize, kSize, {1, 1, 1, 1});
+  for (int i = 0; i < 6; ++i)  // dark bars under the digits
+    Box(Root(), static_cast<float>(8 + i * 16), 0, 8, kSize, {0.16f, 0.22f, 0.38f, 1});
+  auto haloText = [&](float y, float width, float height, int fontSize, const char* digits,
+                      float rim) -> Text& {
+    Text& text = Add<Text>(Root(), 4, y, width, height, "text");
+    text.SetFont(font);
+    text.SetFontSize(fontSize);
+    text.SetColor({0.2f, 0.18f, 0.3f, 1});
+    text.SetText(digits);
+    TextHalo& halo = text.Object().AddComponent<TextHalo>();
+    halo.effectColor = {1, 1, 1, 0.95f};
+    halo.effectDistance = rim;
+    return text;
+  };
+  haloText(50, 88, 40, 30, "1 28", 2);
+  // Digits laid out from a big face and drawn small, as the colour numbers are: the rim (in the
+  // text's local units, before its scale) is baked at a lower resolution.
+  haloText(6, 600, 250, 200, "3 905", 12).RectT().SetLocalScale(0.15f);
+  ExpectGolden("text_halo");
+}
+
 TEST_P(RenderGoldenTest, RegionMaterialStripesHighlightedShapesOnly) {
   Box(Root(), 0, 0, kSize, kSize, {0, 0, 0, 1});
   RegionsGraphic& regions = Add<RegionsGraphic>(Root(), 0, 0, kSize, kSize, "regions");

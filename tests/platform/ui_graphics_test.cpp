@@ -217,6 +217,116 @@ TEST_F(UISceneTest, OutlineDrawsFourShiftedCopiesBehindTheGraphic) {
   EXPECT_EQ(g.GetMesh().indices.size(), 6u);
 }
 
+TEST(GlyphAtlas, RimmedGlyphIsTheInkOverARoundRimMadeOncePerLook) {
+  auto font = MakeFixedTestFont(0.5f, 0.7f);  // glyphs are fully covered 20 x 28 boxes at 40
+  GlyphAtlas* atlas = font->Atlas(40);
+  ASSERT_NE(atlas, nullptr);
+  const Color32 ink{10, 20, 30, 255}, rim{250, 240, 230, 200};
+  // 6 pixels round to the step 4 x 2^(2/4) = 5.66: the image reaches 7 pixels beyond the ink.
+  const RimmedGlyph* glyph = atlas->Rimmed(U'A', ink, rim, 6);
+  ASSERT_NE(glyph, nullptr);
+  EXPECT_EQ(glyph->grow, (Vec4{7, 7, 7, 7}));
+  const PixelTexture& t = *atlas->Texture();
+  const int x0 = static_cast<int>(std::lround(glyph->uv.x * t.Width()));
+  const int y0 = static_cast<int>(std::lround(glyph->uv.y * t.Height()));
+  EXPECT_EQ(static_cast<int>(std::lround(glyph->uv.z * t.Width())) - x0, 20 + 14);
+  // (column, row) in the image -> pixel; the ink box spans columns 7..26 and rows 7..34.
+  auto at = [&](int col, int row) { return t.GetPixel(x0 + col, y0 + row); };
+  EXPECT_EQ(at(16, 20), ink);
+  const Color32 rimmed{rim.r, rim.g, rim.b, 200};
+  const struct {
+    int col, row;
+    std::uint8_t alpha;
+    const char* where;
+  } cases[] = {
+      {6, 20, 200, "next to the ink"},
+      {2, 20, 200, "five pixels out, inside the rim"},
+      {0, 20, 0, "past the rim"},
+      {3, 3, 200, "diagonal, 5.66 from the corner"},
+      {2, 2, 0, "diagonal, 7.07 from the corner: the rim is round, not square"},
+      {16, 0, 0, "above the ink, past the rim"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(at(c.col, c.row).a, c.alpha) << c.where;
+    if (c.alpha > 0) EXPECT_EQ(at(c.col, c.row), rimmed) << c.where;
+  }
+  EXPECT_GT(at(1, 20).a, 0);  // the anti-aliased edge
+  EXPECT_LT(at(1, 20).a, 200);
+
+  // The same look again is the same image; another colour or radius step is another.
+  const std::uint64_t version = t.PixelsVersion();
+  EXPECT_EQ(atlas->Rimmed(U'A', ink, rim, 6.1f), glyph);
+  EXPECT_EQ(t.PixelsVersion(), version);
+  EXPECT_NE(atlas->Rimmed(U'A', {200, 0, 0, 255}, rim, 6), glyph);
+  EXPECT_NE(atlas->Rimmed(U'A', ink, rim, 8), glyph);
+  EXPECT_EQ(atlas->Rimmed(U' ', ink, rim, 6), nullptr);  // no ink, nothing to rim
+
+  // A rim 16 times as wide (a glyph drawn 16 times smaller than the face) is baked at a 16th of
+  // the resolution: the same handful of pixels, and it still reaches the whole rim.
+  const RimmedGlyph* wide = atlas->Rimmed(U'B', ink, rim, 96);
+  ASSERT_NE(wide, nullptr);
+  EXPECT_EQ(wide->grow.x, 16 * 7);
+  EXPECT_LE((wide->uv.z - wide->uv.x) * t.Width(), 2 * 7 + 2);
+
+  // After the atlas grows every rimmed glyph still points at its own pixels.
+  const int size = t.Width() * t.Height();
+  for (char32_t c = U'!'; c < U'!' + 120; ++c)
+    ASSERT_NE(atlas->Glyph(c), nullptr);
+  const PixelTexture& grown = *atlas->Texture();
+  ASSERT_GT(grown.Width() * grown.Height(), size);
+  EXPECT_EQ(grown.GetPixel(static_cast<int>(std::lround(glyph->uv.x * grown.Width())) + 16,
+                           static_cast<int>(std::lround(glyph->uv.y * grown.Height())) + 20),
+            ink);
+}
+
+TEST_F(UISceneTest, TextHaloDrawsEveryGlyphAsOneQuadGrownByItsRim) {
+  auto font = MakeFixedTestFont(0.5f, 0.7f);
+  RectTransform& rt =
+      Rect("text", nullptr, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {1000, 100}, {0, 0});
+  auto& text = rt.Object().AddComponent<Text>();
+  text.SetFont(font);
+  text.SetFontSize(40);
+  text.SetColor({0.1f, 0.1f, 0.2f, 0.5f});
+  text.SetText("A B");
+  const std::vector<UIVertex> plain = text.GetMesh().vertices;
+  ASSERT_EQ(plain.size(), 3u * 6);
+  auto& halo = rt.Object().AddComponent<TextHalo>();
+  halo.effectColor = {1, 1, 1, 1};
+  halo.effectDistance = 6;
+  halo.SetDirty();
+  const Mesh& mesh = text.GetMesh();
+  ASSERT_EQ(mesh.vertices.size(), plain.size()) << "no copies: one quad per glyph";
+  const RimmedGlyph* a = font->Atlas(40)->Rimmed(U'A', Color32::From({0.1f, 0.1f, 0.2f, 1}),
+                                                 Color32::From(halo.effectColor), 6);
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(mesh.vertices[0].position.x, plain[0].position.x - a->grow.x);  // top-left
+  EXPECT_EQ(mesh.vertices[0].position.y, plain[0].position.y + a->grow.y);
+  EXPECT_EQ(mesh.vertices[2].position.x, plain[2].position.x + a->grow.z);  // bottom-right
+  EXPECT_EQ(mesh.vertices[2].position.y, plain[2].position.y - a->grow.w);
+  EXPECT_EQ(mesh.vertices[0].uv0.x, a->uv.x);
+  EXPECT_EQ(mesh.vertices[2].uv0.y, a->uv.w);
+  // The image carries the colours; the text's alpha stays on the vertices.
+  EXPECT_EQ(mesh.vertices[0].color, (Color32{255, 255, 255, 128}));
+  // The blank quad of the space is left as it was.
+  for (std::size_t i = 6; i < 12; ++i)
+    EXPECT_EQ(mesh.vertices[i].position, plain[i].position);
+  // Glyph copies drawn at half size (as the colour numbers place theirs) get a rim baked for
+  // that size: 6 units are 12 pixels of the face there.
+  Mesh copies;
+  std::vector<UIVertex> stream(plain.begin(), plain.begin() + 6);
+  for (UIVertex& v : stream)
+    v.position = v.position * 0.5f;
+  copies.SetTriangleStream(stream);
+  halo.ModifyMesh(copies);
+  const RimmedGlyph* half = font->Atlas(40)->Rimmed(U'A', Color32::From({0.1f, 0.1f, 0.2f, 1}),
+                                                    Color32::From(halo.effectColor), 12);
+  EXPECT_EQ(copies.vertices[0].uv0.x, half->uv.x);
+  EXPECT_EQ(copies.vertices[0].position.x, stream[0].position.x - half->grow.x * 0.5f);
+
+  halo.SetEnabled(false);
+  EXPECT_EQ(text.GetMesh().vertices[0].position, plain[0].position);
+}
+
 TEST(TextLayout, Utf8DecodingSurvivesArbitraryBytes) {
   EXPECT_EQ(DecodeUtf8("a\xC3\xA9\xE4\xB8\xAD\xF0\x9F\x98\x80"),
             (std::u32string{U'a', U'\u00E9', U'\u4E2D', U'\U0001F600'}));

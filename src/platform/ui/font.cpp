@@ -90,7 +90,158 @@ void GlyphAtlas::RecomputeUVs() {
     const Box& b = boxes_[c];
     glyph.uv = {b.x / w, b.y / h, (b.x + b.w) / w, (b.y + b.h) / h};
   }
+  for (auto& [key, rim] : rims_)
+    if (rim) {
+      const Box& b = rim->box;
+      rim->glyph.uv = {b.x / w, b.y / h, (b.x + b.w) / w, (b.y + b.h) / h};
+    }
   ++generation_;
+}
+
+// Rimmed glyphs.
+namespace {
+
+std::uint32_t Pack(Color32 c) {
+  return static_cast<std::uint32_t>(c.r) << 24 | static_cast<std::uint32_t>(c.g) << 16 |
+         static_cast<std::uint32_t>(c.b) << 8 | c.a;
+}
+
+// Squared distance transform of one row or column (Felzenszwalb and Huttenlocher): d[q] is the
+// least (q - p)^2 + f[p] over all p. `v` and `z` are scratch of n and n + 1 entries.
+void DistanceTransform1d(const double* f, int n, double* d, int* v, double* z) {
+  constexpr double kInf = 1e30;
+  int k = 0;
+  v[0] = 0;
+  z[0] = -kInf;
+  z[1] = kInf;
+  for (int q = 1; q < n; ++q) {
+    auto meet = [&](int p) {
+      return ((f[q] + static_cast<double>(q) * q) - (f[p] + static_cast<double>(p) * p)) /
+             (2.0 * (q - p));
+    };
+    double s = meet(v[k]);
+    while (s <= z[k]) {
+      --k;
+      s = meet(v[k]);
+    }
+    ++k;
+    v[k] = q;
+    z[k] = s;
+    z[k + 1] = kInf;
+  }
+  k = 0;
+  for (int q = 0; q < n; ++q) {
+    while (z[k + 1] < q)
+      ++k;
+    d[q] = static_cast<double>(q - v[k]) * (q - v[k]) + f[v[k]];
+  }
+}
+
+// Distance from every pixel's centre to the centre of the nearest pixel whose coverage is at
+// least one half (a large value when there is none).
+std::vector<float> DistanceToInk(const std::vector<float>& coverage, int width, int height) {
+  const int n = std::max(width, height);
+  std::vector<double> grid(coverage.size()), f(n), d(n), z(n + 1);
+  std::vector<int> v(n);
+  for (std::size_t i = 0; i < coverage.size(); ++i)
+    grid[i] = coverage[i] >= 0.5f ? 0 : 1e20;
+  for (int x = 0; x < width; ++x) {
+    for (int y = 0; y < height; ++y)
+      f[y] = grid[static_cast<std::size_t>(y) * width + x];
+    DistanceTransform1d(f.data(), height, d.data(), v.data(), z.data());
+    for (int y = 0; y < height; ++y)
+      grid[static_cast<std::size_t>(y) * width + x] = d[y];
+  }
+  std::vector<float> out(coverage.size());
+  for (int y = 0; y < height; ++y) {
+    DistanceTransform1d(&grid[static_cast<std::size_t>(y) * width], width, d.data(), v.data(),
+                        z.data());
+    for (int x = 0; x < width; ++x)
+      out[static_cast<std::size_t>(y) * width + x] = static_cast<float>(std::sqrt(d[x]));
+  }
+  return out;
+}
+
+std::uint8_t Channel(float v) {
+  return static_cast<std::uint8_t>(std::clamp(v, 0.0f, 1.0f) * 255 + 0.5f);
+}
+
+}  // namespace
+
+const RimmedGlyph* GlyphAtlas::Rimmed(char32_t c, Color32 ink, Color32 rim, float radius) {
+  if (!(radius > 0.5f)) radius = 0.5f;  // NaN too
+  radius = std::min(radius, 1024.0f);
+  const RimKey key{c, Pack(ink), Pack(rim),
+                   static_cast<int>(std::lround(4 * std::log2(radius / 4)))};
+  if (auto it = rims_.find(key); it != rims_.end())
+    return it->second ? &it->second->glyph : nullptr;
+  Rim* made = BakeRimmed(key, ink, rim);
+  return made ? &made->glyph : nullptr;
+}
+
+GlyphAtlas::Rim* GlyphAtlas::BakeRimmed(const RimKey& key, Color32 ink, Color32 rim) {
+  std::unique_ptr<Rim>& slot = rims_[key];
+  auto bitmapIt = bitmaps_.find(key.c);
+  if (bitmapIt == bitmaps_.end()) {
+    GlyphBitmap bitmap;
+    if (!face_.Rasterize(key.c, bitmap)) bitmap = {};
+    bitmapIt = bitmaps_.emplace(key.c, std::move(bitmap)).first;
+  }
+  const GlyphBitmap& bitmap = bitmapIt->second;
+  if (bitmap.width <= 0 || bitmap.height <= 0 ||
+      bitmap.coverage.size() < static_cast<std::size_t>(bitmap.width) * bitmap.height)
+    return nullptr;
+
+  // A rim of 4..8 pixels of the image it is baked in: wider rims halve the resolution instead
+  // (at most to a sixteenth), which keeps the image small for glyphs drawn far below the face's
+  // size, and still finer than they show.
+  const int level = key.step < 0 ? 0 : std::min(key.step / 4, 4);
+  const int scale = 1 << level;
+  const float radius = 4 * std::exp2(static_cast<float>(key.step - 4 * level) / 4);
+  const int margin = static_cast<int>(std::ceil(radius)) + 1;  // image pixels around the ink
+  const int width = 2 * margin + (bitmap.width + scale - 1) / scale;
+  const int height = 2 * margin + (bitmap.height + scale - 1) / scale;
+
+  // The glyph's coverage at the image's resolution (box filter).
+  std::vector<float> coverage(static_cast<std::size_t>(width) * height, 0.0f);
+  const float share = 1.0f / static_cast<float>(scale * scale) / 255;
+  for (int row = 0; row < bitmap.height; ++row)
+    for (int col = 0; col < bitmap.width; ++col)
+      coverage[static_cast<std::size_t>(margin + row / scale) * width + margin + col / scale] +=
+          bitmap.coverage[static_cast<std::size_t>(row) * bitmap.width + col] * share;
+  const std::vector<float> distance = DistanceToInk(coverage, width, height);
+
+  int x = 0, y = 0;
+  if (!Place(width, height, x, y)) return nullptr;
+  const Color inkColor = ink.ToColor(), rimColor = rim.ToColor();
+  PixelTexture& t = *texture_;
+  for (int row = 0; row < height; ++row)
+    for (int col = 0; col < width; ++col) {
+      const std::size_t i = static_cast<std::size_t>(row) * width + col;
+      // The rim's edge lies `radius` beyond the ink's (half a pixel past the centres of the
+      // nearest inked pixels), anti-aliased over one pixel; the ink is drawn over it.
+      const float inked = std::min(coverage[i], 1.0f);
+      const float around = std::max(std::clamp(radius + 1 - distance[i], 0.0f, 1.0f), inked);
+      const float a = inked * inkColor.a;
+      const float r = around * rimColor.a * (1 - a);
+      const float alpha = a + r;
+      Color32 out{rim.r, rim.g, rim.b, 0};
+      if (alpha > 0)
+        out = {Channel((inkColor.r * a + rimColor.r * r) / alpha),
+               Channel((inkColor.g * a + rimColor.g * r) / alpha),
+               Channel((inkColor.b * a + rimColor.b * r) / alpha), Channel(alpha)};
+      t.SetPixel(x + col, y + row, out);
+    }
+  t.MarkChanged();
+
+  slot = std::make_unique<Rim>();
+  slot->box = {x, y, width, height};
+  const float w = static_cast<float>(t.Width()), h = static_cast<float>(t.Height());
+  slot->glyph.uv = {x / w, y / h, (x + width) / w, (y + height) / h};
+  const float reach = static_cast<float>(margin * scale);
+  slot->glyph.grow = {reach, reach, static_cast<float>(width * scale) - reach - bitmap.width,
+                      static_cast<float>(height * scale) - reach - bitmap.height};
+  return slot.get();
 }
 
 // Font.

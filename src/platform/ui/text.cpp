@@ -333,4 +333,75 @@ void Outline::ModifyMesh(Mesh& mesh) {
   mesh.SetTriangleStream(out);
 }
 
+// TextHalo.
+void TextHalo::ModifyMesh(Mesh& mesh) {
+  const Text* text = Object().GetComponent<Text>();
+  GlyphAtlas* atlas = text ? text->Layout().atlas : nullptr;
+  if (!atlas || mesh.vertices.size() % 6 != 0 || mesh.indices.size() != mesh.vertices.size())
+    return;
+  // The glyphs a quad can be a copy of, by the top-left corner of their texture coordinates.
+  struct Source {
+    float u, v;
+    char32_t c;
+    float width, height;  // ink box, pixels of the face
+  };
+  std::vector<Source> sources;
+  for (const LaidOutGlyph& g : text->Layout().glyphs) {
+    const AtlasGlyph* glyph = atlas->Glyph(g.character);
+    if (!glyph) continue;
+    const GlyphMetrics& m = glyph->metrics;
+    if (m.maxX <= m.minX || m.maxY <= m.minY) continue;
+    bool known = false;
+    for (const Source& s : sources)
+      known = known || s.c == g.character;
+    if (!known)
+      sources.push_back({glyph->uv.x, glyph->uv.y, g.character, static_cast<float>(m.maxX - m.minX),
+                         static_cast<float>(m.maxY - m.minY)});
+  }
+  const Color32 rim = Color32::From(effectColor);
+  const std::size_t quads = mesh.vertices.size() / 6;
+  rimmed_.assign(quads, nullptr);
+  std::vector<const Source*> of(quads, nullptr);
+  // First every rimmed glyph the mesh needs (baking one may grow the atlas and move the others),
+  // then the quads from their final places.
+  for (std::size_t q = 0; q < quads; ++q) {
+    const UIVertex* v = &mesh.vertices[q * 6];
+    const Source* source = nullptr;
+    for (const Source& s : sources)
+      if (s.u == v[0].uv0.x && s.v == v[0].uv0.y) source = &s;
+    if (!source) continue;
+    const float sx = (v[1].position.x - v[0].position.x) / source->width;
+    const float sy = (v[0].position.y - v[2].position.y) / source->height;
+    if (!(sx > 0) || !(sy > 0)) continue;
+    const Color32 ink{v[0].color.r, v[0].color.g, v[0].color.b, 255};
+    rimmed_[q] = atlas->Rimmed(source->c, ink, rim, effectDistance * 2 / (sx + sy));
+    of[q] = source;
+  }
+  for (std::size_t q = 0; q < quads; ++q) {
+    const RimmedGlyph* glyph = rimmed_[q];
+    if (!glyph) continue;
+    UIVertex* v = &mesh.vertices[q * 6];
+    const float sx = (v[1].position.x - v[0].position.x) / of[q]->width;
+    const float sy = (v[0].position.y - v[2].position.y) / of[q]->height;
+    const float left = v[0].position.x - glyph->grow.x * sx;
+    const float right = v[1].position.x + glyph->grow.z * sx;
+    const float top = v[0].position.y + glyph->grow.y * sy;
+    const float bottom = v[2].position.y - glyph->grow.w * sy;
+    const Vec4& uv = glyph->uv;
+    // The glyph stream's corner order: top-left, top-right, bottom-right twice, bottom-left,
+    // top-left.
+    const float xs[6] = {left, right, right, right, left, left};
+    const float ys[6] = {top, top, bottom, bottom, bottom, top};
+    const float us[6] = {uv.x, uv.z, uv.z, uv.z, uv.x, uv.x};
+    const float vs[6] = {uv.y, uv.y, uv.w, uv.w, uv.w, uv.y};
+    for (int i = 0; i < 6; ++i) {
+      v[i].position.x = xs[i];
+      v[i].position.y = ys[i];
+      v[i].uv0.x = us[i];
+      v[i].uv0.y = vs[i];
+      v[i].color = {255, 255, 255, v[i].color.a};
+    }
+  }
+}
+
 }  // namespace tintaro

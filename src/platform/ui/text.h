@@ -146,4 +146,22 @@ class Outline : public MeshEffect {
   void SetDirty() { MarkGraphicDirty(); }
 };
 
+// Draws every glyph of the Text on its object over a rim of `effectColor` that reaches
+// `effectDistance` local units beyond the ink: a light rim keeps dark text readable on any ground.
+// Each glyph stays one quad (grown by the rim), textured from the atlas's rimmed copy of the
+// glyph, which carries the ink colour too, so vertices keep only their alpha. Made for glyph
+// quads of the Text's own atlas at any size (copies placed elsewhere, as the colour numbers do);
+// other quads are left as they are.
+class TextHalo : public MeshEffect {
+ public:
+  Color effectColor{1, 1, 1, 1};
+  float effectDistance = 1;
+  void ModifyMesh(Mesh& mesh) override;
+  void SetDirty() { MarkGraphicDirty(); }
+
+ private:
+  // Scratch of the last rebuild, kept for its memory.
+  std::vector<const RimmedGlyph*> rimmed_;
+};
+
 }  // namespace tintaro
