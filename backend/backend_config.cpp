@@ -37,7 +37,8 @@ Setter Number(std::function<void(BackendConfig&, std::int64_t)> set, std::int64_
 }
 
 // "NAME,ISSUER,AUDIENCE,KEYFILE": a sign-in provider whose identity tokens are accepted; the key
-// file (JWKS or PEM public keys) is read and checked now, so a bad one stops the start.
+// file (JWKS or PEM public keys) is read and checked now, so a bad one stops the start, and read
+// again when a token names a key it lacks.
 bool AddIdentityProvider(BackendConfig& config, const std::string& text) {
   std::vector<std::string> fields;
   std::size_t begin = 0;
@@ -46,14 +47,11 @@ bool AddIdentityProvider(BackendConfig& config, const std::string& text) {
   fields.push_back(text.substr(begin));
   if (fields.size() != 4 || fields[0].empty() || fields[1].empty() || fields[2].empty())
     return false;
-  std::ifstream file(fields[3], std::ios::binary);
-  if (!file) return false;
-  std::string keys(256 * 1024 + 1, '\0');
-  file.read(keys.data(), static_cast<std::streamsize>(keys.size()));
-  keys.resize(static_cast<std::size_t>(file.gcount()));
   std::string error;
-  if (!ParseIdentityKeys(keys, &error)) return false;
-  config.service.identityProviders.push_back({fields[0], fields[1], fields[2], std::move(keys)});
+  std::optional<std::string> keys = ReadIdentityKeyFile(fields[3], &error);
+  if (!keys || !ParseIdentityKeys(*keys, &error)) return false;
+  config.service.identityProviders.push_back(
+      {fields[0], fields[1], fields[2], std::move(*keys), fields[3]});
   return true;
 }
 
@@ -257,7 +255,8 @@ Settings (flags, or "SETTING = VALUE" lines in the config file; flags win):
                                 accept NAME's OpenID Connect identity tokens (RS256) for
                                 POST /v1/login/provider: tokens of issuer ISSUER for our client
                                 id AUDIENCE, signed by a key in KEYFILE (a JWKS document or PEM
-                                public keys, read at start); repeat for each provider
+                                public keys, read at start and again for a token
+                                of a new key id); repeat for each provider
   --identity-leeway-seconds N   clock difference allowed on token times (default 60)
   --log-requests BOOL           one log line per request (default true)
   --help                        this text

@@ -8,7 +8,10 @@
 #include <openssl/pem.h>
 
 #include <algorithm>
+#include <fstream>
 #include <nlohmann/json.hpp>
+
+#include "platform/log.h"
 
 namespace tintaro::backend {
 
@@ -225,11 +228,54 @@ IdentityVerifier::IdentityVerifier(const std::vector<IdentityProviderSettings>& 
                           "': " + (keys ? "needs a name, an issuer and an audience" : error));
       continue;
     }
-    providers_[settings.name] = Provider{settings, std::move(*keys)};
+    providers_[settings.name] =
+        Provider{settings, std::make_shared<const IdentityKeys>(std::move(*keys)), std::nullopt};
   }
 }
 
 IdentityVerifier::~IdentityVerifier() = default;
+
+std::optional<std::string> ReadIdentityKeyFile(const std::string& path, std::string* error) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) {
+    *error = "cannot open " + path;
+    return std::nullopt;
+  }
+  // One byte more than the parser takes, so that a larger file is refused, not cut.
+  std::string keys(kMaxKeysText + 1, '\0');
+  file.read(keys.data(), static_cast<std::streamsize>(keys.size()));
+  keys.resize(static_cast<std::size_t>(file.gcount()));
+  return keys;
+}
+
+std::shared_ptr<const IdentityKeys> IdentityVerifier::KeysOf(const Provider& provider) const {
+  std::lock_guard<std::mutex> lock(keysMutex_);
+  return provider.keys;
+}
+
+bool IdentityVerifier::ReloadKeys(Provider& provider, std::int64_t now) const {
+  if (provider.settings.keyFile.empty()) return false;
+  {
+    std::lock_guard<std::mutex> lock(keysMutex_);
+    if (provider.lastRead && now - *provider.lastRead < kKeyReloadSeconds &&
+        now >= *provider.lastRead)
+      return false;
+    provider.lastRead = now;
+  }
+  std::string error;
+  std::optional<std::string> text = ReadIdentityKeyFile(provider.settings.keyFile, &error);
+  std::optional<IdentityKeys> keys = text ? ParseIdentityKeys(*text, &error) : std::nullopt;
+  if (!keys) {
+    Log::Warning("[Backend] identity provider '" + provider.settings.name +
+                 "': its key file was not taken again (" + error + "); the old keys stay");
+    return false;
+  }
+  Log::Info("[Backend] identity provider '" + provider.settings.name + "': read " +
+            std::to_string(keys->size()) + " key(s) again from " + provider.settings.keyFile);
+  std::lock_guard<std::mutex> lock(keysMutex_);
+  provider.keys = std::make_shared<const IdentityKeys>(std::move(*keys));
+  return true;
+}
 
 std::optional<IdentityClaims> IdentityVerifier::Verify(const std::string& providerName,
                                                        std::string_view token, std::int64_t now,
@@ -240,7 +286,7 @@ std::optional<IdentityClaims> IdentityVerifier::Verify(const std::string& provid
   };
   auto found = providers_.find(providerName);
   if (found == providers_.end()) return refuse("unknown provider");
-  const Provider& provider = found->second;
+  Provider& provider = found->second;
   if (token.size() > kMaxTokenBytes) return refuse("token too long");
   std::size_t first = token.find('.');
   std::size_t second = first == std::string_view::npos ? first : token.find('.', first + 1);
@@ -256,13 +302,20 @@ std::optional<IdentityClaims> IdentityVerifier::Verify(const std::string& provid
                         ? (*header)["kid"].get<std::string>()
                         : std::string();
   std::string_view signedPart = token.substr(0, second);
-  bool verified = false;
-  for (const auto& key : provider.keys)
-    if ((key->kid.empty() || kid.empty() || key->kid == kid) &&
-        VerifySignature(key->key, signedPart, *signature)) {
-      verified = true;
-      break;
-    }
+  auto verifiedBy = [&](const IdentityKeys& keys) {
+    for (const auto& key : keys)
+      if ((key->kid.empty() || kid.empty() || key->kid == kid) &&
+          VerifySignature(key->key, signedPart, *signature))
+        return true;
+    return false;
+  };
+  std::shared_ptr<const IdentityKeys> keys = KeysOf(provider);
+  bool verified = verifiedBy(*keys);
+  // A key id the keys lack: the provider may have rotated its keys since they were read.
+  if (!verified && !kid.empty() &&
+      std::none_of(keys->begin(), keys->end(), [&](const auto& key) { return key->kid == kid; }) &&
+      ReloadKeys(provider, now))
+    verified = verifiedBy(*KeysOf(provider));
   if (!verified) return refuse("signature does not verify");
 
   // The claims, once the signature says the provider wrote them.

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,7 +21,14 @@ struct IdentityProviderSettings {
   std::string audience;  // our client id at the provider: one of the token's "aud" values
   // The provider's public keys: a JWKS document ({"keys": [...]}) or one or more PEM public keys.
   std::string keys;
+  // The file the keys were read from, or empty. Providers rotate their keys, and whatever keeps
+  // the file current (a job fetching the provider's JWKS) needs no restart of the server: a token
+  // naming a key id the keys lack has the file read again, at most once per kKeyReloadSeconds.
+  std::string keyFile;
 };
+
+// The key text of `path` (at most 256 KiB are read); none, with `error`, when it cannot be read.
+std::optional<std::string> ReadIdentityKeyFile(const std::string& path, std::string* error);
 
 // What a verified token says about the player.
 struct IdentityClaims {
@@ -44,6 +52,9 @@ class IdentityVerifier {
  public:
   // Longest token accepted; real ones are 1-2 KB.
   static constexpr std::size_t kMaxTokenBytes = 8 * 1024;
+  // The least time between two reads of a provider's key file, in token-clock seconds: a flood
+  // of tokens with made-up key ids costs one read a minute.
+  static constexpr std::int64_t kKeyReloadSeconds = 60;
 
   // Providers whose keys cannot be read are left out, with a report in `problems`.
   IdentityVerifier(const std::vector<IdentityProviderSettings>& providers,
@@ -61,9 +72,17 @@ class IdentityVerifier {
  private:
   struct Provider {
     IdentityProviderSettings settings;
-    IdentityKeys keys;
+    // Replaced whole by a reload; a verification in flight keeps the set it started with.
+    std::shared_ptr<const IdentityKeys> keys;
+    std::optional<std::int64_t> lastRead;
   };
-  std::map<std::string, Provider> providers_;
+  std::shared_ptr<const IdentityKeys> KeysOf(const Provider& provider) const;
+  // Reads the provider's key file again when it is due; true when new keys were taken.
+  bool ReloadKeys(Provider& provider, std::int64_t now) const;
+
+  // Verification runs on the server's threads at once; the mutex guards the providers' keys.
+  mutable std::mutex keysMutex_;
+  mutable std::map<std::string, Provider> providers_;
   std::vector<std::string> problems_;
   std::int64_t leeway_;
 };

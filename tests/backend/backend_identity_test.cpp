@@ -3,6 +3,8 @@
 // an account; the account is the one linked to the token's subject.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "backend_config.h"
 #include "backend_fixture.h"
 #include "support/log_capture.h"
@@ -160,10 +162,17 @@ INSTANTIATE_TEST_SUITE_P(Storage, BackendIdentity,
                          ::testing::Values(Storage::SQLite, Storage::PostgreSQL), StorageName);
 
 TEST(IdentityKeys, PemKeysVerifyAndUnusableKeyTextsAreRefused) {
-  backend::IdentityVerifier verifier(
-      {{"apple", TestIdentityProvider::kIssuer, TestIdentityProvider::kAudience, Provider().Pem()},
-       {"broken", TestIdentityProvider::kIssuer, TestIdentityProvider::kAudience, "{\"keys\":[]}"}},
-      60);
+  backend::IdentityVerifier verifier({{"apple",
+                                       TestIdentityProvider::kIssuer,
+                                       TestIdentityProvider::kAudience,
+                                       Provider().Pem(),
+                                       {}},
+                                      {"broken",
+                                       TestIdentityProvider::kIssuer,
+                                       TestIdentityProvider::kAudience,
+                                       "{\"keys\":[]}",
+                                       {}}},
+                                     60);
   ASSERT_TRUE(verifier.HasProvider("apple"));
   EXPECT_FALSE(verifier.HasProvider("broken"));
   ASSERT_EQ(verifier.Problems().size(), 1u);
@@ -206,6 +215,42 @@ TEST(IdentityKeys, Base64UrlDecodingIsExactAndBounded) {
     EXPECT_EQ(backend::DecodeBase64Url(c.text, 100), c.decoded) << c.text;
   EXPECT_FALSE(backend::DecodeBase64Url(std::string(400, 'A'), 100));
   EXPECT_EQ(backend::EncodeBase64Url("\xff\xef"), "_-8");
+}
+
+TEST(IdentityKeys, AKeyRotatedIntoTheKeyFileIsTakenWithoutARestart) {
+  TempFolder folder;
+  const std::string path = (folder.Path() / "jwks.json").string();
+  const TestIdentityProvider old("old-key"), rotated("new-key"), unknown("other-key");
+  std::ofstream(path) << old.Jwks();
+  backend::IdentityProviderSettings settings = old.Settings("google");
+  settings.keyFile = path;
+  backend::IdentityVerifier verifier({settings}, 60);
+  auto verifies = [&](const TestIdentityProvider& by, std::int64_t now) {
+    std::string reason;
+    return verifier
+        .Verify("google", by.Sign(TestIdentityProvider::Claims("s-1", now)), now, &reason)
+        .has_value();
+  };
+  EXPECT_TRUE(verifies(old, 1000));
+  EXPECT_FALSE(verifies(rotated, 1000)) << "not in the file yet (read again, nothing new)";
+
+  // The provider's new key joins the file; it is read again once a minute has passed.
+  auto keyOf = [](const TestIdentityProvider& provider) {
+    return json::parse(provider.Jwks())["keys"][0];
+  };
+  const json both = {{"keys", json::array({keyOf(old), keyOf(rotated)})}};
+  std::ofstream(path, std::ios::trunc) << both.dump();
+  EXPECT_FALSE(verifies(rotated, 1030));
+  LogCapture log;
+  EXPECT_TRUE(verifies(rotated, 1061));
+  EXPECT_TRUE(verifies(old, 1062));
+  EXPECT_EQ(log.CountContaining(LogLevel::Info, "read 2 key(s) again"), 1);
+
+  // A damaged file is not taken: the keys read before stay.
+  std::ofstream(path, std::ios::trunc) << "{";
+  EXPECT_FALSE(verifies(unknown, 1200));
+  EXPECT_EQ(log.CountContaining(LogLevel::Warning, "the old keys stay"), 1);
+  EXPECT_TRUE(verifies(rotated, 1201));
 }
 
 TEST(IdentityKeys, TheServerSettingReadsTheKeyFileAndRefusesABadOne) {

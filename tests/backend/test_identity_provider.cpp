@@ -44,7 +44,7 @@ std::string TestIdentityProvider::Jwks() const {
                         {"kid", kid_},
                         {"n", BigNumber(key_->key, OSSL_PKEY_PARAM_RSA_N)},
                         {"e", BigNumber(key_->key, OSSL_PKEY_PARAM_RSA_E)}};
-  return nlohmann::json{{"keys", {jwk}}}.dump();
+  return nlohmann::json{{"keys", nlohmann::json::array({jwk})}}.dump();
 }
 
 std::string TestIdentityProvider::Pem() const {
@@ -58,7 +58,7 @@ std::string TestIdentityProvider::Pem() const {
 }
 
 backend::IdentityProviderSettings TestIdentityProvider::Settings(const std::string& name) const {
-  return {name, kIssuer, kAudience, Jwks()};
+  return {name, kIssuer, kAudience, Jwks(), {}};
 }
 
 nlohmann::json TestIdentityProvider::Claims(const std::string& subject, std::int64_t now) {
