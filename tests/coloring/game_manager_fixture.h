@@ -28,6 +28,7 @@
 #include "platform/analytics.h"
 #include "platform/content_service.h"
 #include "platform/memory_content_service.h"
+#include "support/recording_popup.h"
 #include "support/scene_fixture.h"
 
 namespace tintaro::testing {
@@ -105,20 +106,8 @@ struct LevelEntry {
   int coinsToUnlock = 0;
 };
 
-// The scene of one run of the app, built into `engine`.
-// Stands in for the level-selected popup: remembers what it was opened with.
-class RecordingPopup : public Popup {
- public:
-  Payload lastInput;
-  int shows = 0;
-
- protected:
-  void OnShowing(const Payload& inData) override {
-    lastInput = inData;
-    ++shows;
-  }
-};
-
+// The scene of one run of the app, built into `engine`; the level-selected popup is a recording
+// stand-in.
 struct GameScene {
   RecordingPopup* levelPopup = nullptr;
   SaveManager* saves = nullptr;

@@ -11,6 +11,7 @@
 #include "foundation/popup_manager.h"
 #include "platform/analytics.h"
 #include "platform/files.h"
+#include "support/recording_popup.h"
 #include "support/scene_fixture.h"
 
 namespace tintaro {
@@ -224,18 +225,7 @@ TEST_F(CurrencyManagerTest, BalancesStopAtTheEndsOfTheirRangeInsteadOfWrapping) 
   EXPECT_EQ(manager.GetAmount("hints"), 0);
 }
 
-// Remembers what it was opened with.
-class RecordingPopup : public Popup {
- public:
-  Payload lastInput;
-  int shows = 0;
-
- protected:
-  void OnShowing(const Payload& inData) override {
-    lastInput = inData;
-    ++shows;
-  }
-};
+using testing::RecordingPopup;
 
 TEST_F(CurrencyManagerTest, ARefusedSpendOpensTheNotEnoughPopupOnlyWhenAskedAndPossible) {
   CurrencySettings settings;

@@ -22,11 +22,6 @@ namespace {
 namespace fs = std::filesystem;
 using testing::TempFolder;
 
-void WriteText(const fs::path& path, const std::string& text) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << text;
-}
-
 std::vector<std::string> FileNames(const fs::path& folder) {
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(folder))
@@ -74,7 +69,7 @@ TEST(NativeShareFiles, NewFilesNeverReplaceEarlierOnes) {
 
 TEST(NativeShareFiles, UnwritableFolderIsReportedNotIgnored) {
   TempFolder temp;
-  WriteText(temp.Path() / "file", "x");
+  ASSERT_TRUE(files::WriteFileAtomic(temp.Path() / "file", "x"));
   std::string error;
   EXPECT_TRUE(WriteNewFile(temp.Path() / "file" / "sub", "Picture", ".png", "x", &error).empty());
   EXPECT_FALSE(error.empty());
@@ -99,7 +94,7 @@ TEST(NativeShareFiles, NamesAreMadeSafeForFiles) {
 class DesktopShareTest : public ::testing::Test {
  protected:
   DesktopShareTest() {
-    WriteText(source, "PNG bytes");
+    EXPECT_TRUE(files::WriteFileAtomic(source, "PNG bytes"));
     options.picturesFolder = pictures;
     options.opener.clear();
   }
@@ -124,7 +119,7 @@ TEST_F(DesktopShareTest, StoragePermissionFollowsThePicturesFolder) {
   EXPECT_TRUE(
       CreateDesktopNativeShare(options)->HasPermission(std::string(kWriteStoragePermission)));
   EXPECT_FALSE(CreateDesktopNativeShare(options)->HasPermission("android.permission.CAMERA"));
-  WriteText(temp.Path() / "blocked", "a file, not a folder");
+  ASSERT_TRUE(files::WriteFileAtomic(temp.Path() / "blocked", "a file, not a folder"));
   options.picturesFolder = temp.Path() / "blocked" / "Pictures";
   EXPECT_FALSE(
       CreateDesktopNativeShare(options)->HasPermission(std::string(kWriteStoragePermission)));
@@ -142,7 +137,7 @@ TEST_F(DesktopShareTest, StoragePermissionFollowsThePicturesFolder) {
 TEST_F(DesktopShareTest, GallerySavesKeepEveryPictureAndReportFailures) {
   auto bridge = CreateDesktopNativeShare(options);
   EXPECT_TRUE(bridge->SaveImageToGallery(source.string(), "My Works", "a description"));
-  WriteText(source, "other PNG bytes");
+  ASSERT_TRUE(files::WriteFileAtomic(source, "other PNG bytes"));
   EXPECT_TRUE(bridge->SaveImageToGallery(source.string(), "My Works", "a description"));
   EXPECT_TRUE(bridge->SaveImageToGallery(source.string(), "", ""));
   fs::path gallery = pictures / "Tintaro";
@@ -156,7 +151,7 @@ TEST_F(DesktopShareTest, GallerySavesKeepEveryPictureAndReportFailures) {
   EXPECT_TRUE(fs::exists(gallery / "_escape.png"));
 
   EXPECT_FALSE(bridge->SaveImageToGallery((temp.Path() / "missing.png").string(), "x", ""));
-  WriteText(temp.Path() / "blocked", "a file, not a folder");
+  ASSERT_TRUE(files::WriteFileAtomic(temp.Path() / "blocked", "a file, not a folder"));
   options.picturesFolder = temp.Path() / "blocked";
   EXPECT_FALSE(CreateDesktopNativeShare(options)->SaveImageToGallery(source.string(), "x", ""));
 }
@@ -167,8 +162,9 @@ TEST_F(DesktopShareTest, ShareToOtherCopiesOpensAndFillsTheClipboard) {
   // other run while the test reads it.
   fs::path opened = temp.Path() / "opened.txt";
   fs::path opener = temp.Path() / "opener.sh";
-  WriteText(opener, "#!/bin/sh\nprintf '%s' \"$1\" > '" + opened.string() + ".$$' && mv '" +
-                        opened.string() + ".$$' '" + opened.string() + "'\n");
+  ASSERT_TRUE(files::WriteFileAtomic(opener, "#!/bin/sh\nprintf '%s' \"$1\" > '" + opened.string() +
+                                                 ".$$' && mv '" + opened.string() + ".$$' '" +
+                                                 opened.string() + "'\n"));
   fs::permissions(opener, fs::perms::owner_all);
   options.opener = opener.string();
   options.shareText = "Look what I coloured";
@@ -207,7 +203,7 @@ TEST_F(DesktopShareTest, ShareToOtherCopiesOpensAndFillsTheClipboard) {
 }
 
 TEST_F(DesktopShareTest, ARefusedPicturesFolderIsNamedWithTheWayToAnother) {
-  WriteText(temp.Path() / "blocked", "a file, not a folder");
+  ASSERT_TRUE(files::WriteFileAtomic(temp.Path() / "blocked", "a file, not a folder"));
   options.picturesFolder = temp.Path() / "blocked";
   auto bridge = CreateDesktopNativeShare(options);
   EXPECT_FALSE(bridge->HasPermission(std::string(kWriteStoragePermission)));
@@ -228,7 +224,8 @@ TEST(NativeShareFolders, PicturesFolderComesFromTheUserDirsOrHome) {
   EnvVar home("HOME", temp.Path().string());
   EnvVar config("XDG_CONFIG_HOME", (temp.Path() / "config").string());
   EXPECT_EQ(UserPicturesFolder(), temp.Path() / "Pictures");
-  WriteText(temp.Path() / "config" / "user-dirs.dirs", "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n");
+  ASSERT_TRUE(files::WriteFileAtomic(temp.Path() / "config" / "user-dirs.dirs",
+                                     "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n"));
   if (std::system("command -v xdg-user-dir > /dev/null 2>&1") == 0) {
     EXPECT_EQ(UserPicturesFolder(), temp.Path() / "Bilder");
   }
@@ -237,14 +234,14 @@ TEST(NativeShareFolders, PicturesFolderComesFromTheUserDirsOrHome) {
 TEST(RecordingNativeShare, AnswersAsToldAndKeepsWhatWasShared) {
   TempFolder temp;
   fs::path image = temp.Path() / "share_image.png";
-  WriteText(image, "first");
+  ASSERT_TRUE(files::WriteFileAtomic(image, "first"));
   RecordingNativeShare bridge;
 
   bridge.twitterInstalled = false;
   bridge.photosPermission = false;
   bridge.hasUtilsClass = false;
   EXPECT_FALSE(bridge.ShareToTwitter("", image.string()));
-  WriteText(image, "second");
+  ASSERT_TRUE(files::WriteFileAtomic(image, "second"));
   EXPECT_TRUE(bridge.ShareToInstagram("", image.string()));
   EXPECT_FALSE(bridge.HasPermission(std::string(kWriteStoragePermission)));
   EXPECT_TRUE(bridge.HasClass(kNativeShareClass));

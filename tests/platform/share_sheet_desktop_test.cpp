@@ -19,11 +19,6 @@ namespace {
 namespace fs = std::filesystem;
 using testing::TempFolder;
 
-void WriteText(const fs::path& path, const std::string& text) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << text;
-}
-
 struct Answer {
   ShareResult result = ShareResult::Unknown;
   std::string target;
@@ -34,7 +29,7 @@ struct Answer {
 class DesktopShareSheetTest : public ::testing::Test {
  protected:
   DesktopShareSheetTest() {
-    WriteText(picture, "JPEG bytes");
+    EXPECT_TRUE(files::WriteFileAtomic(picture, "JPEG bytes"));
     options.picturesFolder = temp.Path() / "Pictures";
     options.opener.clear();
   }
@@ -88,7 +83,10 @@ TEST_F(DesktopShareSheetTest, TheChooserCopiesFilesAndTextAndAnswersSharedOnlyWh
     SCOPED_TRACE(c.name);
     TempFolder pictures;
     options.picturesFolder = pictures.Path() / "Pictures";
-    if (c.blockFolder) WriteText(options.picturesFolder / "Tintaro", "a file, not a folder");
+    if (c.blockFolder) {
+      ASSERT_TRUE(
+          files::WriteFileAtomic(options.picturesFolder / "Tintaro", "a file, not a folder"));
+    }
     auto sheet = CreateDesktopShareSheet(options);
     ShareRequest request{"Subject", "Join me: ", "https://store/x", c.files, {}};
     Answer answer = Share(*sheet, request);
@@ -140,7 +138,7 @@ TEST(DesktopLauncherEntry, PathsWithSpacesAndQuotesAreQuotedAndLineBreaksRefused
 
 TEST(DesktopLauncherEntry, TheEntryAndItsIconGoIntoTheUsersDataFolder) {
   TempFolder temp;
-  WriteText(temp.Path() / "icon.png", "PNG");
+  ASSERT_TRUE(files::WriteFileAtomic(temp.Path() / "icon.png", "PNG"));
   DesktopEntry entry;
   entry.program = "/usr/bin/tintaro";
   entry.iconPng = temp.Path() / "icon.png";
