@@ -10,7 +10,7 @@
 namespace tintaro::app {
 namespace {
 
-constexpr std::string_view kIdPrefix = "own_";
+constexpr std::string_view kIdPrefix = kPlayerLevelIdPrefix;
 
 // The number of an id "own_<n>", or 0 for anything else (also what a path must never hold).
 int IdNumber(std::string_view id) {

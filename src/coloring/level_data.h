@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "coloring/level_file_data.h"
@@ -55,6 +56,10 @@ class LevelData {
   std::string id_;
   std::string assetPath_;
 };
+
+// Ids of the player's own pictures begin so (then a number). They are made on one device: another
+// device's picture of the same id is another picture.
+inline constexpr std::string_view kPlayerLevelIdPrefix = "own_";
 
 struct CategoryData {
   std::string displayName;  // also the key of the per-category completion counts

@@ -3,16 +3,44 @@
 #include <algorithm>
 #include <limits>
 #include <map>
+#include <unordered_set>
 
 #include "coloring/game_manager.h"
+#include "coloring/level_data.h"
 #include "coloring/level_save_data.h"
 #include "economy/currency_manager.h"
 
 namespace tintaro {
+namespace {
+
+// The player's own pictures stay on the device they were made on: their level files are not on
+// the account, and another device's picture of the same id is another picture, which must not
+// take this one's fills (nor hand its own to a picture made here later).
+class LocalLevels {
+ public:
+  explicit LocalLevels(GameManager& game) {
+    for (const CategoryData& category : game.Categories())
+      for (const auto& level : category.levels)
+        (category.playerMade ? own_ : shared_).insert(level->Id());
+  }
+  bool IsOwn(const std::string& id) const { return own_.contains(id); }
+  // Whether progress of `id` from another device may be taken here.
+  bool Takes(const std::string& id) const {
+    if (own_.contains(id)) return false;
+    return shared_.contains(id) || !id.starts_with(kPlayerLevelIdPrefix);
+  }
+
+ private:
+  std::unordered_set<std::string> own_, shared_;
+};
+
+}  // namespace
 
 SyncDocument CaptureGameProgress(GameManager& game, CurrencyManager& currencies) {
   SyncDocument document;
+  const LocalLevels local(game);
   for (const std::string& id : game.PlayedLevelIds()) {
+    if (local.IsOwn(id)) continue;
     const LevelSaveData& record = game.GetLevelSaveData(id);
     SyncLevel& level = document.levels[id];
     level.coloredRegions = record.coloredRegions.Ids();
@@ -20,7 +48,7 @@ SyncDocument CaptureGameProgress(GameManager& game, CurrencyManager& currencies)
     document.myWorks.push_back(id);
   }
   for (const std::string& id : game.UnlockedLevels().Ids())
-    if (!id.empty()) document.levels[id].unlocked = true;
+    if (!id.empty() && !local.IsOwn(id)) document.levels[id].unlocked = true;
   for (const auto& [id, level] : document.levels)
     if (int used = game.HintsUsed(id); used > 0) document.levels[id].hintsUsed = used;
   const CurrencyLedger& ledger = currencies.Ledger();
@@ -49,7 +77,9 @@ void ApplyGameProgress(const SyncDocument& remote, GameManager& game, CurrencyMa
   // Merged with what the game holds now, so that a change made while the document travelled
   // (a spend, a fill) is neither lost nor counted twice.
   const SyncDocument merged = MergeProgress(CaptureGameProgress(game, currencies), remote);
+  const LocalLevels local(game);
   auto apply = [&](const std::string& id, const SyncLevel& level) {
+    if (!local.Takes(id)) return;
     const int hints =
         static_cast<int>(std::min<std::int64_t>(level.hintsUsed, std::numeric_limits<int>::max()));
     // A level completed on any device was paid there (recorded as an award, or in that device's
@@ -63,8 +93,9 @@ void ApplyGameProgress(const SyncDocument& remote, GameManager& game, CurrencyMa
   for (const auto& [id, level] : merged.levels)
     apply(id, level);
   for (const auto& [level, paid] : merged.awards)
-    for (const auto& [currency, amount] : paid)
-      currencies.AdoptAward(level, currency, amount);
+    if (local.Takes(level))
+      for (const auto& [currency, amount] : paid)
+        currencies.AdoptAward(level, currency, amount);
   for (const CurrencyInfo& info : currencies.currencyInfos)
     currencies.ApplySynced(info.id, merged.Balance(info.id, info.startingAmount));
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -207,6 +208,36 @@ TEST_F(GameProgressTest, ADamagedLedgerOnADeviceTheAccountDoesNotKnowKeepsItsBal
   ApplyGameProgress(SyncDocument{}, *scene.game, *scene.currencies);
   EXPECT_EQ(scene.currencies->GetAmount("coins"), 140);
   EXPECT_EQ(CaptureGameProgress(*scene.game, *scene.currencies).Balance("coins", 100), 140);
+}
+
+TEST_F(GameProgressTest, OwnPicturesStayOnTheirDeviceAndTakeNoOtherDevicesFills) {
+  content.AddLevel("levels/own_1", level);
+  const CatalogueLayout catalogue = {{"Shapes", {{"L1", 10}}}, {"My pictures", {{"own_1", 0}}}};
+  GameScene scene = BuildScene(catalogue);
+  CategoryData& own = scene.game->Categories()[1];
+  own.playerMade = true;
+  scene.game->StartLevel(own.levels[0].get());
+  WaitForContent(engine, scene);
+  ASSERT_TRUE(TapRegion(*scene.game, level.regions[0]).colored);
+  scene.screens->Show("main");
+  Play(engine, scene, 0, {1});
+
+  const SyncDocument captured = CaptureGameProgress(*scene.game, *scene.currencies);
+  EXPECT_EQ(captured.levels.count("own_1"), 0u);
+  EXPECT_EQ(captured.myWorks, (std::vector<std::string>{"L1"}));
+
+  // Another device's own pictures of the same and of other ids.
+  SyncDocument elsewhere;
+  elsewhere.levels["own_1"] = {{1, 2}, true, false, 0};
+  elsewhere.levels["own_7"] = {{0}, false, false, 0};
+  elsewhere.levels["L1"].coloredRegions = {2};
+  elsewhere.myWorks = {"own_7", "own_1", "L1"};
+  ApplyGameProgress(elsewhere, *scene.game, *scene.currencies);
+  EXPECT_EQ(own.levels[0]->LevelSaveData()->coloredRegions.Ids(), (std::vector<int>{0}));
+  EXPECT_FALSE(own.levels[0]->LevelSaveData()->isCompleted);
+  EXPECT_EQ(Level(scene, 0)->LevelSaveData()->coloredRegions.Ids(), (std::vector<int>{1, 2}));
+  const std::vector<std::string> played = scene.game->PlayedLevelIds();
+  EXPECT_EQ(std::count(played.begin(), played.end(), "own_7"), 0);
 }
 
 }  // namespace
