@@ -122,6 +122,16 @@ float IconDistance(Icon icon, P p, float px) {
       const float slash = Segment(p, {0.18f, 0.18f}, {0.82f, 0.82f}, 0.06f);
       return std::min(Cut(arcs, Segment(p, {0.18f, 0.18f}, {0.82f, 0.82f}, 0.13f)), slash);
     }
+    case Icon::Trophy: {
+      // A cup with two handles on a stem and a base.
+      const float bowl = std::max(Circle(p, {0.5f, 0.28f}, 0.26f), 0.28f - p.y);
+      const float rim = Box(p, {0.5f, 0.22f}, 0.26f, 0.07f, 0.02f);
+      const float left = std::max(Ring(p, {0.25f, 0.34f}, 0.12f, 0.04f), p.x - 0.25f);
+      const float right = std::max(Ring(p, {0.75f, 0.34f}, 0.12f, 0.04f), 0.75f - p.x);
+      const float stem = Box(p, {0.5f, 0.64f}, 0.05f, 0.10f, 0.01f);
+      const float base = Box(p, {0.5f, 0.82f}, 0.20f, 0.06f, 0.03f);
+      return std::min({bowl, rim, left, right, stem, base});
+    }
     case Icon::MyWorks: {
       // A brush over a drop of paint.
       float handle = Segment(p, {0.80f, 0.16f}, {0.52f, 0.48f}, 0.06f);

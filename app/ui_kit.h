@@ -56,8 +56,9 @@ enum class Icon {
   MyWorks,
   Close,
   NoSignal,
+  Trophy,
 };
-inline constexpr int kIconCount = static_cast<int>(Icon::NoSignal) + 1;
+inline constexpr int kIconCount = static_cast<int>(Icon::Trophy) + 1;
 
 struct Look {
   std::shared_ptr<Font> regular;

@@ -16,7 +16,7 @@ LeaderboardPanel& BuildLeaderboardPopup(const Kit& kit, SceneObject& overlay,
   panel.top = top;
   PopupCard body = AddPopupCard(kit, panel, {900, 1180}, kit.Text("leaderboard"));
   SceneObject& card = *body.card;
-  AddIcon(kit, card, "trophy", Icon::Done, {0.5f, 1}, {0, -body.contentTop}, 90, theme::kGold);
+  AddIcon(kit, card, "trophy", Icon::Trophy, {0.5f, 1}, {0, -body.contentTop}, 90, theme::kGold);
   SceneObject& status =
       AddAt(engine, card, "status", {0.5f, 1}, {0, -body.contentTop - 110}, {780, 80});
   panel.statusText = &AddText(status, "", look.regular, theme::kBody, theme::kInkSoft);
