@@ -1,5 +1,7 @@
 #include "screens/share_panel.h"
 
+#include <vector>
+
 #include "coloring/main_screen.h"
 #include "foundation/screen_manager.h"
 #include "platform/scene.h"
@@ -13,7 +15,46 @@ namespace tintaro::app {
 namespace {
 
 constexpr Vec2 kCardSize{900, 1480};
+// In a window wider than tall the card puts the picture beside the buttons: two columns of kRow,
+// their centres kColumn from the middle, so that the card keeps its size on a short window.
+constexpr Vec2 kWideCardSize{1700, 880};
 constexpr float kRow = 780;
+constexpr float kColumn = 420;
+
+// Moves the card's parts between the tall and the wide arrangement as the window's shape changes.
+class ShareCardShape : public Component {
+ public:
+  struct Part {
+    RectTransform* rect;
+    Vec2 tall, wide;          // anchored positions
+    Vec2 tallSize, wideSize;  // sizes; zero: the part keeps its size
+  };
+  RectTransform* card = nullptr;
+  std::vector<Part> parts;
+
+  void Add(SceneObject& object, Vec2 wide, Vec2 wideSize = {}) {
+    RectTransform* rect = object.GetComponent<RectTransform>();
+    if (rect) parts.push_back({rect, rect->AnchoredPosition(), wide, rect->SizeDelta(), wideSize});
+  }
+
+ protected:
+  void LateUpdate() override {
+    const RectTransform* frame = Object().GetComponent<RectTransform>();
+    if (!frame || !card) return;
+    const Vec2 room = frame->GetRect().Size();
+    const int wide = room.x > room.y ? 1 : 0;
+    if (wide == applied_) return;
+    applied_ = wide;
+    card->SetSizeDelta(wide ? kWideCardSize : kCardSize);
+    for (const Part& part : parts) {
+      part.rect->SetAnchoredPosition(wide ? part.wide : part.tall);
+      if (part.wideSize.x > 0) part.rect->SetSizeDelta(wide ? part.wideSize : part.tallSize);
+    }
+  }
+
+ private:
+  int applied_ = -1;
+};
 
 }  // namespace
 
@@ -58,6 +99,8 @@ SharePanel& BuildSharePanel(const Kit& kit, SceneObject& panels, const ShareSett
   SceneObject& frame = AddStretched(engine, root, "frame");
   SceneObject& card = AddCard(kit, frame, "card", {0.5f, 0.5f}, {0, 0}, kCardSize);
   frame.AddComponent<FitToParent>().content = card.GetComponent<RectTransform>();
+  ShareCardShape& shape = frame.AddComponent<ShareCardShape>();
+  shape.card = card.GetComponent<RectTransform>();
   card.AddComponent<Button>();  // taps on the card stay on it
   AddText(AddAt(engine, card, "title", {0.5f, 1}, {0, -40}, {640, 100}), kit.Text("shareTitle"),
           look.bold, theme::kTitle, theme::kInk);
@@ -79,6 +122,7 @@ SharePanel& BuildSharePanel(const Kit& kit, SceneObject& panels, const ShareSett
 
   // The promotional picture, with the retry button in its place while it is missing.
   SceneObject& picture = AddAt(engine, card, "promo", {0.5f, 1}, {0, -160}, {kRow, 410});
+  shape.Add(picture, {-kColumn, -160});
   AddImage(picture, look.rounded, theme::kAccentSoft).raycastTarget = false;
   SceneObject& preview = AddStretched(engine, picture, "picture", 8);
   Image& previewImage = AddImage(preview, nullptr, Color{1, 1, 1, 0});
@@ -94,6 +138,7 @@ SharePanel& BuildSharePanel(const Kit& kit, SceneObject& panels, const ShareSett
 
   // The reward: coins fly from its coin.
   SceneObject& reward = AddAt(engine, card, "reward", {0.5f, 1}, {0, -600}, {kRow, 80});
+  shape.Add(reward, {-kColumn, -600});
   handler.rewardAdButton =
       &AddIcon(kit, reward, "coin", Icon::Coin, {0, 0.5f}, {0, 0}, 70).Object();
   SceneObject& rewardLabel = AddStretched(engine, reward, "label");
@@ -122,39 +167,49 @@ SharePanel& BuildSharePanel(const Kit& kit, SceneObject& panels, const ShareSett
     Button& button = WithSound(AddButton(engine, look, card, apps[i].name, {0.5f, 1},
                                          {x, -710.0f - row * 130}, {width, 110}, apps[i].label,
                                          theme::kAccentSoft, theme::kAccent, on(apps[i].share)));
+    shape.Add(button.Object(), {kColumn + x, -160.0f - row * 130});
     // The app names are long for a third of the card: one size smaller keeps them on one line.
     if (SceneObject* label = button.Object().Find("label"))
       if (Text* text = label->GetComponent<Text>()) text->SetFontSize(theme::kCaption + 2);
   }
   // The system's chooser, the screenshot, the fixed message and the social page.
-  WithSound(AddButton(engine, look, card, "share_invite", {0.5f, 1}, {-200, -990}, {380, 120},
-                      kit.Text("shareInvite"), theme::kAccent, Color::White(),
-                      on(&ClickHandler::Invite), look.Icon(Icon::Share)));
+  shape.Add(WithSound(AddButton(engine, look, card, "share_invite", {0.5f, 1}, {-200, -990},
+                                {380, 120}, kit.Text("shareInvite"), theme::kAccent, Color::White(),
+                                on(&ClickHandler::Invite), look.Icon(Icon::Share)))
+                .Object(),
+            {kColumn - 200, -440});
   // The panel steps aside at once, so the screenshot shows the screen beneath it.
-  WithSound(AddButton(engine, look, card, "share_screenshot", {0.5f, 1}, {200, -990}, {380, 120},
-                      kit.Text("shareScreenshot"), theme::kAccent, Color::White(),
-                      act([](SharePanel& p) {
-                        p.Close(true);
-                        if (p.handler) p.handler->ShareSomething();
-                      })));
+  shape.Add(WithSound(AddButton(engine, look, card, "share_screenshot", {0.5f, 1}, {200, -990},
+                                {380, 120}, kit.Text("shareScreenshot"), theme::kAccent,
+                                Color::White(), act([](SharePanel& p) {
+                                  p.Close(true);
+                                  if (p.handler) p.handler->ShareSomething();
+                                })))
+                .Object(),
+            {kColumn + 200, -440});
   ShareTest& tell = card.AddComponent<ShareTest>();
   tell.storeUrl = settings.storeHost + "/store/apps/details?id=" + settings.packageId;
   panel.tellAFriend = &tell;
-  WithSound(AddButton(engine, look, card, "share_message", {0.5f, 1}, {-200, -1130}, {380, 120},
-                      kit.Text("shareMessage"), theme::kAccentSoft, theme::kAccent,
-                      act([](SharePanel& p) {
-                        if (p.tellAFriend) p.tellAFriend->ShareTestx();
-                      })));
+  shape.Add(WithSound(AddButton(engine, look, card, "share_message", {0.5f, 1}, {-200, -1130},
+                                {380, 120}, kit.Text("shareMessage"), theme::kAccentSoft,
+                                theme::kAccent, act([](SharePanel& p) {
+                                  if (p.tellAFriend) p.tellAFriend->ShareTestx();
+                                })))
+                .Object(),
+            {kColumn - 200, -580});
   OpenFacebookButton& page = card.AddComponent<OpenFacebookButton>();
   page.facebookUrl = settings.facebookUrl;
   panel.socialPage = &page;
-  WithSound(AddButton(engine, look, card, "share_follow", {0.5f, 1}, {200, -1130}, {380, 120},
-                      kit.Text("shareFollow"), theme::kAccentSoft, theme::kAccent,
-                      act([](SharePanel& p) {
-                        if (p.socialPage) p.socialPage->OpenFacebook();
-                      })));
+  shape.Add(WithSound(AddButton(engine, look, card, "share_follow", {0.5f, 1}, {200, -1130},
+                                {380, 120}, kit.Text("shareFollow"), theme::kAccentSoft,
+                                theme::kAccent, act([](SharePanel& p) {
+                                  if (p.socialPage) p.socialPage->OpenFacebook();
+                                })))
+                .Object(),
+            {kColumn + 200, -580});
   // How the last share went.
   SceneObject& status = AddAt(engine, card, "share_status", {0.5f, 0}, {0, 40}, {kRow, 210});
+  shape.Add(status, {-kColumn, 20}, {kRow, 160});
   handler.statusText = &AddText(status, "", look.regular, theme::kCaption, theme::kInkSoft);
   handler.statusText->raycastTarget = false;
   return panel;
