@@ -248,7 +248,9 @@ TEST(GlyphAtlas, RimmedGlyphIsTheInkOverARoundRimMadeOncePerLook) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(at(c.col, c.row).a, c.alpha) << c.where;
-    if (c.alpha > 0) EXPECT_EQ(at(c.col, c.row), rimmed) << c.where;
+    if (c.alpha > 0) {
+      EXPECT_EQ(at(c.col, c.row), rimmed) << c.where;
+    }
   }
   EXPECT_GT(at(1, 20).a, 0);  // the anti-aliased edge
   EXPECT_LT(at(1, 20).a, 200);

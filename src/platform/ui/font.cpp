@@ -13,8 +13,10 @@ constexpr int kPad = 1;  // empty texels around each glyph, so filtering never b
 }
 
 GlyphAtlas::GlyphAtlas(FontFace& face) : face_(face) {
-  int side = 128;
-  while (side < face.PixelSize() * 4 && side < 2048)
+  // Room for a few rows of glyphs; a face that needs more (many characters, rimmed copies) grows
+  // its atlas, one that draws a short label does not hold megabytes.
+  int side = 64;
+  while (side < face.PixelSize() * 2 && side < 2048)
     side *= 2;
   texture_ = std::make_shared<PixelTexture>(side, side);
 }
