@@ -19,6 +19,7 @@
 namespace tintaro {
 
 class Canvas;  // platform/ui.h
+struct DrawItem;
 class Engine;
 
 using TexturePtr = std::shared_ptr<Texture>;
@@ -160,23 +161,29 @@ class RenderDevice {
   virtual RenderTarget* Target() const = 0;
   virtual void Clear(Rgba8 colour) = 0;
   virtual void Draw(const DrawList& list) = 0;
-  // Window: shows the frame. Headless: nothing.
-  virtual void Present() = 0;
+  // Shows the frame: a kept screen is copied to what is shown when it changed (the window then
+  // also skips the swap of an unchanged frame unless `always`); the window swaps.
+  virtual void Present(bool always = false) = 0;
 
   // A target of any size (at least 1 × 1), transparent black; null when the backend cannot.
   virtual std::unique_ptr<RenderTarget> CreateTarget(int width, int height) = 0;
   // Pixels of `rect` of the current target, clamped to it.
   virtual PixelBuffer ReadPixels(PixelRect rect) = 0;
 
-  // Whether the screen keeps its pixels from one frame to the next, so that a frame may redraw
-  // only the areas that changed (Redraw).
-  virtual bool KeepsScreen() const { return false; }
-  // Changes whenever something clears or draws on the screen or its size changes: a renderer that
-  // finds it as it left it knows the screen still shows its last frame.
+  // Whether the screen can be kept: drawn into a texture of its own that keeps its pixels from one
+  // frame to the next, so that a frame may redraw only the areas that changed (Redraw). Present
+  // then copies it to what is shown.
+  virtual bool CanKeepScreen() const { return false; }
+  // Chooses for the frames to come whether the screen is the kept texture (true) or what is shown,
+  // drawn directly (false, the default: a frame that redraws everything saves the copy).
+  virtual void KeepScreen(bool keep) { (void)keep; }
+  // Changes whenever something clears or draws on the kept screen or its size changes: a renderer
+  // that finds it as it left it knows the kept screen still shows its last frame.
   virtual std::uint64_t ScreenVersion() const { return 0; }
-  // Draws a frame of which only `areas` of the screen changed: each area is cleared to `clear` and
-  // gets the triangles of `list` that reach into it, cut to it; the rest of the screen stays. The
-  // screen must be the target. A backend that cannot keep its screen draws everything.
+  // Draws a frame of which only `areas` changed on a screen that still shows the last one: each
+  // area is cleared to `clear` and gets the triangles of `list` that reach into it, cut to it; the
+  // rest of the screen stays. The screen must be the target. A backend that cannot keep its
+  // screen draws everything.
   virtual void Redraw(const DrawList& list, std::span<const PixelRect> areas, Rgba8 clear) {
     (void)areas;
     Clear(clear);
@@ -251,12 +258,15 @@ class Renderer {
   std::unique_ptr<RenderDevice> device_;
   DrawList list_;
   DrawList previous_;  // the list of the frame before, kept to find what changed
+  std::vector<DrawItem> scratchItems_;
+  std::vector<RenderVertex> scratchVertices_;
   bool software_ = false;
-  // The screen as the last frame left it, when it may be kept (see RenderDevice::KeepsScreen).
+  // The screen as the last frame left it (see RenderDevice::KeepScreen).
   struct Drawn {
     std::uint64_t screenVersion = 0;
     int width = 0, height = 0;
     Rgba8 clear{};
+    bool kept = false;  // drawn on the kept screen
   };
   std::optional<Drawn> drawn_;
   std::int64_t drawnPixels_ = 0;

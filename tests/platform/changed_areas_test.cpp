@@ -191,7 +191,7 @@ TEST(ChangedAreas, AKeptScreenRedrawnWhereItChangedEqualsAWholeRedrawAccelerated
   auto kept = CreateHeadlessDevice(RenderBackend::HeadlessAccelerated, {kWidth, kHeight}, &error);
   auto whole = CreateHeadlessDevice(RenderBackend::HeadlessAccelerated, {kWidth, kHeight}, &error);
   ASSERT_TRUE(kept && whole) << error;
-  ASSERT_TRUE(kept->KeepsScreen());
+  ASSERT_TRUE(kept->CanKeepScreen());
   const PixelRect screen{0, 0, kWidth, kHeight};
   PlayChanges(
       [&](const DrawList& first) {
@@ -235,11 +235,18 @@ TEST_F(KeptScreenTest, StillFramesDrawNothingAndAChangeOnlyItsAreaAccelerated) {
   box(30, 30, 100, 40, {0, 0, 1, 0.5f});
   Renderer& renderer = runner->GetRenderer();
 
+  // The first frame is drawn directly; the second, like it, is drawn whole once more on the kept
+  // screen; from then on only changes are drawn.
+  const std::int64_t screen = std::int64_t{kWidth} * kHeight;
   runner->Step(1);
-  EXPECT_EQ(renderer.LastDrawnPixels(), std::int64_t{kWidth} * kHeight);
+  EXPECT_EQ(renderer.LastDrawnPixels(), screen);
+  runner->Step(1);
+  EXPECT_EQ(renderer.LastDrawnPixels(), screen);
+  const std::uint64_t still = runner->Capture().Hash();
   runner->Step(1);
   EXPECT_EQ(renderer.LastDrawnPixels(), 0);
   EXPECT_EQ(renderer.Device().DrawCalls(), 0);
+  EXPECT_EQ(runner->Capture().Hash(), still);
 
   changing.SetColor({0, 1, 0, 0.6f});
   runner->Step(1);
@@ -250,7 +257,7 @@ TEST_F(KeptScreenTest, StillFramesDrawNothingAndAChangeOnlyItsAreaAccelerated) {
   // Drawn on by someone else: the next frame is whole, and shows the same.
   renderer.Device().Clear({255, 255, 255, 255});
   runner->Step(1);
-  EXPECT_EQ(renderer.LastDrawnPixels(), std::int64_t{kWidth} * kHeight);
+  EXPECT_EQ(renderer.LastDrawnPixels(), screen);
   EXPECT_EQ(runner->Capture().Hash(), partial);
 }
 

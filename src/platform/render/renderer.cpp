@@ -38,9 +38,12 @@ Renderer::~Renderer() = default;
 void Renderer::CollectCanvas(Canvas& canvas, int width, int height, DrawList& list) {
   // What lies outside the target costs nothing: the list culls it as it is added.
   list.SetViewport(PixelRect{0, 0, width, height});
-  std::vector<DrawItem> items;
+  // Scratch kept across frames: a big picture's vertices would be allocated and freed (and their
+  // pages faulted in) every frame.
+  std::vector<DrawItem>& items = scratchItems_;
+  items.clear();
   canvas.CollectDrawItems(items);
-  std::vector<RenderVertex> vertices;
+  std::vector<RenderVertex>& vertices = scratchVertices_;
   for (const DrawItem& item : items) {
     Graphic& graphic = *item.graphic;
     const Mesh& mesh = graphic.GetMesh();
@@ -74,22 +77,24 @@ void Renderer::CollectCanvas(Canvas& canvas, int width, int height, DrawList& li
 }
 
 void Renderer::RenderFrame(Engine& engine, Rgba8 clear) {
-  RenderTargetScope screen(*device_, nullptr);
   const int width = device_->OutputWidth(), height = device_->OutputHeight();
   std::swap(list_, previous_);
   list_.Clear();
   if (UISystem* ui = engine.Services().ui.get())
     for (Canvas* canvas : ui->Canvases())
       if (canvas && DrawsOnScreen(*canvas)) CollectCanvas(*canvas, width, height, list_);
-  // A screen that still shows the last frame (nobody drew on it since, same size and clear colour,
-  // and every command of it was drawn) needs only what changed.
+  // A frame much like the last one (changed in a few areas, or not at all) is drawn on the kept
+  // screen, which Present copies to what is shown; the frames after it then redraw only what
+  // changes. A frame that changed all over (a pan, a pinch) is drawn directly and saves the copy.
   const PixelRect whole{0, 0, width, height};
   std::optional<std::vector<PixelRect>> changed;
-  if (drawn_ && device_->KeepsScreen() && drawn_->screenVersion == device_->ScreenVersion() &&
-      drawn_->width == width && drawn_->height == height && drawn_->clear == clear &&
-      !device_->UploadsPending())
+  if (drawn_ && device_->CanKeepScreen() && drawn_->width == width && drawn_->height == height &&
+      drawn_->clear == clear && !device_->UploadsPending())
     changed = ChangedAreas(previous_, list_, whole);
-  if (changed) {
+  device_->KeepScreen(changed.has_value());
+  RenderTargetScope screen(*device_, nullptr);
+  // The kept screen still shows the last frame when nobody drew on it since.
+  if (changed && drawn_->kept && drawn_->screenVersion == device_->ScreenVersion()) {
     device_->Redraw(list_, *changed, clear);
     drawnPixels_ = 0;
     for (const PixelRect& r : *changed)
@@ -99,7 +104,7 @@ void Renderer::RenderFrame(Engine& engine, Rgba8 clear) {
     device_->Draw(list_);
     drawnPixels_ = std::int64_t{width} * height;
   }
-  drawn_ = Drawn{device_->ScreenVersion(), width, height, clear};
+  drawn_ = Drawn{device_->ScreenVersion(), width, height, clear, changed.has_value()};
 }
 
 void Renderer::RenderCanvas(Canvas& canvas, RenderTarget& target, Rgba8 clear) {

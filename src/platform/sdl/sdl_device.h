@@ -68,10 +68,11 @@ class SdlDevice : public RenderDevice {
   RenderTarget* Target() const override { return target_; }
   void Clear(Rgba8 colour) override;
   void Draw(const DrawList& list) override;
-  bool KeepsScreen() const override;
+  bool CanKeepScreen() const override;
+  void KeepScreen(bool keep) override;
   std::uint64_t ScreenVersion() const override { return screenVersion_; }
   void Redraw(const DrawList& list, std::span<const PixelRect> areas, Rgba8 clear) override;
-  void Present() override;
+  void Present(bool always = false) override;
   std::unique_ptr<RenderTarget> CreateTarget(int width, int height) override;
   PixelBuffer ReadPixels(PixelRect rect) override;
   int DrawCalls() const override { return drawCalls_; }
@@ -135,6 +136,10 @@ class SdlDevice : public RenderDevice {
   void DestroyRenderer();
   // A new frame on the screen: its counters start again.
   void StartScreenFrame();
+  // The screen's texture: the kept one, the headless frame, or null for the window's back buffer.
+  SDL_Texture* ScreenTexture() const;
+  // Something is drawn on the screen.
+  void ScreenDrawn();
 
   RenderBackend backend_ = RenderBackend::HeadlessExact;
   SDL_Window* window_ = nullptr;
@@ -154,6 +159,12 @@ class SdlDevice : public RenderDevice {
   bool uploadedThisFrame_ = false;
   bool uploadsPending_ = false;
   bool software_ = false;
+  // The kept screen (KeepScreen) and whether it changed since Present last showed it.
+  SDL_Texture* kept_ = nullptr;
+  int keptWidth_ = 0, keptHeight_ = 0;
+  bool keepScreen_ = false;
+  bool keptChanged_ = false;
+  bool vsync_ = false;
   std::uint64_t screenVersion_ = 0;
   std::optional<PixelRect> clip_;  // of the command being drawn
 };

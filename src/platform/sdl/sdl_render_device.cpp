@@ -83,6 +83,7 @@ bool SdlDevice::InitAccelerated(int width, int height, std::string* error) {
 bool SdlDevice::InitWindow(SDL_Window* window, bool vsync, std::string* error) {
   backend_ = RenderBackend::Window;
   window_ = window;
+  vsync_ = vsync;
   Uint32 flags = SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE;
   if (vsync) flags |= SDL_RENDERER_PRESENTVSYNC;
   renderer_ = SDL_CreateRenderer(window, -1, flags);
@@ -102,7 +103,11 @@ bool SdlDevice::InitWindow(SDL_Window* window, bool vsync, std::string* error) {
 std::pair<int, int> SdlDevice::OutputSize() const {
   if (backend_ == RenderBackend::Window) {
     int w = 0, h = 0;
-    if (renderer_) SDL_GetRendererOutputSize(renderer_, &w, &h);
+    // With a texture bound SDL answers the texture's size, so the window is asked instead.
+    if (renderer_ && SDL_GetRenderTarget(renderer_))
+      SDL_GetWindowSizeInPixels(window_, &w, &h);
+    else if (renderer_)
+      SDL_GetRendererOutputSize(renderer_, &w, &h);
     return {w, h};
   }
   return {frameWidth_, frameHeight_};
@@ -149,6 +154,8 @@ void SdlDevice::DestroyRenderer() {
   alive_ = std::make_shared<char>();
   if (frame_) SDL_DestroyTexture(frame_);
   frame_ = nullptr;
+  if (kept_) SDL_DestroyTexture(kept_);
+  kept_ = nullptr;
   if (renderer_) SDL_DestroyRenderer(renderer_);
   renderer_ = nullptr;
 }
@@ -162,6 +169,8 @@ std::string SdlDevice::DriverName() const {
 }
 void SdlDevice::Resize(int width, int height) {
   ++screenVersion_;
+  // The screen is drawn directly again until the renderer keeps it at the new size.
+  keepScreen_ = false;
   width = std::max(width, 1);
   height = std::max(height, 1);
   if (backend_ == RenderBackend::Window) return;
@@ -185,10 +194,19 @@ void SdlDevice::Resize(int width, int height) {
 void SdlDevice::SetTarget(RenderTarget* target) {
   target_ = static_cast<SdlTarget*>(target);
   if (!renderer_) return;
-  SDL_SetRenderTarget(renderer_, target_ ? target_->texture_ : frame_);
+  SDL_SetRenderTarget(renderer_, target_ ? target_->texture_ : ScreenTexture());
+}
+
+SDL_Texture* SdlDevice::ScreenTexture() const {
+  return keepScreen_ && kept_ ? kept_ : frame_;
+}
+
+void SdlDevice::ScreenDrawn() {
+  ++screenVersion_;
+  if (keepScreen_) keptChanged_ = true;
 }
 void SdlDevice::StartScreenFrame() {
-  ++screenVersion_;
+  ScreenDrawn();
   drawCalls_ = 0;
   uploadBudget_ = kUploadBytesPerFrame;
   uploadedThisFrame_ = false;
@@ -239,7 +257,7 @@ bool IsPlainWhite(const Texture& texture) {
 
 void SdlDevice::Draw(const DrawList& list) {
   if (!renderer_ || list.Commands().empty()) return;
-  if (!target_) ++screenVersion_;
+  if (!target_) ScreenDrawn();
   SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
   std::optional<PixelRect> applied;
   bool applySet = false;
@@ -285,16 +303,39 @@ void SdlDevice::Draw(const DrawList& list) {
   SDL_RenderSetClipRect(renderer_, nullptr);
 }
 
-// Only the headless accelerated screen is a texture of its own that nothing else draws on. The
-// window's back buffer is undefined after each present, and the software renderer's scaled blits
-// would sample differently when cut to an area.
-bool SdlDevice::KeepsScreen() const {
-  return backend_ == RenderBackend::HeadlessAccelerated && frame_ && !software_;
+// The accelerated renderers can keep the screen in a texture; the software renderer's scaled
+// blits would sample differently when cut to an area.
+bool SdlDevice::CanKeepScreen() const {
+  return renderer_ && !software_ && backend_ != RenderBackend::HeadlessExact;
+}
+
+void SdlDevice::KeepScreen(bool keep) {
+  keep = keep && CanKeepScreen();
+  if (keep) {
+    // The kept texture follows the screen's size (the window's drawable may change any frame).
+    auto [w, h] = OutputSize();
+    w = std::max(w, 1);
+    h = std::max(h, 1);
+    if (!kept_ || keptWidth_ != w || keptHeight_ != h) {
+      if (kept_) SDL_DestroyTexture(kept_);
+      kept_ = MakeTargetTexture(w, h);
+      keptWidth_ = w;
+      keptHeight_ = h;
+      ++screenVersion_;
+      if (!kept_) {
+        Log::Error(std::string("[Renderer] Cannot keep the screen: ") + SDL_GetError());
+        keep = false;
+      }
+    }
+  }
+  if (keep != keepScreen_) ++screenVersion_;
+  keepScreen_ = keep;
+  if (!target_) SDL_SetRenderTarget(renderer_, ScreenTexture());
 }
 
 void SdlDevice::Redraw(const DrawList& list, std::span<const PixelRect> areas, Rgba8 clear) {
   if (!renderer_) return;
-  if (target_ || !KeepsScreen()) {
+  if (target_) {
     RenderDevice::Redraw(list, areas, clear);
     return;
   }
@@ -355,8 +396,29 @@ void SdlDevice::Redraw(const DrawList& list, std::span<const PixelRect> areas, R
   SDL_RenderSetClipRect(renderer_, nullptr);
 }
 
-void SdlDevice::Present() {
-  if (renderer_ && backend_ == RenderBackend::Window) SDL_RenderPresent(renderer_);
+void SdlDevice::Present(bool always) {
+  if (!renderer_) return;
+  if (keepScreen_ && kept_ && (keptChanged_ || always)) {
+    // The kept screen is copied, unblended, to what is shown: the back buffer, or the headless
+    // frame (so a headless frame costs what a window's does).
+    SDL_SetRenderTarget(renderer_, frame_);
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    SDL_SetTextureBlendMode(kept_, SDL_BLENDMODE_NONE);
+    SDL_RenderCopy(renderer_, kept_, nullptr, nullptr);
+    SDL_SetTextureBlendMode(kept_, SDL_BLENDMODE_BLEND);
+    keptChanged_ = false;
+    if (backend_ == RenderBackend::Window) SDL_RenderPresent(renderer_);
+    SDL_SetRenderTarget(renderer_, target_ ? target_->texture_ : ScreenTexture());
+    return;
+  }
+  if (backend_ != RenderBackend::Window) return;
+  if (keepScreen_ && kept_ && !always) {
+    // Nothing changed: the window shows the last frame still. Wait out the frame as the swap
+    // would have, so the loop does not spin.
+    if (vsync_) SDL_Delay(16);
+    return;
+  }
+  SDL_RenderPresent(renderer_);
 }
 
 std::unique_ptr<RenderTarget> SdlDevice::CreateTarget(int width, int height) {

@@ -256,7 +256,7 @@ void DesktopWindow::HandleEvent(const SDL_Event& e) {
           // Paused frames do not step; show the last scene again.
           if (paused_) {
             Render();
-            renderer_->Device().Present();
+            renderer_->Device().Present(true);
           }
           break;
         default:
@@ -372,6 +372,7 @@ std::unique_ptr<HeadlessRunner> HeadlessRunner::Create(Engine& engine, RunnerOpt
   runner->renderHook_ = engine.AddHook(FrameStage::Render, [r = runner.get()] {
     r->SyncScreenSize();
     r->renderer_->RenderFrame(r->engine_, r->options_.clearColor);
+    r->renderer_->Device().Present();
   });
   runner->SyncScreenSize();
   return runner;
