@@ -206,7 +206,6 @@ void SdlDevice::ScreenDrawn() {
   if (keepScreen_) keptChanged_ = true;
 }
 void SdlDevice::StartScreenFrame() {
-  ScreenDrawn();
   drawCalls_ = 0;
   uploadBudget_ = kUploadBytesPerFrame;
   uploadedThisFrame_ = false;
@@ -215,7 +214,10 @@ void SdlDevice::StartScreenFrame() {
 
 void SdlDevice::Clear(Rgba8 c) {
   if (!renderer_) return;
-  if (!target_) StartScreenFrame();
+  if (!target_) {
+    StartScreenFrame();
+    ScreenDrawn();
+  }
   SDL_RenderSetClipRect(renderer_, nullptr);
   SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
   SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
@@ -340,6 +342,11 @@ void SdlDevice::Redraw(const DrawList& list, std::span<const PixelRect> areas, R
     return;
   }
   StartScreenFrame();
+  for (const PixelRect& area : areas)
+    if (area.width > 0 && area.height > 0) {
+      ScreenDrawn();
+      break;
+    }
   std::vector<int> picked;
   auto setClip = [&](const PixelRect& r) {
     SDL_Rect rect{r.x, r.y, r.width, r.height};
