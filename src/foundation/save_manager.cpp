@@ -166,28 +166,15 @@ std::optional<JsonValue> SaveManager::LoadSave(const std::string& saveId) {
 
   std::string problem;
   std::optional<JsonValue> root;
-  if (std::optional<std::string> text = files::ReadFile(path); !text) {
-    problem = "it cannot be read";
-  } else {
+  if (std::optional<std::string> text = files::ReadFileUpTo(path, kMaxSaveFileBytes, &problem)) {
     if (enableEncryption) text = Scramble(*text, key);
-    std::string parseError;
-    root = JsonValue::Parse(*text, &parseError);
-    if (!root)
-      problem = "it is not valid JSON (" + parseError + ")";
-    else if (!root->IsObject())
-      problem = "it does not hold a JSON object";
+    root = ParseJsonObject(*text, &problem);
   }
-  if (problem.empty()) return root;
+  if (root) return root;
 
   // Keep the damaged file for inspection; the section starts with its defaults.
-  std::string moveError;
-  if (std::optional<fs::path> aside = files::MoveAside(path, &moveError); !aside)
-    Log::Error(std::string(kTag) + "Save file " + path.string() + " is damaged: " + problem +
-               "; it could not be moved aside (" + moveError +
-               "), the section starts with its defaults");
-  else
-    Log::Error(std::string(kTag) + "Save file " + path.string() + " is damaged: " + problem +
-               "; moved it to " + aside->string() + ", the section starts with its defaults");
+  Log::Error(std::string(kTag) + "Save file " + path.string() + " " +
+             files::MoveAsideDamaged(path, problem, "the section starts with its defaults"));
   return std::nullopt;
 }
 

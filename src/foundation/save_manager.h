@@ -9,6 +9,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -40,6 +41,9 @@ class SaveManager : public SingletonComponent<SaveManager> {
   // the surrogate range and every text survives the UTF-8 round trip. ASCII lands in U+0380..03FF,
   // so a scrambled file holds no readable JSON. Every build that reads the same files must use it.
   static constexpr int kSaveKey = 0x03A7;
+  // A section file larger than this is taken as damaged before it is read (the largest real ones,
+  // progress on many detailed pictures, are a few MiB).
+  static constexpr std::uintmax_t kMaxSaveFileBytes = std::uintmax_t{64} << 20;
 
   // Authored settings.
   float saveInterval = 30;  // seconds; 0 or less switches the periodic save off

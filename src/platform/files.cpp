@@ -162,4 +162,31 @@ std::optional<std::string> ReadFile(const std::filesystem::path& path) {
   return std::move(buffer).str();
 }
 
+std::optional<std::string> ReadFileUpTo(const std::filesystem::path& path, std::uintmax_t maxBytes,
+                                        std::string* problem) {
+  std::error_code ec;
+  const std::uintmax_t size = std::filesystem::file_size(path, ec);
+  std::optional<std::string> text;
+  if (ec)
+    *problem = "it cannot be read (" + ec.message() + ")";
+  else if (size > maxBytes)
+    *problem = "it is larger than " + std::to_string(maxBytes) + " bytes";
+  else if (!(text = ReadFile(path)))
+    *problem = "it cannot be read";
+  else if (text->size() > maxBytes)  // grew since
+    *problem = "it is larger than " + std::to_string(maxBytes) + " bytes";
+  else
+    return text;
+  return std::nullopt;
+}
+
+std::string MoveAsideDamaged(const std::filesystem::path& path, const std::string& problem,
+                             const std::string& consequence) {
+  std::string moveError;
+  if (std::optional<std::filesystem::path> aside = MoveAside(path, &moveError))
+    return "is damaged: " + problem + "; moved it to " + aside->string() + ", " + consequence;
+  return "is damaged: " + problem + "; it could not be moved aside (" + moveError + "), " +
+         consequence;
+}
+
 }  // namespace tintaro::files

@@ -2,6 +2,7 @@
 // cache folder holds what can be fetched again. Any thread; SetDataFolder only at start-up.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -38,5 +39,14 @@ std::optional<std::filesystem::path> MoveAside(const std::filesystem::path& path
 
 // The whole file, or nothing when it cannot be read.
 std::optional<std::string> ReadFile(const std::filesystem::path& path);
+// The whole file when it holds at most `maxBytes` (checked before a byte is read); nothing
+// otherwise, with the reason in `problem` ("it cannot be read (...)", "it is larger than N bytes").
+std::optional<std::string> ReadFileUpTo(const std::filesystem::path& path, std::uintmax_t maxBytes,
+                                        std::string* problem);
+// Moves a file found damaged aside (MoveAside) and says what happened, for the log line that
+// names the file: "is damaged: <problem>; moved it to <aside>, <consequence>" (or "...; it could
+// not be moved aside (<why>), <consequence>").
+std::string MoveAsideDamaged(const std::filesystem::path& path, const std::string& problem,
+                             const std::string& consequence);
 
 }  // namespace tintaro::files

@@ -271,4 +271,18 @@ JsonValue& JsonValue::Field(std::string_view name) {
   return members.back().second;
 }
 
+std::optional<JsonValue> ParseJsonObject(std::string_view text, std::string* problem) {
+  std::string parseError;
+  std::optional<JsonValue> root = JsonValue::Parse(text, &parseError);
+  if (!root) {
+    *problem = "it is not valid JSON (" + parseError + ")";
+    return std::nullopt;
+  }
+  if (!root->IsObject()) {
+    *problem = "it does not hold a JSON object";
+    return std::nullopt;
+  }
+  return root;
+}
+
 }  // namespace tintaro

@@ -91,4 +91,8 @@ class JsonValue {
   std::variant<std::nullptr_t, bool, std::int64_t, double, std::string, Array, Object> value_;
 };
 
+// The object a whole text holds; none when the text is not valid JSON or not an object, with the
+// reason in `problem` ("it is not valid JSON (...)", "it does not hold a JSON object").
+std::optional<JsonValue> ParseJsonObject(std::string_view text, std::string* problem);
+
 }  // namespace tintaro

@@ -168,23 +168,10 @@ void FilePrefs::Load() {
 
   std::string problem;
   std::optional<JsonValue> root;
-  std::uintmax_t size = std::filesystem::file_size(path_, ec);
-  if (ec) {
-    problem = "it cannot be read (" + ec.message() + ")";
-  } else if (size > kMaxFileBytes) {
-    problem = "it is larger than " + std::to_string(kMaxFileBytes) + " bytes";
-  } else if (std::optional<std::string> text = files::ReadFile(path_); !text) {
-    problem = "it cannot be read";
-  } else {
-    std::string parseError;
-    root = JsonValue::Parse(*text, &parseError);
-    if (!root)
-      problem = "it is not valid JSON (" + parseError + ")";
-    else if (!root->IsObject())
-      problem = "it does not hold a JSON object";
-  }
+  if (std::optional<std::string> text = files::ReadFileUpTo(path_, kMaxFileBytes, &problem))
+    root = ParseJsonObject(*text, &problem);
 
-  if (problem.empty()) {
+  if (root) {
     Values values;
     for (const auto& [key, value] : (*root)["strings"].Members())
       if (value.IsString()) values[key] = value.AsString();
@@ -201,14 +188,8 @@ void FilePrefs::Load() {
   }
 
   // Keep the damaged file for inspection, as a damaged save is kept.
-  std::string moveError;
-  if (std::optional<std::filesystem::path> aside = files::MoveAside(path_, &moveError))
-    Log::Error(std::string(kTag) + "Preferences file " + path_.string() + " is damaged: " +
-               problem + "; moved it to " + aside->string() + ", starting with no preferences");
-  else
-    Log::Error(std::string(kTag) + "Preferences file " + path_.string() +
-               " is damaged: " + problem + "; it could not be moved aside (" + moveError +
-               "), starting with no preferences");
+  Log::Error(std::string(kTag) + "Preferences file " + path_.string() + " " +
+             files::MoveAsideDamaged(path_, problem, "starting with no preferences"));
 }
 
 }  // namespace tintaro

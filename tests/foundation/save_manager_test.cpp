@@ -268,6 +268,20 @@ TEST_F(SaveManagerTest, DamagedFilesAreMovedAsideAndTheSectionStartsWithDefaults
   }
 }
 
+TEST_F(SaveManagerTest, AnOversizedSectionFileIsTakenAsDamagedWithoutBeingRead) {
+  fs::create_directories(dataFolder.Path() / "SaveFiles");
+  std::ofstream(SectionPath("test_section"), std::ios::binary) << "{}";
+  fs::resize_file(SectionPath("test_section"), SaveManager::kMaxSaveFileBytes + 1);  // sparse
+  Engine run;
+  run.CreateObject("save").AddComponent<SaveManager>();
+  TestSection& section = run.CreateObject("section").AddComponent<TestSection>();
+  EXPECT_FALSE(section.existed);
+  EXPECT_EQ(section.name, "first-run");
+  EXPECT_EQ(fs::file_size(SectionPath("test_section").string() + ".damaged"),
+            SaveManager::kMaxSaveFileBytes + 1);
+  EXPECT_EQ(log.CountContaining(LogLevel::Error, "is larger than 67108864 bytes; moved it to"), 1);
+}
+
 TEST_F(SaveManagerTest, ASecondDamagedFileDoesNotOverwriteTheFirst) {
   fs::create_directories(dataFolder.Path() / "SaveFiles");
   std::ofstream(SectionPath("test_section").string() + ".damaged") << "first";
