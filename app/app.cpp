@@ -196,7 +196,9 @@ App::App(Engine& engine, UISystem& ui, AppPaths paths, bool headless)
     : engine_(engine), ui_(ui), paths_(std::move(paths)), headless_(headless) {
   engine_.RegisterScene("splash", [this](Engine&) {
     automation_->SetScene(nullptr);
-    BuildSplashScene(Kit{engine_, look_, settings_.get()}, kSplashSeconds);
+    splash_ = Ref<SplashCover>(
+        &BuildSplashScene(Kit{engine_, look_, settings_.get()},
+                          paths_.splashSeconds >= 0 ? paths_.splashSeconds : kSplashSeconds));
   });
   engine_.RegisterScene("main", [this](Engine&) { BuildMainScene(); });
   automation_ = std::make_unique<AppAutomation>(engine_);
@@ -219,6 +221,11 @@ App::~App() {
 
 GameAutomation* App::Automation() {
   return automation_.get();
+}
+
+bool App::SplashShown() const {
+  const SplashCover* splash = splash_.Get();
+  return splash && !splash->Lifted();
 }
 
 void App::Start() {
@@ -331,7 +338,16 @@ void App::BuildMainScene() {
           .string();
   inputs.importFile = std::move(paths_.importFile);
   paths_.importFile.clear();
+  SplashCover* splash = splash_.Get();
+  inputs.underSplash = splash && !splash->Lifted();
   parts_ = std::make_unique<MainSceneParts>(tintaro::app::BuildMainScene(engine_, inputs));
+  if (inputs.underSplash) {
+    // The overlay's bar starts when the player first sees it.
+    Ref<SceneObject> overlay(parts_->shell.root);
+    splash->onLifted = [overlay] {
+      if (SceneObject* root = overlay.Get()) root->SetActive(true);
+    };
+  }
   automation_->SetScene(parts_.get());
 }
 

@@ -8,6 +8,7 @@
 
 #include "options.h"
 #include "platform/launcher_shortcuts.h"
+#include "platform/scene.h"
 
 namespace tintaro {
 class Engine;
@@ -18,6 +19,7 @@ class UISystem;
 namespace tintaro::app {
 
 class AppAutomation;
+class SplashCover;
 class GameAutomation;
 class PlayerPictures;
 struct AppSettings;
@@ -34,6 +36,7 @@ struct AppPaths {
   // The scripted native login's answer (headless runs only); empty: no native login library.
   std::filesystem::path nativeLogin;
   float loadingSeconds = -1;  // the start-up overlay's time; negative: the settings' one
+  double splashSeconds = -1;  // the splash's time; negative: the authored one
 };
 
 // Checks what the command line points at before anything starts: the content (a folder holding its
@@ -68,6 +71,8 @@ class App {
   void Start();
   // The game-level commands of the headless driver.
   GameAutomation* Automation();
+  // Whether the splash still covers the main scene.
+  bool SplashShown() const;
 
  private:
   void BuildMainScene();
@@ -83,6 +88,7 @@ class App {
   std::unique_ptr<AppAutomation> automation_;
   std::unique_ptr<GameProgressSource> progressSource_;
   std::uint64_t syncHook_ = 0;
+  Ref<SplashCover> splash_;  // while it covers the main scene
 };
 
 }  // namespace tintaro::app

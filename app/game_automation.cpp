@@ -75,6 +75,8 @@ void DescribeShell(Engine& engine, const MainSceneParts* parts, JsonValue& dump)
   JsonValue shell = JsonValue::MakeObject();
   const Shell* s = parts ? &parts->shell : nullptr;
   const bool loading = s && s->overlay && s->overlay->ActiveInHierarchy();
+  // The splash covers the main scene for its first second while that builds beneath it.
+  shell.Set("splashShown", engine.FindObject("splash_canvas") != nullptr);
   shell.Set("loadingShown", loading);
   shell.Set("loadingText", s && s->loading ? TextOf(s->loading->m_Text) : JsonValue());
   shell.Set("preDownloadText", loading ? TextOf(s->preDownloadText) : JsonValue());

@@ -129,9 +129,9 @@ MainSceneParts BuildMainScene(Engine& engine, const MainSceneInputs& inputs) {
   parts.leaderboard =
       &BuildLeaderboardPopup(kit, *parts.popupOverlay, inputs.settings->leaderboardStatistic,
                              inputs.settings->leaderboardTop);
-  parts.shell = BuildShell(
-      kit, {inputs.loadingSeconds, inputs.settings->loadingMinimumSeconds,
-            parts.content.loadManager, managers.screens, parts.popupOverlay, parts.leaderboard});
+  parts.shell = BuildShell(kit, {inputs.loadingSeconds, inputs.settings->loadingMinimumSeconds,
+                                 parts.content.loadManager, managers.screens, parts.popupOverlay,
+                                 parts.leaderboard, inputs.underSplash});
 
   managers.screens->screens = {&home, game.screen};
   managers.popups->popupInfos = {{SelectLevelPopup::kPopupId, &levelSelected},

@@ -46,6 +46,8 @@ struct MainSceneInputs {
   AccountServices account;
   ShareSettings share;
   float loadingSeconds = 15;  // the start-up overlay's time
+  // The splash covers the scene while it builds: the start-up overlay waits for Shell::Start().
+  bool underSplash = false;
   // The player's own pictures (their category is in `categories` already), and a file to make a
   // picture from as soon as the scene runs (the program's --import).
   PlayerPictures* playerPictures = nullptr;

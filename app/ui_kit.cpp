@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <future>
 
 #include "app_settings.h"
 #include "foundation/button_sound.h"
 #include "foundation/popup.h"
 #include "foundation/ui_animation.h"
+#include "platform/log.h"
 #include "platform/render.h"
 #include "platform/scene.h"
 #include "platform/ttf/ttf_font.h"
@@ -213,9 +215,11 @@ std::shared_ptr<Sprite> Look::Icon(app::Icon icon) const {
 
 std::shared_ptr<const Look> Look::Make(std::shared_ptr<Font> regular) {
   auto look = std::make_shared<Look>();
+  // Finding a font asks fontconfig's program: the bold one is looked up while the shapes and
+  // icons are drawn.
+  std::future<std::string> boldFile =
+      std::async(std::launch::async, [] { return ttf::FindFontFile("DejaVu Sans:bold"); });
   look->regular = regular ? regular : ttf::OpenSystemFont();
-  look->bold = ttf::OpenSystemFont("DejaVu Sans:bold");
-  if (!look->bold) look->bold = look->regular;
   // Corners of 28 units: the sliced sprite keeps them at any size.
   constexpr int kRound = 64;
   look->rounded = SpriteOf(DrawShape(kRound,
@@ -242,6 +246,12 @@ std::shared_ptr<const Look> Look::Make(std::shared_ptr<Font> regular) {
   for (int i = 0; i < kIconCount; ++i)
     look->icons[i] =
         SpriteOf(DrawIcon(static_cast<app::Icon>(i), kIconSize), "icon_" + std::to_string(i));
+  const std::string bold = boldFile.get();
+  if (bold.empty())
+    Log::Error("[Font] No font file found for DejaVu Sans:bold");
+  else
+    look->bold = ttf::OpenFontFile(bold);
+  if (!look->bold) look->bold = look->regular;
   return look;
 }
 

@@ -94,6 +94,9 @@ Shell BuildShell(const Kit& kit, const ShellInputs& inputs) {
   const Look& look = *kit.look;
   Shell shell;
   SceneObject& root = engine.CreateObject("shell_canvas");
+  shell.root = &root;
+  // Built inactive, its parts have their creation steps (the bar's start) when it is started.
+  if (inputs.waitForStart) root.SetActive(false);
   // Above the screens and their bar, below the popups (sign-in, leaderboard, questions).
   MakeCanvas(root, 5);
   SceneObject& overlay = AddStretched(engine, root, "loading_overlay");

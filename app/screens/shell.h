@@ -30,9 +30,13 @@ struct ShellInputs {
   ScreenManager* screens = nullptr;
   SceneObject* popupOverlay = nullptr;  // where the questions go
   LeaderboardPanel* leaderboard = nullptr;
+  // The overlay waits (its canvas inactive, its bar not running) until its root is activated:
+  // it comes up when the splash over the scene lifts.
+  bool waitForStart = false;
 };
 
 struct Shell {
+  SceneObject* root = nullptr;  // its canvas; activating it brings up an overlay that waits
   Loading* loading = nullptr;
   SceneObject* overlay = nullptr;  // shown while loading
   SplashXScreen* splash = nullptr;

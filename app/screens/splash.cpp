@@ -1,6 +1,7 @@
 #include "screens/splash.h"
 
 #include "foundation/confirmation_window.h"
+#include "foundation/screen_manager.h"
 #include "platform/scene.h"
 #include "platform/ui.h"
 #include "screens/popups.h"
@@ -12,34 +13,39 @@
 namespace tintaro::app {
 namespace {
 
-// Hands over to the main scene once its time is up.
-class SplashTimer : public Component {
- public:
-  double seconds = 1;
-  ConfirmationWindow* question = nullptr;
-
- protected:
-  void Update() override {
-    if (question && question->IsShown()) return;
-    elapsed_ += GetEngine().Time().unscaledDeltaTime;
-    if (elapsed_ >= seconds && !done_) {
-      done_ = true;
-      GetEngine().LoadScene("main");
-    }
-  }
-
- private:
-  double elapsed_ = 0;
-  bool done_ = false;
-};
+// Above every canvas of the main scene (its popups are at 10).
+constexpr int kSplashCanvasOrder = 20;
 
 }  // namespace
 
-void BuildSplashScene(const Kit& kit, double seconds) {
+void SplashCover::Update() {
+  Engine& engine = GetEngine();
+  if (!handedOver_) {
+    // The main scene is built under the splash, so the home screen and its pictures are ready
+    // when the splash lifts instead of starting then.
+    handedOver_ = true;
+    engine.KeepOnLoad(Object());
+    engine.LoadScene("main");
+  }
+  // The back key is the splash's question while it shows, not the home screen's beneath.
+  if (ScreenManager::Exists()) ScreenManager::Instance()->handleBackKey = false;
+  if (question && question->IsShown()) return;
+  elapsed_ += engine.Time().unscaledDeltaTime;
+  if (elapsed_ < seconds || lifted_) return;
+  lifted_ = true;
+  if (ScreenManager::Exists()) ScreenManager::Instance()->handleBackKey = true;
+  std::function<void()> lifted = std::move(onLifted);
+  onLifted = nullptr;
+  engine.Destroy(Object());
+  if (lifted) lifted();
+}
+
+SplashCover& BuildSplashScene(const Kit& kit, double seconds) {
   Engine& engine = kit.engine;
   const Look& look = *kit.look;
   SceneObject& root = engine.CreateObject("splash_canvas");
-  MakeCanvas(root, 0);
+  // Above every canvas of the main scene beneath it, popups included.
+  MakeCanvas(root, kSplashCanvasOrder);
   AddImage(AddStretched(engine, root, "background"), nullptr, theme::kAccent);
   SceneObject& badge = AddAt(engine, root, "logo", {0.5f, 0.5f}, {0, 260}, {380, 380});
   if (std::shared_ptr<Sprite> icon = AppIconSprite(engine)) AddImage(badge, icon, Color::White());
@@ -47,18 +53,19 @@ void BuildSplashScene(const Kit& kit, double seconds) {
   AddText(title, kit.Text("title"), look.bold, 120, Color::White());
   SceneObject& tagline = AddAt(engine, root, "tagline", {0.5f, 0.5f}, {0, -170}, {900, 80});
   AddText(tagline, kit.Text("tagline"), look.regular, theme::kTitle, Color{1, 1, 1, 0.85f});
-  SplashTimer& timer = root.AddComponent<SplashTimer>();
-  timer.seconds = seconds;
+  SplashCover& cover = root.AddComponent<SplashCover>();
+  cover.seconds = seconds;
   // The back key asks before quitting; the splash waits while the question shows.
   AdExitHandler& exit = root.AddComponent<AdExitHandler>();
   exit.confirmationWindow =
       &BuildQuestion(kit, root, "quit_question", kit.Text("quit"), kit.Text("exitNo"));
-  timer.question = exit.confirmationWindow;
+  cover.question = exit.confirmationWindow;
 
   // The error log, kept for the whole run (a later one removes itself); the dump reads it.
   SceneObject& errors = engine.CreateObject("error_log");
   SceneObject& errorText = engine.CreateObject("text", &errors);
   errors.AddComponent<ErrorLogToUIText>().errorText = &errorText.AddComponent<Text>();
+  return cover;
 }
 
 }  // namespace tintaro::app

@@ -86,8 +86,10 @@ std::unique_ptr<AppBench> AppBench::Create(const AppBenchOptions& options, std::
   if (!bench->runner_) return nullptr;
   // The frames measured are the game's, without the start-up overlay over it.
   appOptions.loadingSeconds = 0;
-  bench->app_ = std::make_unique<app::App>(*bench->engine_, *bench->ui_,
-                                           app::FindAppPaths(appOptions), /*headless=*/true);
+  app::AppPaths paths = app::FindAppPaths(appOptions);
+  paths.splashSeconds = options.splashSeconds;
+  bench->app_ = std::make_unique<app::App>(*bench->engine_, *bench->ui_, std::move(paths),
+                                           /*headless=*/true);
   bench->app_->Start();
   return bench;
 }
@@ -143,12 +145,17 @@ void AppBench::DumpLastList() const {
   }
 }
 
+bool AppBench::SplashShown() const {
+  return app_->SplashShown();
+}
+
 bool AppBench::WaitForHome(double seconds) {
   auto start = std::chrono::steady_clock::now();
   while (MsSince(start) < seconds * 1000) {
     Frame();
     ScreenManager* screens = ScreenManager::Exists() ? ScreenManager::Instance() : nullptr;
-    if (screens && GameManager::Exists() && screens->CurrentScreenId() == "main") {
+    if (screens && GameManager::Exists() && screens->CurrentScreenId() == "main" &&
+        !SplashShown()) {
       // The panels that open at start-up (tasks, daily reward) are closed as a player would.
       for (int round = 0; round < 3; ++round) {
         for (const char* name : {"TaskPanelClose", "close_button"}) {

@@ -28,6 +28,7 @@ struct AppBenchOptions {
   int height = 1920;
   // Level ids of the built content to list in the bench category (empty: the game's catalogue).
   std::vector<std::string> levels;
+  double splashSeconds = -1;  // negative: the app's authored splash
 };
 
 // The built content's folder, and whether it holds a level of this id.
@@ -45,6 +46,8 @@ class AppBench {
 
   // One frame, drawn and read back; its wall time in milliseconds.
   double Frame();
+  // Whether the splash still covers the main scene.
+  bool SplashShown() const;
   // Frames until the splash is gone and the home screen is up; false after `seconds`.
   bool WaitForHome(double seconds);
   // Picks level `index` of the bench category and runs frames until it shows; the frame times.

@@ -231,13 +231,13 @@ void LevelListItem::DrawThumbnail() {
                        regions.imageHeight * scale * pixelsPerUnit, width, height);
   static const std::vector<int> kNone;
   drawnVersion_ = thumbnail->version;
-  PixelBuffer picture = ComposeThumbnail(
-      *heldMap, regions, filled ? save->coloredRegions.Ids() : kNone, width, height);
-  if (picture.Empty()) return;
-  if (!thumbnailTexture_ || thumbnailTexture_->Width() != picture.width ||
-      thumbnailTexture_->Height() != picture.height)
-    thumbnailTexture_ = std::make_shared<PixelTexture>(picture.width, picture.height);
-  std::copy(picture.rgba.begin(), picture.rgba.end(), thumbnailTexture_->MutablePixels());
+  if (heldMap->Empty()) return;
+  // Composed straight into the texture's pixels (the size is within the map's).
+  if (!thumbnailTexture_ || thumbnailTexture_->Width() != width ||
+      thumbnailTexture_->Height() != height)
+    thumbnailTexture_ = std::make_shared<PixelTexture>(width, height);
+  ComposeThumbnailInto(*heldMap, regions, filled ? save->coloredRegions.Ids() : kNone, width,
+                       height, thumbnailTexture_->MutablePixels());
   thumbnailTexture_->MarkChanged();
   thumbnailImage->SetTexture(thumbnailTexture_);
   thumbnailImage->SetEnabled(true);

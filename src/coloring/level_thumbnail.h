@@ -41,6 +41,10 @@ struct LevelThumbnailContent {
 // a size above the map's is drawn at the map's resolution.
 PixelBuffer ComposeThumbnail(const PixelBuffer& map, const ThumbnailRegions& regions,
                              const std::vector<int>& coloredRegions, int width, int height);
+// The same into `rgba` (width x height x 4 bytes), with width and height at most the map's.
+void ComposeThumbnailInto(const PixelBuffer& map, const ThumbnailRegions& regions,
+                          const std::vector<int>& coloredRegions, int width, int height,
+                          std::uint8_t* rgba);
 
 // The size to compose a map at for a frame of frameWidth x frameHeight pixels: the picture's
 // aspect kept, fitted into the frame, never above the map's own size, at least 1 x 1.

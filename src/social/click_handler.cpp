@@ -4,6 +4,7 @@
 
 #include "economy/coin_manager2.h"
 #include "economy/currency_manager.h"
+#include "foundation/worker.h"
 #include "platform/analytics.h"
 #include "platform/codec.h"
 #include "platform/files.h"
@@ -23,6 +24,68 @@ constexpr std::string_view kTag = "[ClickHandler] ";
 bool IsHttp(const std::string& address) {
   return address.rfind("http://", 0) == 0 || address.rfind("https://", 0) == 0;
 }
+
+// Reads (a local file), decodes within the bounds and keeps the promotional picture as a JPEG in
+// the cache folder, on a thread of its own: no frame waits for the disk, decoder or encoder.
+// The results are read once Stopped() was seen.
+class PromoPictureWorker : public Worker {
+ public:
+  PromoPictureWorker(std::string bytes, std::string path)
+      : bytes_(std::move(bytes)), path_(std::move(path)) {}
+
+  std::optional<PixelBuffer> pixels;
+  std::filesystem::path saved;
+  std::string problem;  // empty: saved
+
+ protected:
+  void Begin() override {}
+  void DoWork() override {
+    Work();
+    Stop();
+  }
+
+ private:
+  void Work() {
+    if (!path_.empty()) {
+      std::error_code ec;
+      const auto size = std::filesystem::file_size(path_, ec);
+      if (ec) {
+        problem = path_ + ": " + ec.message();
+        return;
+      }
+      if (size > static_cast<std::uintmax_t>(ClickHandler::kMaxPictureBytes)) {
+        problem =
+            path_ + " is larger than " + std::to_string(ClickHandler::kMaxPictureBytes) + " bytes";
+        return;
+      }
+      std::optional<std::string> read = files::ReadFile(path_);
+      if (!read) {
+        problem = "cannot read " + path_;
+        return;
+      }
+      bytes_ = std::move(*read);
+    }
+    std::string error;
+    constexpr int side = ClickHandler::kMaxPictureSide;
+    pixels = codec::Decode(bytes_, &error, {side, side, std::int64_t{side} * side});
+    bytes_ = {};
+    if (!pixels) {
+      problem = "it is not a picture we can read (" + error + ")";
+      return;
+    }
+    std::optional<std::string> jpeg = codec::EncodeJpeg(*pixels);  // the codec's default quality
+    const std::filesystem::path path = files::CacheFolder() / ClickHandler::kDownloadedFileName;
+    if (!jpeg || !files::WriteFileAtomic(path, *jpeg, &error)) {
+      problem = "it cannot be saved as " + path.string() + " (" + error + ")";
+      pixels.reset();
+      return;
+    }
+    saved = path;
+  }
+
+  std::string bytes_;
+  std::string path_;  // set: the picture is read from this file first
+};
 
 ShareResult FromRaw(int raw) {
   if (raw == static_cast<int>(ShareResult::Shared)) return ShareResult::Shared;
@@ -75,23 +138,8 @@ void ClickHandler::DownloadImage(const std::string& url) {
   }
   if (!IsHttp(url)) {
     // A local run keeps its content in a folder: the picture is read from there.
-    std::string path = url.rfind("file://", 0) == 0 ? url.substr(7) : url;
-    std::error_code ec;
-    const auto size = std::filesystem::file_size(path, ec);
-    if (ec) {
-      DownloadFailed(path + ": " + ec.message());
-      return;
-    }
-    if (size > static_cast<std::uintmax_t>(kMaxPictureBytes)) {
-      DownloadFailed(path + " is larger than " + std::to_string(kMaxPictureBytes) + " bytes");
-      return;
-    }
-    std::optional<std::string> bytes = files::ReadFile(path);
-    if (!bytes) {
-      DownloadFailed("cannot read " + path);
-      return;
-    }
-    SavePicture(*bytes);
+    downloading_ = true;
+    StartRoutine(SavePicture({}, url.rfind("file://", 0) == 0 ? url.substr(7) : url));
     return;
   }
   HttpClient* http = GetEngine().Services().http.get();
@@ -107,35 +155,30 @@ void ClickHandler::DownloadImage(const std::string& url) {
   http->Send(std::move(request), [self](HttpResponse& response) {
     ClickHandler* handler = self.Get();
     if (!handler) return;
-    handler->downloading_ = false;
-    if (!response.Ok())
+    if (!response.Ok()) {
+      handler->downloading_ = false;
       handler->DownloadFailed(response.Reason());
-    else
-      handler->SavePicture(response.body);
+    } else {
+      handler->StartRoutine(handler->SavePicture(std::move(response.body), {}));
+    }
   });
 }
 
-void ClickHandler::SavePicture(const std::string& bytes) {
-  std::string error;
-  std::optional<PixelBuffer> pixels = codec::Decode(
-      bytes, &error,
-      {kMaxPictureSide, kMaxPictureSide, std::int64_t{kMaxPictureSide} * kMaxPictureSide});
-  if (!pixels) {
-    DownloadFailed("it is not a picture we can read (" + error + ")");
-    return;
+Routine ClickHandler::SavePicture(std::string bytes, std::string path) {
+  auto worker = std::make_shared<PromoPictureWorker>(std::move(bytes), std::move(path));
+  worker->StartWorker();
+  co_await WaitUntil([&worker] { return worker->Stopped(); });
+  downloading_ = false;
+  if (!worker->problem.empty() || !worker->pixels) {
+    DownloadFailed(worker->problem.empty() ? worker->Error() : worker->problem);
+    co_return;
   }
-  std::optional<std::string> jpeg = codec::EncodeJpeg(*pixels);  // the codec's default quality
-  const std::filesystem::path path = files::CacheFolder() / kDownloadedFileName;
-  if (!jpeg || !files::WriteFileAtomic(path, *jpeg, &error)) {
-    DownloadFailed("it cannot be saved as " + path.string() + " (" + error + ")");
-    return;
-  }
-  downloadedfilePath = path.string();
+  downloadedfilePath = worker->saved.string();
   Log::Info("图片保存到: " + downloadedfilePath);
   if (NetretryButton) NetretryButton->SetActive(false);
   SetStatus(std::string());
   if (promoPreview) {
-    promoSprite_ = Sprite::Whole(MakeTexture(*pixels), "promo");
+    promoSprite_ = Sprite::Whole(MakeTexture(*worker->pixels), "promo");
     promoPreview->SetSprite(promoSprite_);
     promoPreview->SetColor(Color::White());
   }

@@ -80,7 +80,8 @@ class ClickHandler : public Component {
 
  private:
   void DownloadImage(const std::string& url);
-  void SavePicture(const std::string& bytes);
+  // Decodes `bytes` (or the file at `path` when set) on a worker and keeps the picture.
+  Routine SavePicture(std::string bytes, std::string path);
   void DownloadFailed(const std::string& reason);
   void ShareResultCallback(ShareResult shareResult);
   void LogShareEvent(const std::string& eventName);

@@ -46,8 +46,9 @@ class ShellEndToEndTest : public ::testing::Test {
 };
 
 TEST_F(ShellEndToEndTest, TheSplashHandsOverToTheLoadingOverlayWhichGivesWayToTheHomeScreen) {
-  // The overlay starts with the main scene, one second in. Its bar runs for 15 s, but it ends
-  // once the pictures are ready and it has shown for 1.5 s, never while a question is up.
+  // The main scene builds under the splash at once; the overlay starts when the splash lifts, one
+  // second in. Its bar runs for 15 s, but it ends once the pictures are ready and it has shown
+  // for 1.5 s, never while a question is up.
   ASSERT_EQ(Play("frames 2\n" + Dump("splash.json") + "wait 1.1\n" + Dump("start.json") +
                  // The leaderboard is refused while signed out: the sign-in question instead.
                  "click shell_leaderboard\nwait 0.2\n" + Dump("refused.json") +
@@ -59,8 +60,13 @@ TEST_F(ShellEndToEndTest, TheSplashHandsOverToTheLoadingOverlayWhichGivesWayToTh
                  "key back\nwait 0.3\n" + Dump("home_back.json")),
             0)
       << Log();
-  EXPECT_EQ(Read("splash.json")["scene"].AsString(), "splash");
+  const JsonValue splash = Read("splash.json");
+  EXPECT_TRUE(splash["shell"]["splashShown"].AsBool());
+  EXPECT_EQ(splash["scene"].AsString(), "main");
+  EXPECT_EQ(splash["screen"].AsString(), "main");
+  EXPECT_FALSE(splash["shell"]["loadingShown"].AsBool());
   const JsonValue start = Read("start.json");
+  EXPECT_FALSE(start["shell"]["splashShown"].AsBool());
   EXPECT_EQ(start["scene"].AsString(), "main");
   EXPECT_TRUE(start["shell"]["loadingShown"].AsBool());
   EXPECT_EQ(start["shell"]["loadingText"].AsString(), "0%");

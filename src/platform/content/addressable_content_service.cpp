@@ -156,10 +156,12 @@ void AddressableContentService::KeepCatalogValidators(const HttpResponse& respon
 }
 
 void AddressableContentService::CatalogArrived(std::optional<std::string> text,
-                                               const std::string& fetchError) {
+                                               const std::string& fetchError,
+                                               std::optional<ContentCatalog> parsed) {
   std::string error = fetchError;
   if (text) {
-    catalog_ = ContentCatalog::Parse(*text, &error);
+    catalog_ = parsed ? std::move(parsed) : ContentCatalog::Parse(*text, &error);
+    catalogTextHash_ = catalog_ ? std::hash<std::string>{}(*text) : 0;
     if (catalog_ && remote_) {
       std::string writeError;
       if (!files::WriteFileAtomic(cacheFolder_ / content::kCatalogFileName, *text, &writeError))
@@ -665,7 +667,7 @@ void AddressableContentService::Poll() {
         fs::remove(path, ec);
         StartInitialize();
       } else {
-        CatalogArrived(std::move(text), readError);
+        CatalogArrived(std::move(text), readError, std::move(parsed));
       }
     }
   }
@@ -824,6 +826,7 @@ void AddressableContentService::ApplyCatalogUpdate(Request& request) {
     if (pendingValidators_) KeepCatalogValidators(*pendingValidators_);
   }
   catalog_ = std::move(pendingCatalog_);
+  catalogTextHash_ = std::hash<std::string>{}(pendingCatalogText_);
   pendingCatalog_.reset();
   pendingCatalogText_.clear();
   pendingValidators_.reset();
@@ -867,6 +870,8 @@ void AddressableContentService::RunDeferred() {
             ReadCatalogFile(fs::path(base_) / content::kCatalogFileName, error);
         if (!text)
           request.op->Fail("Cannot check the content catalogue: " + error);
+        else if (catalog_ && catalogTextHash_ == std::hash<std::string>{}(*text))
+          request.op->SucceedWithCatalogIds({});  // the same text: no parse
         else
           CatalogChecked(*request.op, std::move(*text), nullptr);
         break;

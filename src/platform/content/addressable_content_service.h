@@ -125,7 +125,9 @@ class AddressableContentService final : public ContentService {
 
   ContentOperationPtr Load(const std::string& address, Kind kind);
   void StartInitialize();
-  void CatalogArrived(std::optional<std::string> text, const std::string& fetchError);
+  // `parsed`: the text's catalogue when the caller parsed it already (it is not parsed twice).
+  void CatalogArrived(std::optional<std::string> text, const std::string& fetchError,
+                      std::optional<content::ContentCatalog> parsed = std::nullopt);
   void Submit(Request request);
   void Resolve(Request request);
   // The entries that keys name (addresses or labels), each once; false and `unknown` for a key
@@ -175,6 +177,9 @@ class AddressableContentService final : public ContentService {
   enum class InitState { NotStarted, Running, Done };
   InitState initState_ = InitState::NotStarted;
   std::optional<content::ContentCatalog> catalog_;
+  // The hash of the text catalog_ was read from (0: none): a check that reads the same text again
+  // needs no parse.
+  std::size_t catalogTextHash_ = 0;
   std::vector<ContentOperationPtr> initOps_;
   std::vector<Request> waitingForCatalog_;
   bool catalogReadPending_ = false;  // local catalogue: read in the next Poll
