@@ -1,5 +1,6 @@
 #include "app.h"
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <array>
@@ -40,6 +41,9 @@
 
 namespace tintaro::app {
 namespace {
+
+// Allocations at least this large get a mapping of their own.
+constexpr int kOwnMappingBytes = 256 * 1024;
 
 // Build and source locations, used when the program runs from its build folder.
 #ifndef TINTARO_BUILD_ROOT
@@ -229,6 +233,11 @@ bool App::SplashShown() const {
 }
 
 void App::Start() {
+  // Pictures, atlases and level files are large and short-lived: with a fixed threshold each is
+  // mapped on its own and its memory goes back to the system when it is freed. (glibc otherwise
+  // raises the threshold after the first such free and serves later ones from its heaps, which
+  // keep what a released level used.)
+  mallopt(M_MMAP_THRESHOLD, kOwnMappingBytes);
   if (!ui_.DefaultFont()) ui_.SetDefaultFont(ttf::OpenSystemFont());
   settings_ = std::make_unique<AppSettings>(AppSettings::Load(paths_.assets));
   look_ = Look::Make(ui_.DefaultFont());

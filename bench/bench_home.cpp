@@ -10,7 +10,8 @@
 // full-screen quad on the same device, and the peak resident memory of the process.
 // BENCH_HOME_SIZE=WxH picks the window (default 1080x1920); BENCH_HOME_SPLASH=S the splash's
 // seconds (default: the app's); BENCH_HOME_FRAMES=1 prints every frame; BENCH_HOME_DUMP=1 the
-// draw list of the first shown home frame.
+// draw list of the first shown home frame; BENCH_HOME_SMAPS=1 the resident memory of each mapping.
+// Then two levels are opened and left in turn: the resident memory in them and after them.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -63,6 +64,36 @@ int main() {
     AppBench::Pace(ms);
   }
   if (std::getenv("BENCH_HOME_DUMP")) app->DumpLastList();
+  if (std::getenv("BENCH_HOME_SMAPS")) {
+    std::FILE* f = std::fopen("/proc/self/smaps", "r");
+    char line[512], name[512] = "";
+    std::vector<std::pair<double, std::string>> maps;
+    while (f && std::fgets(line, sizeof line, f)) {
+      unsigned long a, b;
+      char rest[512] = "";
+      if (std::sscanf(line, "%lx-%lx %*s %*s %*s %*s %511[^\n]", &a, &b, rest) >= 2) {
+        std::snprintf(name, sizeof name, "%s", rest);
+        continue;
+      }
+      double kb;
+      if (std::sscanf(line, "Rss: %lf kB", &kb) == 1 && kb > 0) maps.push_back({kb / 1024, name});
+    }
+    if (f) std::fclose(f);
+    std::sort(maps.rbegin(), maps.rend());
+    double small = 0, anon = 0;
+    int smallCount = 0;
+    for (auto& [mb, n] : maps) {
+      if (n.empty()) anon += mb;
+      if (mb >= 1) {
+        std::printf("  rss %.1f MB %s\n", mb, n.c_str());
+      } else {
+        small += mb;
+        ++smallCount;
+      }
+    }
+    std::printf("  rss %.1f MB in %d mappings under 1 MB; anonymous %.1f MB\n", small, smallCount,
+                anon);
+  }
   const std::size_t framesToHome = frames.size();
   // A second more of the home screen: nothing late may stall it.
   std::vector<double> idle;
@@ -72,6 +103,23 @@ int main() {
     idle.push_back(ms);
     AppBench::Pace(ms);
   }
+  // Before the quad baseline: its screen-sized texture is the benchmark's, not the app's.
+  const double peakRss = PeakRssMb(), rssAtHome = RssMb();
+  // Levels opened from the home and left again give their memory back once they are released:
+  // the first and a second one, in turn. (What the first leaves behind is kept for any level:
+  // the renderer's compiled shaders, glyphs of the numbers, buffers at their high-water mark.)
+  const double rssBeforeLevels = RssMb();
+  const RssKinds kindsBefore = RssByKind();
+  std::vector<double> inLevel, afterLevel;
+  for (int level = 0; level < 2; ++level) {
+    if (!app->OpenLevel(level, 30)) break;
+    for (int i = 0; i < 30; ++i)
+      AppBench::Pace(app->Frame());
+    inLevel.push_back(RssMb());
+    if (!app->LeaveLevel(30)) break;
+    afterLevel.push_back(RssMb());
+  }
+  const RssKinds kindsAfter = RssByKind();
   std::vector<double> quads;
   for (int i = 0; i < 10; ++i)
     quads.push_back(app->FullScreenQuadFrame());
@@ -85,11 +133,25 @@ int main() {
       Median(idle), Percentile(idle, 0.95), Median(quads),
       Median(quads) > 0 ? Median(idle) / Median(quads) : 0.0);
   std::printf(
-      "resident memory: %.0f MB before the app, %.0f MB when the home was ready, %.0f MB now\n",
-      rssBefore, rssAtReady, RssMb());
+      "resident memory: %.0f MB before the app, %.0f MB when the home was ready, %.0f MB a "
+      "second after it showed\n",
+      rssBefore, rssAtReady, rssAtHome);
   if (readyMs < 0 || shownMs < 0) {
     std::fprintf(stderr, "bench_home: the thumbnails were not all drawn within 30 s\n");
     return 1;
+  }
+  if (afterLevel.size() == 2) {
+    std::printf(
+        "levels opened and left: %.0f MB at home; the first %.0f MB while it showed, %.0f MB once "
+        "released; the second %.0f MB, then %.0f MB (%+.0f MB since the first was released)\n",
+        rssBeforeLevels, inLevel[0], afterLevel[0], inLevel[1], afterLevel[1],
+        afterLevel[1] - afterLevel[0]);
+    std::printf(
+        "  since the home: the heap %+.0f MB, other anonymous memory %+.0f MB, files %+.0f MB\n",
+        kindsAfter.heap - kindsBefore.heap, kindsAfter.anonymous - kindsBefore.anonymous,
+        kindsAfter.files - kindsBefore.files);
+  } else {
+    std::printf("levels opened and left: a level did not open or was not released\n");
   }
   std::printf("home shown to the player (after the authored splash): %.0f ms\n", shownMs);
   std::printf(
@@ -97,6 +159,6 @@ int main() {
       "under the splash)\n",
       readyMs);
   std::printf("worst home frame: %.1f ms (goal <= 33 ms)\n", Max(frames));
-  std::printf("home peak RSS: %.0f MB (goal <= 150 MB)\n", PeakRssMb());
+  std::printf("home peak RSS: %.0f MB (goal <= 150 MB)\n", peakRss);
   return 0;
 }

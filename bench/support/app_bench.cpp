@@ -12,6 +12,7 @@
 #include "coloring/game_screen.h"
 #include "coloring/level_data.h"
 #include "coloring/level_list_item.h"
+#include "coloring/load_manager.h"
 #include "coloring/picture_scroll_area.h"
 #include "foundation/screen_manager.h"
 #include "platform/codec.h"
@@ -195,6 +196,27 @@ bool AppBench::OpenLevel(int index, double seconds, std::vector<double>* frameMs
   return false;
 }
 
+bool AppBench::LeaveLevel(double seconds) {
+  ScreenManager* screens = ScreenManager::Exists() ? ScreenManager::Instance() : nullptr;
+  if (!screens) return false;
+  screens->Home();
+  auto start = std::chrono::steady_clock::now();
+  while (MsSince(start) < seconds * 1000) {
+    Pace(Frame());
+    LoadManager* loads = LoadManager::Exists() ? LoadManager::Instance() : nullptr;
+    GameScreen* game = engine_->FindFirst<GameScreen>();
+    if (screens->CurrentScreenId() == "main" && loads &&
+        loads->GetSortedLevelLoadHandlers().empty() && !(game && game->IsVisible())) {
+      loads->Releaser().Flush();
+      // A few frames more: textures let go of are destroyed by the device in its next frames.
+      for (int i = 0; i < 10; ++i)
+        Pace(Frame());
+      return true;
+    }
+  }
+  return false;
+}
+
 bool AppBench::ZoomToMax() {
   PictureScrollArea* scroll = engine_->FindFirst<PictureScrollArea>();
   if (!scroll) return false;
@@ -318,6 +340,29 @@ double RssMb() {
 
 double PeakRssMb() {
   return StatusMb("VmHWM:");
+}
+
+RssKinds RssByKind() {
+  RssKinds kinds;
+  std::FILE* file = std::fopen("/proc/self/smaps", "r");
+  if (!file) return kinds;
+  char line[512];
+  double* current = &kinds.anonymous;
+  while (std::fgets(line, sizeof line, file)) {
+    unsigned long from = 0, to = 0;
+    char name[400] = "";
+    if (std::sscanf(line, "%lx-%lx %*s %*s %*s %*s %399s", &from, &to, name) >= 2 &&
+        std::strchr(line, '-') < std::strchr(line, ' ')) {
+      current = std::strcmp(name, "[heap]") == 0 ? &kinds.heap
+                : name[0] == '/'                 ? &kinds.files
+                                                 : &kinds.anonymous;
+      continue;
+    }
+    double kb = 0;
+    if (std::sscanf(line, "Rss: %lf kB", &kb) == 1) *current += kb / 1024;
+  }
+  std::fclose(file);
+  return kinds;
 }
 
 double Median(std::vector<double> values) {

@@ -52,6 +52,8 @@ class AppBench {
   bool WaitForHome(double seconds);
   // Picks level `index` of the bench category and runs frames until it shows; the frame times.
   bool OpenLevel(int index, double seconds, std::vector<double>* frameMs = nullptr);
+  // Goes back to the home screen and runs frames until the level is released and freed.
+  bool LeaveLevel(double seconds);
   // Pinches in until the picture is at its highest zoom.
   bool ZoomToMax();
 
@@ -103,5 +105,10 @@ double MsSince(std::chrono::steady_clock::time_point start);
 // The process's resident memory now and at its peak, in MB (/proc/self/status).
 double RssMb();
 double PeakRssMb();
+// Resident memory by kind (/proc/self/smaps): the heap, other anonymous mappings, files.
+struct RssKinds {
+  double heap = 0, anonymous = 0, files = 0;
+};
+RssKinds RssByKind();
 
 }  // namespace tintaro::bench

@@ -101,6 +101,7 @@ void GameScreen::OnLevelLoading(const std::string&, const Payload&) {
   if (loadFailedUI) loadFailedUI->SetActive(false);
   if (pictureArea) pictureArea->Clear();
   if (colorList) colorList->Clear();
+  pictureSetUp_ = shownWithPicture_ = false;
   ResetUI();
 }
 
@@ -114,7 +115,24 @@ void GameScreen::OnLevelLoadFinished(const std::string&, const Payload& data) {
   if (loadFailedUI) loadFailedUI->SetActive(false);
   if (pictureArea) pictureArea->Setup(0);
   if (colorList) colorList->Setup(0);
+  pictureSetUp_ = true;
+  shownWithPicture_ = false;
   ResetUI();
+}
+
+void GameScreen::LateUpdate() {
+  // The picture stays while the screen's hide transition shows it leaving; once the screen is
+  // hidden nobody sees it, and holding it would keep the released level's atlases and meshes
+  // alive. The next level start sets it up again, as it did anyway.
+  if (!pictureSetUp_) return;
+  if (IsVisible()) {
+    shownWithPicture_ = true;
+    return;
+  }
+  if (!shownWithPicture_) return;
+  pictureSetUp_ = shownWithPicture_ = false;
+  if (pictureArea) pictureArea->Clear();
+  if (colorList) colorList->Clear();
 }
 
 // A failed load: the message with the reason, Retry and Back; the playing UI stays out of reach

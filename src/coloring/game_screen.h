@@ -87,6 +87,8 @@ class GameScreen : public Screen {
 
  protected:
   void OnDestroy() override;
+  // Once the screen has been left and is hidden, its picture and palette let go of the level.
+  void LateUpdate() override;
 
  private:
   void ResetUI();
@@ -102,6 +104,9 @@ class GameScreen : public Screen {
 
   // The event bus registrations, given back when the screen goes.
   GameEventSubscriptions eventSubscriptions_;
+  // A level's picture is set up, and the screen has been seen with it.
+  bool pictureSetUp_ = false;
+  bool shownWithPicture_ = false;
 };
 
 }  // namespace tintaro

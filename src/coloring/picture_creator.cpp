@@ -85,7 +85,7 @@ void PictureCreator::Setup(const std::string& levelId,
     padding = paddingUnits;
     Initialize();
   }
-  Clear();
+  ClearImages(true);
   lineImage->SetEnabled(true);
 
   LoadManager* loadManager = LoadManager::Instance();
@@ -144,10 +144,17 @@ void PictureCreator::RefreshImages() {
 }
 
 void PictureCreator::Clear() {
+  ClearImages(false);
+}
+
+void PictureCreator::ClearImages(bool keepAtlases) {
   if (!isInitialized) return;
   for (PictureImage* image : pictureImages) {
     image->Clear();
     image->regions.clear();
+    // The atlas texture shares the level's decoded pixels (and holds their upload): kept, the
+    // released level's atlases would stay in memory.
+    if (!keepAtlases) image->SetSprite(nullptr);
     image->SetEnabled(false);
   }
   if (lineImage && lineImage->Enabled()) {

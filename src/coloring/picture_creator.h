@@ -32,6 +32,7 @@ class PictureCreator : public UIBehaviour {
   // image.
   void RegionColored(const LevelFileData& file, int position);
   void RefreshImages();
+  // Afterwards nothing of the level is held: not its regions, nor its atlases.
   void Clear();
 
   // The fitting rule: a picture is shrunk to fit the frame but never enlarged.
@@ -41,6 +42,9 @@ class PictureCreator : public UIBehaviour {
 
  private:
   void Initialize();
+  // `keepAtlases`: the images keep their atlas sprites, so that a Setup of the same level does
+  // not upload them again.
+  void ClearImages(bool keepAtlases);
   PictureImage& CreateImage();
 };
 

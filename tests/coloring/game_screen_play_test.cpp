@@ -273,4 +273,32 @@ TEST_F(GameScreenTest, NotificationFadesInAndOutAndAnEarlierWaitHidesALaterMessa
 }
 
 }  // namespace
+TEST_F(GameScreenTest, LeavingKeepsThePictureWhileTheScreenFadesOutThenLetsTheReleasedLevelGo) {
+  Begin();
+  LevelData& level = AddGrid("grid", 30);
+  StartAndWait(level);
+  screen->hideTransition.animate = true;
+  screen->hideTransition.animationType = Screen::TransitionInfo::Type::Fade;
+  screen->hideTransition.animationDuration = 0.5f;
+  PictureImage* image = pictureArea->pictureCreator->pictureImages[0];
+  ASSERT_TRUE(image->GetSprite());
+  ASSERT_FALSE(palette->colorListItems.empty());
+  screens->Show("main");
+  Step();
+  // The player sees the picture leave with the screen.
+  EXPECT_TRUE(image->Enabled());
+  EXPECT_TRUE(image->GetSprite());
+  ASSERT_TRUE(StepUntil([&] { return !screen->IsVisible(); }));
+  Step();
+  // Hidden, the screen holds nothing of the level any more: not its atlases, nor its palette.
+  EXPECT_FALSE(image->Enabled());
+  EXPECT_FALSE(image->GetSprite());
+  EXPECT_TRUE(palette->colorListItems.empty());
+  // The next start sets the picture up again.
+  screens->Show("game");
+  StartAndWait(level);
+  EXPECT_TRUE(pictureArea->pictureCreator->pictureImages[0]->Enabled());
+  EXPECT_TRUE(pictureArea->pictureCreator->pictureImages[0]->GetSprite());
+}
+
 }  // namespace tintaro::testing

@@ -143,6 +143,38 @@ TEST(ComposeThumbnail, FilledRegionsTakeTheirColourUnfilledOnesStayWhiteAndLines
   }
 }
 
+TEST(ComposeThumbnail, AtTheMapsSizeEachPixelIsItsRegionsColourRoundedByItsShareInside) {
+  // One map pixel per case: region position + 1 in RGB, the share inside regions in A.
+  struct Case {
+    int region;  // -1: line art only
+    std::uint8_t share;
+    Rgba8 expected;
+  };
+  const Case cases[] = {
+      {0, 255, {200, 10, 0, 255}},     // filled, whole
+      {0, 191, {150, 7, 0, 255}},      // filled, 191/255 of it: 149.8 and 7.49 round to 150, 7
+      {1, 64, {64, 64, 64, 255}},      // unfilled (white), a quarter inside
+      {-1, 0, {0, 0, 0, 255}},         // line art
+      {7, 255, {255, 255, 255, 255}},  // a region the level does not have: white
+  };
+  PixelBuffer map(static_cast<int>(std::size(cases)), 1);
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const int value = cases[i].region + 1;
+    map.Set(static_cast<int>(i), 0,
+            {static_cast<std::uint8_t>(value >> 16), static_cast<std::uint8_t>(value >> 8),
+             static_cast<std::uint8_t>(value), cases[i].share});
+  }
+  ThumbnailRegions regions;
+  regions.imageWidth = map.width;
+  regions.imageHeight = 1;
+  regions.palette = {{200, 10, 0, 255}, {0, 0, 255, 255}};
+  regions.regionColor = {0, 1};
+  const PixelBuffer out = ComposeThumbnail(map, regions, {0}, map.width, 1);
+  ASSERT_EQ(out.width, map.width);
+  for (std::size_t i = 0; i < std::size(cases); ++i)
+    EXPECT_EQ(out.At(static_cast<int>(i), 0), cases[i].expected) << "case " << i;
+}
+
 TEST(ComposeThumbnail, AThinLineDownscaledByAreaStaysVisibleAtEveryOutputPixelItCrosses) {
   // A 64 x 64 white picture crossed by a one-pixel vertical line, drawn at 10 x 10: point sampling
   // would drop the line from most rows or all of them.

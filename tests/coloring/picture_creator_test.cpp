@@ -198,6 +198,30 @@ TEST_F(PictureCreatorTest, ClearEmptiesTheMeshesAndLetsTheLevelGo) {
   EXPECT_EQ(creator->pictureImages[0]->GetMesh().vertices.size(), 0u);
 }
 
+TEST_F(PictureCreatorTest, ClearLetsGoOfTheAtlasesWhileASetupOfTheSameLevelKeepsTheirUpload) {
+  LevelData& level = AddLevel("grid", MakeGridLevel({}));
+  StartAndLoad(level);
+  creator->Setup("grid", nullptr, 0);
+  std::shared_ptr<Sprite> sprite = creator->pictureImages[0]->GetSprite();
+  ASSERT_TRUE(sprite);
+  // Set up again, the image keeps the texture it has (nothing is uploaded twice).
+  creator->Setup("grid", nullptr, 0);
+  EXPECT_EQ(creator->pictureImages[0]->GetSprite(), sprite);
+
+  const std::weak_ptr<const ContentImage> atlas =
+      loadManager->FindHandler("grid")->atlasSprites[0]->SharedImage();
+  ASSERT_FALSE(atlas.expired());
+  creator->Clear();
+  EXPECT_FALSE(creator->pictureImages[0]->GetSprite());
+  // Once the level is released (and the test drops its own copy of the sprite) nothing holds
+  // its decoded atlas any more.
+  loadManager->ReleaseLevel("grid");
+  loadManager->Releaser().Flush();
+  Step();
+  sprite.reset();
+  EXPECT_TRUE(atlas.expired());
+}
+
 TEST_F(PictureCreatorTest, AnEnabledImageWithoutALevelReportsIt) {
   LevelData& level = AddLevel("grid", MakeGridLevel({}));
   StartAndLoad(level);
