@@ -7,6 +7,8 @@
 #include "coloring/level_file_format.h"
 #include "coloring/load_level_file_data_worker.h"
 #include "platform/log.h"
+#include "platform/mesh.h"
+#include "platform/render.h"
 #include "platform/services.h"
 
 namespace tintaro {
@@ -16,6 +18,35 @@ namespace {
 bool AllDone(const std::vector<ContentOperationPtr>& operations) {
   return std::all_of(operations.begin(), operations.end(),
                      [](const ContentOperationPtr& op) { return !op || op->IsDone(); });
+}
+
+// A region atlas as a texture, sharing the decoded pixels with the content service's result
+// instead of copying them: atlases are large.
+class AtlasTexture : public Texture {
+ public:
+  explicit AtlasTexture(std::shared_ptr<const ContentImage> image) : image_(std::move(image)) {}
+  int Width() const override { return image_->width; }
+  int Height() const override { return image_->height; }
+  const std::uint8_t* Pixels() const override { return image_->rgba.data(); }
+  std::uint64_t PixelsVersion() const override { return 1; }
+
+ private:
+  std::shared_ptr<const ContentImage> image_;
+};
+
+// Makes the texture of every atlas that has arrived and has none yet, and has the renderer upload
+// it in the coming frames, while the rest of the level still loads. Without a renderer (tests,
+// tools) the textures are only made.
+void MakeArrivedTextures(const std::vector<ContentOperationPtr>& atlases,
+                         std::vector<std::shared_ptr<Texture>>& textures, Renderer* renderer) {
+  textures.resize(atlases.size());
+  for (std::size_t n = 0; n < atlases.size(); ++n) {
+    if (textures[n] || !atlases[n] || !atlases[n]->IsDone() || !atlases[n]->Succeeded()) continue;
+    std::shared_ptr<const ContentImage> image = atlases[n]->SharedImage();
+    if (!image || image->width <= 0 || image->height <= 0) continue;
+    textures[n] = std::make_shared<AtlasTexture>(std::move(image));
+    if (renderer) renderer->Preload(textures[n]);
+  }
 }
 
 }  // namespace
@@ -103,6 +134,15 @@ const ContentImage* LoadManager::GetRegionSprite(const std::string& levelId, int
   return nullptr;
 }
 
+std::shared_ptr<Texture> LoadManager::GetRegionTexture(const std::string& levelId,
+                                                       int atlasIndex) const {
+  const LevelLoadHandler* handler = FindHandler(levelId);
+  if (!handler || handler->state != LevelLoadHandler::State::Loaded || atlasIndex < 0 ||
+      atlasIndex >= static_cast<int>(handler->atlasTextures.size()))
+    return nullptr;
+  return handler->atlasTextures[static_cast<std::size_t>(atlasIndex)];
+}
+
 void LoadManager::ReloadAllLevels() {
   std::vector<HandlerPtr> handlers;
   for (auto& [id, handler] : levelLoadHandlers)
@@ -174,7 +214,13 @@ Routine LoadManager::LoadSteps(HandlerPtr handler, std::string& errorMessage, bo
   worker->StartWorker();
   ContentOperationPtr firstAtlas =
       content->LoadImage(level_file::AtlasAddress(handler->assetPath, 0));
-  co_await WaitUntil([&worker] { return worker->Stopped(); });
+  Renderer* renderer = GetEngine().Services().renderer.get();
+  std::vector<ContentOperationPtr> arrived{firstAtlas};
+  std::vector<std::shared_ptr<Texture>> textures;
+  co_await WaitUntil([&] {
+    MakeArrivedTextures(arrived, textures, renderer);
+    return worker->Stopped();
+  });
 
   // 5. The result; the file's bytes go back to the content service.
   content->Release(file);
@@ -206,7 +252,12 @@ Routine LoadManager::LoadSteps(HandlerPtr handler, std::string& errorMessage, bo
   for (int n = 0; n < atlases; ++n)
     requests.push_back(
         n == 0 ? firstAtlas : content->LoadImage(level_file::AtlasAddress(handler->assetPath, n)));
-  co_await WaitUntil([&requests] { return AllDone(requests); });
+  // Each atlas is uploaded as it arrives, so the picture can show in the frame the load ends.
+  co_await WaitUntil([&] {
+    MakeArrivedTextures(requests, textures, renderer);
+    return AllDone(requests);
+  });
+  MakeArrivedTextures(requests, textures, renderer);
   // A level without one of its atlases cannot be drawn or played (its regions have no shapes), so
   // a missing or refused atlas fails the load with the content service's reason, which the player
   // sees with a way to try again.
@@ -220,10 +271,23 @@ Routine LoadManager::LoadSteps(HandlerPtr handler, std::string& errorMessage, bo
     errorMessage = "Failed to load region atlas " + std::to_string(missing);
     co_return;
   }
+  // The level counts as loaded once its atlases are on the GPU too, so that its first frame
+  // shows the whole picture rather than a few frames of it with atlases missing. The renderer
+  // uploads at least one texture a frame; the bound only covers one that draws no frames.
+  int uploadFrames = static_cast<int>(textures.size()) + kPreloadSpareFrames;
+  co_await WaitUntil([&] {
+    Renderer* current = GetEngine().Services().renderer.get();
+    if (!current || handler->refCount == 0 || --uploadFrames < 0) return true;
+    return std::none_of(textures.begin(), textures.end(),
+                        [current](const std::shared_ptr<Texture>& texture) {
+                          return texture && current->Preloading(*texture);
+                        });
+  });
   // A parallel load (a reload while loading) may have stored atlases already.
   for (const ContentOperationPtr& old : handler->atlasSprites)
     content->Release(old);
   handler->atlasSprites = std::move(requests);
+  handler->atlasTextures = std::move(textures);
 
   // 8.
   if (handler->refCount != 0)
@@ -280,6 +344,7 @@ void LoadManager::Release(LevelLoadHandler& handler) {
   for (const ContentOperationPtr& atlas : handler.atlasSprites)
     if (atlas && content) content->Release(atlas);
   handler.atlasSprites.clear();
+  handler.atlasTextures.clear();
   handler.levelFileData.reset();
   handler.state = LevelLoadHandler::State::Released;
 }

@@ -21,6 +21,7 @@ namespace tintaro {
 
 class Image;
 class Text;
+class Texture;
 
 class LevelData;
 
@@ -38,6 +39,9 @@ struct LevelLoadHandler {
   // Index = atlas number; every atlas of a loaded level is there (a missing one fails the load).
   // Empty until the atlases arrived.
   std::vector<ContentOperationPtr> atlasSprites;
+  // The same atlases as textures sharing their pixels: one per atlas for every picture that shows
+  // the level, so the renderer uploads each once (during the load, ahead of the first frame).
+  std::vector<std::shared_ptr<Texture>> atlasTextures;
   // The content service's reason for the failure being reported, if it gave one.
   std::string failureCause;
   std::vector<LoadComplete> loadCompleteCallbacks;
@@ -61,6 +65,8 @@ class LoadManager : public SingletonComponent<LoadManager> {
   // The most atlases one level may ask for; a damaged file announcing more fails its load instead
   // of flooding the content service.
   static constexpr int kMaxAtlases = 1024;
+  // Frames a load waits beyond one per atlas for its atlases' uploads before it finishes anyway.
+  static constexpr int kPreloadSpareFrames = 8;
 
   // The content service to load from; by default the engine's (Services::content).
   void SetContentService(ContentService* service) { contentService_ = service; }
@@ -78,6 +84,8 @@ class LoadManager : public SingletonComponent<LoadManager> {
   std::shared_ptr<const LevelFileData> ShareLevelFileData(const std::string& levelId) const;
   // Region atlas `atlasIndex` of a loaded level, else null.
   const ContentImage* GetRegionSprite(const std::string& levelId, int atlasIndex) const;
+  // The same atlas as the texture that pictures draw it with (null where GetRegionSprite is).
+  std::shared_ptr<Texture> GetRegionTexture(const std::string& levelId, int atlasIndex) const;
   // Loads every held level again (after a content update), thumbnails included.
   void ReloadAllLevels();
 

@@ -11,40 +11,19 @@ namespace tintaro {
 
 namespace {
 
-// A region atlas as a texture, sharing the decoded pixels with the load manager instead of
-// copying them: atlases are large and thumbnails set up pictures often.
-class AtlasTexture : public Texture {
- public:
-  explicit AtlasTexture(std::shared_ptr<const ContentImage> image) : image_(std::move(image)) {}
-  int Width() const override { return image_->width; }
-  int Height() const override { return image_->height; }
-  const std::uint8_t* Pixels() const override { return image_->rgba.data(); }
-  std::uint64_t PixelsVersion() const override { return 1; }
-  const ContentImage* Source() const { return image_.get(); }
-
- private:
-  std::shared_ptr<const ContentImage> image_;
-};
-
-// The sprite of atlas `index`, or null. Keeps `current` when it already shows that atlas, so the
-// renderer does not upload the same pixels again.
+// The sprite of atlas `index`, or null. The texture is the load manager's, shared by every
+// picture of the level and uploaded while the level loaded. Keeps `current` when it already
+// shows that texture.
 std::shared_ptr<Sprite> AtlasSprite(const std::string& levelId, int index,
                                     const std::shared_ptr<Sprite>& current) {
   LoadManager* loadManager = LoadManager::Instance();
   if (!loadManager) return nullptr;
-  // GetRegionSprite reports bad indices; the shared pixels come from the same handler.
-  const ContentImage* image = loadManager->GetRegionSprite(levelId, index);
-  if (!image) return nullptr;
-  if (current) {
-    auto* texture = dynamic_cast<AtlasTexture*>(current->texture.get());
-    if (texture && texture->Source() == image) return current;
-  }
-  const LevelLoadHandler* handler = loadManager->FindHandler(levelId);
-  std::shared_ptr<const ContentImage> shared =
-      handler ? handler->atlasSprites[static_cast<std::size_t>(index)]->SharedImage() : nullptr;
-  if (!shared || shared.get() != image || image->width <= 0 || image->height <= 0) return nullptr;
-  return Sprite::Whole(std::make_shared<AtlasTexture>(std::move(shared)),
-                       levelId + "/atlas_" + std::to_string(index));
+  // GetRegionSprite reports bad indices.
+  if (!loadManager->GetRegionSprite(levelId, index)) return nullptr;
+  std::shared_ptr<Texture> texture = loadManager->GetRegionTexture(levelId, index);
+  if (!texture) return nullptr;
+  if (current && current->texture == texture) return current;
+  return Sprite::Whole(std::move(texture), levelId + "/atlas_" + std::to_string(index));
 }
 
 }  // namespace

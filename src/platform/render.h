@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <span>
@@ -195,6 +196,9 @@ class RenderDevice {
   // Whether the last screen frame left commands undrawn because their textures wait for their
   // turn to upload (a few frames after a level's atlases arrive).
   virtual bool UploadsPending() const { return false; }
+  // Uploads `texture` ahead of its first draw, on the screen frame's upload budget; true when it
+  // is up (or the backend needs no upload), false when it has to wait for a later frame.
+  virtual bool Preload(Texture&) { return true; }
 };
 
 struct HeadlessOptions {
@@ -254,12 +258,23 @@ class Renderer {
   // The screen pixels the last frame drew: the whole screen, only what changed, or none.
   std::int64_t LastDrawnPixels() const { return drawnPixels_; }
 
+  // Uploads `texture` in the coming frames before anything draws it: after each frame's own
+  // uploads, as much as that frame's upload budget leaves, in the order asked. A texture let go
+  // of before its turn is skipped. Content that is about to show (a level's atlases, while the
+  // level still loads) is then drawn in the frame it appears instead of waiting for uploads.
+  void Preload(const std::shared_ptr<Texture>& texture);
+  // Whether `texture` still waits for its preload.
+  bool Preloading(const Texture& texture) const;
+
  private:
+  void RunPreloads();
+
   std::unique_ptr<RenderDevice> device_;
   DrawList list_;
   DrawList previous_;  // the list of the frame before, kept to find what changed
   std::vector<DrawItem> scratchItems_;
   std::vector<RenderVertex> scratchVertices_;
+  std::deque<std::weak_ptr<Texture>> preloads_;
   bool software_ = false;
   // The screen as the last frame left it (see RenderDevice::KeepScreen).
   struct Drawn {

@@ -13,6 +13,8 @@
 #include "coloring/level_thumbnail_map.h"
 #include "fake_content_service.h"
 #include "level_bytes.h"
+#include "platform/mesh.h"
+#include "platform/render.h"
 #include "support/scene_fixture.h"
 
 namespace tintaro {
@@ -327,6 +329,60 @@ TEST_F(LoadManagerTest, ReloadWhileLoadingRunsASecondLoadWithoutLeakingAtlases) 
   EXPECT_EQ(content.Outstanding(), 2u);
   manager->ReleaseLevel("level_7");
   EXPECT_EQ(content.Outstanding(), 0u);
+}
+
+// With a renderer drawing frames, a level counts as loaded only once its atlases are uploaded, so
+// its first frame shows the whole picture; pictures share one texture per atlas, given back with
+// the level.
+TEST_F(LoadManagerTest, AtlasesAreUploadedBeforeTheLevelCountsAsLoadedAndSharedAsOneTextureEach) {
+  std::string error;
+  auto device = CreateHeadlessDevice(RenderBackend::HeadlessExact, {8, 8}, &error);
+  ASSERT_TRUE(device) << error;
+  Renderer& renderer = engine.Services().renderer.Emplace(std::move(device));
+  Engine::HookHandle drawing =
+      engine.AddHook(FrameStage::Render, [&] { renderer.RenderFrame(engine); });
+  // Atlas 1 arrives late: atlas 0 goes up while the level still loads.
+  content.Hold(kAtlas1);
+  bool allUpWhenCalledBack = false;
+  manager->LoadLevel(level, [&](const std::string& id, bool success) {
+    calls.emplace_back(id, success);
+    for (int n : {0, 1}) {
+      std::shared_ptr<Texture> texture = manager->GetRegionTexture(id, n);
+      allUpWhenCalledBack = texture && texture->backendData && (n == 0 || allUpWhenCalledBack);
+    }
+  });
+  Step(10);
+  EXPECT_TRUE(calls.empty());
+  content.Let(kAtlas1);
+  StepUntilLoaded();
+  EXPECT_EQ(calls, (std::vector<std::pair<std::string, bool>>{{"level_7", true}}));
+  EXPECT_TRUE(allUpWhenCalledBack);
+
+  std::shared_ptr<Texture> atlas0 = manager->GetRegionTexture("level_7", 0);
+  ASSERT_NE(atlas0, nullptr);
+  EXPECT_EQ(manager->GetRegionTexture("level_7", 0), atlas0);
+  EXPECT_EQ(atlas0->Width(), 8);
+  EXPECT_EQ(atlas0->Pixels(), manager->GetRegionSprite("level_7", 0)->rgba.data())
+      << "the texture shares the decoded pixels";
+  EXPECT_EQ(manager->GetRegionTexture("level_7", 2), nullptr);
+  std::weak_ptr<Texture> watch = atlas0;
+  atlas0.reset();
+  manager->ReleaseLevel("level_7");
+  EXPECT_TRUE(watch.expired());
+  EXPECT_EQ(manager->GetRegionTexture("level_7", 0), nullptr);
+  engine.RemoveHook(drawing);
+}
+
+TEST_F(LoadManagerTest, ALoadFinishesEvenWhenTheRendererDrawsNoFramesToUploadItsAtlases) {
+  std::string error;
+  auto device = CreateHeadlessDevice(RenderBackend::HeadlessExact, {8, 8}, &error);
+  ASSERT_TRUE(device) << error;
+  engine.Services().renderer.Emplace(std::move(device));
+  manager->LoadLevel(level, Recorder());
+  StepUntilLoaded();
+  EXPECT_EQ(calls, (std::vector<std::pair<std::string, bool>>{{"level_7", true}}));
+  ASSERT_NE(manager->GetRegionTexture("level_7", 1), nullptr);
+  EXPECT_EQ(manager->GetRegionTexture("level_7", 1)->backendData, nullptr);
 }
 
 TEST_F(LoadManagerTest, SortedHandlersListLoadingFirstThenByReferences) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/render.h"
+#include "platform/scene.h"
 
 namespace tintaro {
 namespace {
@@ -209,6 +210,43 @@ TEST(RenderDevice, TexturesUploadAgainWhenTheirPixelsChangeAndOutliveDevices) {
   first.reset();
   second.reset();
   texture.reset();
+}
+
+// Atlas-sized textures: 16 MiB each, so one frame's upload budget takes one and defers the next.
+TEST(RenderDevice, PreloadedTexturesGoUpAfterEachFrameWithinItsBudgetAndSkipThoseLetGo) {
+  Engine engine;  // no UI: the frames draw nothing but still run the preloads
+  auto device = Exact(8, 8);
+  ASSERT_TRUE(device);
+  Renderer renderer(std::move(device));
+  auto big = [] { return std::make_shared<PixelTexture>(2048, 2048); };
+  std::shared_ptr<PixelTexture> a = big(), b = big(), c = big(), dropped = big();
+  std::weak_ptr<PixelTexture> droppedWatch = dropped;
+  for (const auto& texture : {a, dropped, b, c})
+    renderer.Preload(texture);
+  dropped.reset();
+  EXPECT_TRUE(droppedWatch.expired()) << "the queue must not keep a texture alive";
+
+  auto up = [](const Texture& texture) { return texture.backendData != nullptr; };
+  renderer.RenderFrame(engine);
+  EXPECT_TRUE(up(*a));
+  EXPECT_FALSE(up(*b));
+  EXPECT_FALSE(renderer.Preloading(*a));
+  EXPECT_TRUE(renderer.Preloading(*b));
+  EXPECT_TRUE(renderer.Preloading(*c));
+  renderer.RenderFrame(engine);
+  EXPECT_TRUE(up(*b));
+  EXPECT_FALSE(up(*c));
+  renderer.RenderFrame(engine);
+  EXPECT_TRUE(up(*c));
+  EXPECT_FALSE(renderer.Preloading(*c));
+
+  // Drawn now, all three are already up: nothing waits for a later frame.
+  DrawList list;
+  for (const auto& texture : {a, b, c})
+    AddTextured(list, texture);
+  renderer.Device().Clear(kBlack);
+  renderer.Device().Draw(list);
+  EXPECT_FALSE(renderer.Device().UploadsPending());
 }
 
 TEST(RenderDevice, PremultipliedTexturesBlendLikeStraightOnes) {

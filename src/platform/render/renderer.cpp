@@ -105,6 +105,25 @@ void Renderer::RenderFrame(Engine& engine, Rgba8 clear) {
     drawnPixels_ = std::int64_t{width} * height;
   }
   drawn_ = Drawn{device_->ScreenVersion(), width, height, clear, changed.has_value()};
+  RunPreloads();
+}
+
+void Renderer::Preload(const std::shared_ptr<Texture>& texture) {
+  if (texture) preloads_.push_back(texture);
+}
+
+bool Renderer::Preloading(const Texture& texture) const {
+  for (const std::weak_ptr<Texture>& waiting : preloads_)
+    if (std::shared_ptr<Texture> queued = waiting.lock(); queued.get() == &texture) return true;
+  return false;
+}
+
+void Renderer::RunPreloads() {
+  while (!preloads_.empty()) {
+    std::shared_ptr<Texture> texture = preloads_.front().lock();
+    if (texture && !device_->Preload(*texture)) return;  // the budget is spent: next frame
+    preloads_.pop_front();
+  }
 }
 
 void Renderer::RenderCanvas(Canvas& canvas, RenderTarget& target, Rgba8 clear) {

@@ -77,6 +77,7 @@ class SdlDevice : public RenderDevice {
   PixelBuffer ReadPixels(PixelRect rect) override;
   int DrawCalls() const override { return drawCalls_; }
   bool UploadsPending() const override { return uploadsPending_; }
+  bool Preload(Texture& texture) override;
 
   // Targets.
   void Forget(SdlTarget* target);

@@ -63,6 +63,15 @@ SDL_Texture* SdlDevice::Upload(Texture& texture, bool* deferred) {
   return upload->texture;
 }
 
+bool SdlDevice::Preload(Texture& texture) {
+  if (!renderer_) return true;
+  // Only the screen frame has a budget; a capture draws what it needs itself.
+  if (target_) return false;
+  bool deferred = false;
+  Upload(texture, &deferred);
+  return !deferred;
+}
+
 void SdlDevice::ReleaseTargetTextures() {
   for (SdlTarget* t : targets_) {
     if (t->texture_) SDL_DestroyTexture(t->texture_);
