@@ -2,7 +2,8 @@
 // from the home screen: the time from the tap to the picture shown, and the worst frame on the
 // way, for a normal level and the 4096 x 4096 stress level of 10,000 regions. The baseline,
 // measured in the same run, is reading the same files and decoding them alone (level file parsed,
-// atlases decoded) one after the other on one thread.
+// atlases decoded) one after the other on one thread. After each open the player goes back home:
+// the memory the process holds then is compared with what it held before the open.
 //
 // Usage: bench_open [runs]
 #include <cstdio>
@@ -13,6 +14,8 @@
 
 #include "coloring/level_file_data.h"
 #include "coloring/level_file_parser.h"
+#include "coloring/load_manager.h"
+#include "foundation/screen_manager.h"
 #include "platform/codec.h"
 #include "platform/files.h"
 #include "support/app_bench.h"
@@ -40,11 +43,22 @@ double ReadAndDecode(const std::string& id) {
 struct Opened {
   bool ran = false;
   double shownMs = 0, worstFrameMs = 0, aloneMs = 0;
+  double keptMb = 0;  // resident memory after leaving the level, over that before opening it
 };
+
+// Back home from the game screen, as the back button does, until the screen has faded out and
+// what it held is let go (the level file is freed on the releaser's idle-priority thread).
+void LeaveLevel(AppBench& bench) {
+  ScreenManager::Instance()->Back();
+  for (int i = 0; i < 60; ++i)
+    bench.Frame();
+  LoadManager::Instance()->Releaser().Flush();
+  bench.Frame();
+}
 
 Opened Open(const std::string& id, int runs) {
   Opened result;
-  std::vector<double> shown, alone, worst;
+  std::vector<double> shown, alone, worst, kept;
   for (int run = 0; run < runs; ++run) {
     alone.push_back(ReadAndDecode(id));
     std::string error;
@@ -57,6 +71,7 @@ Opened Open(const std::string& id, int runs) {
     for (int i = 0; i < 10; ++i)
       home.push_back(bench->Frame());
     if (std::getenv("BENCH_OPEN_FRAMES")) std::printf("  home frame %.1f ms\n", Median(home));
+    const double homeMb = RssMb();
     std::vector<double> frames;
     auto start = std::chrono::steady_clock::now();
     if (!bench->OpenLevel(0, 60, &frames)) {
@@ -80,11 +95,18 @@ Opened Open(const std::string& id, int runs) {
       std::printf("\n");
     }
     worst.push_back(Max(frames));
+    const double openMb = RssMb();
+    LeaveLevel(*bench);
+    kept.push_back(RssMb() - homeMb);
+    std::printf(
+        "  memory: %.0f MB at home, %.0f MB with the level open, %.0f MB after leaving it\n",
+        homeMb, openMb, RssMb());
   }
   result.ran = true;
   result.shownMs = Median(shown);
   result.worstFrameMs = Max(worst);
   result.aloneMs = Median(alone);
+  result.keptMb = Median(kept);
   std::printf(
       "open %s: tap to shown %.1f ms, worst frame %.1f ms (goal <= 33 ms); read + decode of its "
       "files alone %.1f ms; open/read+decode %.2f x\n",
@@ -103,6 +125,8 @@ int main(int argc, char** argv) {
   Opened normal = Open("040_glass_huge", runs);
   Opened stress = Open("stress_stained_glass", runs);
   if (!stress.ran) return 1;
+  std::printf("memory kept after leaving the stress level: %.0f MB (goal: about 0)\n",
+              stress.keptMb);
   std::printf("worst frame while opening: %.1f ms\n",
               std::max(normal.worstFrameMs, stress.worstFrameMs));
   std::printf("open/read+decode: %.2f x\n", stress.shownMs / stress.aloneMs);
