@@ -43,18 +43,9 @@ bool WriteDurably(const fs::path& path, const std::string& bytes, std::string* e
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) return Fail(error, ErrnoText("cannot create", path, errno));
   Announce(hook, Step::Write, path);
-  const char* data = bytes.data();
-  std::size_t left = bytes.size();
-  while (left > 0) {
-    ssize_t written = ::write(fd, data, left);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      int code = errno;
-      ::close(fd);
-      return Fail(error, ErrnoText("cannot write", path, code));
-    }
-    data += written;
-    left -= static_cast<std::size_t>(written);
+  if (const int code = files::WriteAll(fd, bytes); code != 0) {
+    ::close(fd);
+    return Fail(error, ErrnoText("cannot write", path, code));
   }
   Announce(hook, Step::Sync, path);
   int synced = ::fsync(fd);

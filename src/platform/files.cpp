@@ -79,19 +79,12 @@ bool WriteAtomic(const std::filesystem::path& path, std::string_view bytes, mode
   std::string temp = path.string() + ".tmp-XXXXXX";
   int fd = ::mkstemp(temp.data());
   if (fd < 0) return fail(ErrnoText("cannot create a temporary file for", path));
-  const char* data = bytes.data();
-  std::size_t left = bytes.size();
-  while (left > 0) {
-    ssize_t written = ::write(fd, data, left);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      std::string message = ErrnoText("cannot write", temp);
-      ::close(fd);
-      ::unlink(temp.c_str());
-      return fail(message);
-    }
-    data += written;
-    left -= static_cast<std::size_t>(written);
+  if (const int code = WriteAll(fd, bytes); code != 0) {
+    errno = code;
+    std::string message = ErrnoText("cannot write", temp);
+    ::close(fd);
+    ::unlink(temp.c_str());
+    return fail(message);
   }
   // mkstemp makes the file private (0600); saves and exports are the user's own files.
   if (mode != 0600) ::fchmod(fd, mode);
@@ -151,6 +144,21 @@ std::optional<std::filesystem::path> MoveAside(const std::filesystem::path& path
     return std::nullopt;
   }
   return candidate;
+}
+
+int WriteAll(int fd, std::string_view bytes) {
+  const char* data = bytes.data();
+  std::size_t left = bytes.size();
+  while (left > 0) {
+    const ssize_t written = ::write(fd, data, left);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    data += written;
+    left -= static_cast<std::size_t>(written);
+  }
+  return 0;
 }
 
 std::optional<std::string> ReadFile(const std::filesystem::path& path) {

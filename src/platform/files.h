@@ -37,6 +37,10 @@ void RemoveStaleTemporaries(const std::filesystem::path& path);
 std::optional<std::filesystem::path> MoveAside(const std::filesystem::path& path,
                                                std::string* error = nullptr);
 
+// Writes all of `bytes` to the open file descriptor `fd`, again after an interrupted or partial
+// write; 0, or the errno of the write that failed.
+int WriteAll(int fd, std::string_view bytes);
+
 // The whole file, or nothing when it cannot be read.
 std::optional<std::string> ReadFile(const std::filesystem::path& path);
 // The whole file when it holds at most `maxBytes` (checked before a byte is read); nothing
