@@ -5,6 +5,11 @@
 // atlases decoded) one after the other on one thread. After each open the player goes back home:
 // the memory the process holds then is compared with what it held before the open.
 //
+// Each level is opened twice: with frames of a fixed 1/60 s, as the other app benchmarks step, and
+// with frames that advance the clock by their wall time, as the window's frame loop does. On a
+// slow machine the fixed step stretches the screens' fade (15 frames) over far more wall time than
+// a player sees; the second figure is what the player gets.
+//
 // Usage: bench_open [runs]
 #include <cstdio>
 #include <cstdlib>
@@ -56,13 +61,15 @@ void LeaveLevel(AppBench& bench) {
   bench.Frame();
 }
 
-Opened Open(const std::string& id, int runs) {
+Opened Open(const std::string& id, int runs, bool wallClock) {
   Opened result;
   std::vector<double> shown, alone, worst, kept;
   for (int run = 0; run < runs; ++run) {
     alone.push_back(ReadAndDecode(id));
     std::string error;
-    std::unique_ptr<AppBench> bench = AppBench::Create({1080, 1920, {id}}, &error);
+    AppBenchOptions options{1080, 1920, {id}};
+    options.wallClock = wallClock;
+    std::unique_ptr<AppBench> bench = AppBench::Create(options, &error);
     if (!bench || !bench->WaitForHome(30)) {
       std::printf("open %s: skipped (%s)\n", id.c_str(), error.c_str());
       return result;
@@ -108,10 +115,10 @@ Opened Open(const std::string& id, int runs) {
   result.aloneMs = Median(alone);
   result.keptMb = Median(kept);
   std::printf(
-      "open %s: tap to shown %.1f ms, worst frame %.1f ms (goal <= 33 ms); read + decode of its "
-      "files alone %.1f ms; open/read+decode %.2f x\n",
-      id.c_str(), result.shownMs, result.worstFrameMs, result.aloneMs,
-      result.aloneMs > 0 ? result.shownMs / result.aloneMs : 0);
+      "open %s%s: tap to shown %.1f ms, worst frame %.1f ms (goal <= 33 ms); read + decode of "
+      "its files alone %.1f ms; open/read+decode %.2f x\n",
+      id.c_str(), wallClock ? " (wall-clock frames)" : "", result.shownMs, result.worstFrameMs,
+      result.aloneMs, result.aloneMs > 0 ? result.shownMs / result.aloneMs : 0);
   std::fflush(stdout);
   return result;
 }
@@ -122,13 +129,21 @@ Opened Open(const std::string& id, int runs) {
 int main(int argc, char** argv) {
   using namespace tintaro::bench;
   const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
-  Opened normal = Open("040_glass_huge", runs);
-  Opened stress = Open("stress_stained_glass", runs);
+  Opened normal = Open("040_glass_huge", runs, false);
+  Opened stress = Open("stress_stained_glass", runs, false);
   if (!stress.ran) return 1;
+  Opened normalWall = Open("040_glass_huge", runs, true);
+  Opened stressWall = Open("stress_stained_glass", runs, true);
+  if (stressWall.ran)
+    std::printf(
+        "wall-clock frames: worst frame while opening %.1f ms, open/read+decode %.2f x (goal "
+        "<= 1.5 x)\n",
+        std::max(normalWall.worstFrameMs, stressWall.worstFrameMs),
+        stressWall.shownMs / stressWall.aloneMs);
   std::printf("memory kept after leaving the stress level: %.0f MB (goal: about 0)\n",
               stress.keptMb);
   std::printf("worst frame while opening: %.1f ms\n",
               std::max(normal.worstFrameMs, stress.worstFrameMs));
-  std::printf("open/read+decode: %.2f x\n", stress.shownMs / stress.aloneMs);
+  std::printf("open/read+decode: %.2f x (goal <= 1.5 x)\n", stress.shownMs / stress.aloneMs);
   return 0;
 }

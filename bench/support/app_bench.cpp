@@ -59,6 +59,7 @@ std::unique_ptr<AppBench> AppBench::Create(const AppBenchOptions& options, std::
   std::unique_ptr<AppBench> bench(new AppBench());
   bench->width_ = options.width;
   bench->height_ = options.height;
+  bench->wallClock_ = options.wallClock;
   char pattern[] = "/tmp/tintaro-bench-XXXXXX";
   if (!mkdtemp(pattern)) {
     if (error) *error = "no temporary folder";
@@ -109,7 +110,14 @@ AppBench::~AppBench() {
 
 double AppBench::Frame() {
   auto start = std::chrono::steady_clock::now();
-  runner_->Step(1);
+  if (wallClock_) {
+    const double seconds =
+        lastFrame_ ? std::chrono::duration<double>(start - *lastFrame_).count() : 1.0 / 60;
+    lastFrame_ = start;
+    runner_->StepSeconds(seconds);
+  } else {
+    runner_->Step(1);
+  }
   runner_->GetRenderer().Device().ReadPixels({0, 0, 1, 1});
   return MsSince(start);
 }

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,10 @@ struct AppBenchOptions {
   // Level ids of the built content to list in the bench category (empty: the game's catalogue).
   std::vector<std::string> levels;
   double splashSeconds = -1;  // negative: the app's authored splash
+  // Frames advance the game clock by the wall time since the previous frame, as the window's
+  // frame loop does, instead of a fixed 1/60 s: animations (screen fades) then last as long in
+  // wall time as for the player, however slow the frames are.
+  bool wallClock = false;
 };
 
 // The built content's folder, and whether it holds a level of this id.
@@ -96,6 +101,8 @@ class AppBench {
   std::unique_ptr<HeadlessRunner> runner_;
   std::unique_ptr<app::App> app_;
   int width_ = 0, height_ = 0;
+  bool wallClock_ = false;
+  std::optional<std::chrono::steady_clock::time_point> lastFrame_;
 };
 
 double Median(std::vector<double> values);

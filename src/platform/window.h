@@ -101,6 +101,9 @@ class HeadlessRunner {
 
   // Runs `frames` frames of the fixed step, each drawn.
   void Step(int frames = 1);
+  // Runs one frame, drawn, that advances the clock by `seconds` (a loop that passes the time it
+  // measured, as the window's does).
+  void StepSeconds(double seconds);
   // A new frame size (the UI's screen size follows).
   void Resize(int width, int height);
   // The last frame's pixels.

@@ -392,6 +392,11 @@ void HeadlessRunner::Step(int frames) {
   }
 }
 
+void HeadlessRunner::StepSeconds(double seconds) {
+  SyncScreenSize();
+  engine_.Step(seconds);
+}
+
 void HeadlessRunner::Resize(int width, int height) {
   options_.width = std::max(width, 1);
   options_.height = std::max(height, 1);
