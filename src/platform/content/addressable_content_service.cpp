@@ -650,8 +650,20 @@ void AddressableContentService::Poll() {
     catalogReadPending_ = false;
     const fs::path path = remote_ ? cacheFolder_ / content::kCatalogFileName
                                   : fs::path(base_) / content::kCatalogFileName;
-    std::string readError;
-    std::optional<std::string> text = ReadCatalogFile(path, readError);
+    catalogRead_ = std::async(std::launch::async, [this, path] {
+      CatalogRead read;
+      read.path = path;
+      read.text = ReadCatalogFile(path, read.error);
+      if (read.text) read.parsed = ContentCatalog::Parse(*read.text, &read.error);
+      return read;
+    });
+  }
+  if (catalogRead_.valid() &&
+      catalogRead_.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
+    CatalogRead read = catalogRead_.get();
+    const fs::path& path = read.path;
+    std::string& readError = read.error;
+    std::optional<std::string>& text = read.text;
     if (!text && remote_) {
       // The cached copy is unreadable or damaged: ask the host instead.
       Log::Warning("[ContentService] The cached catalogue cannot be used: " + readError);
@@ -659,8 +671,7 @@ void AddressableContentService::Poll() {
       fs::remove(path, ec);
       StartInitialize();
     } else {
-      std::optional<ContentCatalog> parsed =
-          text ? ContentCatalog::Parse(*text, &readError) : std::nullopt;
+      std::optional<ContentCatalog>& parsed = read.parsed;
       if (!parsed && remote_) {
         Log::Warning("[ContentService] The cached catalogue cannot be used: " + readError);
         std::error_code ec;

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <map>
 #include <memory>
 #include <optional>
@@ -182,7 +183,16 @@ class AddressableContentService final : public ContentService {
   std::size_t catalogTextHash_ = 0;
   std::vector<ContentOperationPtr> initOps_;
   std::vector<Request> waitingForCatalog_;
-  bool catalogReadPending_ = false;  // local catalogue: read in the next Poll
+  // A catalogue file (the folder's, or the cached copy of the host's) read and parsed on a thread
+  // of its own, taken by a later Poll: a start's frames do not wait for the disk or the parse.
+  struct CatalogRead {
+    std::filesystem::path path;
+    std::optional<std::string> text;
+    std::optional<content::ContentCatalog> parsed;
+    std::string error;
+  };
+  std::future<CatalogRead> catalogRead_;
+  bool catalogReadPending_ = false;  // the read starts in the next Poll
 
   std::vector<DiskRead> diskReads_;
   std::vector<Request> tooLarge_;
