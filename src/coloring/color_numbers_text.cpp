@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "coloring/level_data.h"
 #include "coloring/level_file_data.h"
@@ -13,6 +14,9 @@ namespace {
 
 constexpr std::size_t kVerticesPerGlyph = 6;
 constexpr std::size_t kDigitCount = 10;
+// Chunks of the mesh: about 16 x 16 tiles over the picture, none smaller than 256 pixels.
+constexpr int kTilesPerSide = 16;
+constexpr int kMinTileSide = 256;
 
 // Size of glyph `digit` in font units, measured on its quad corners (+1 as the overlay's sizing
 // rule has it).
@@ -44,7 +48,50 @@ void ColorNumbersText::OnPopulateMesh(Mesh& mesh) {
   std::vector<UIVertex> stream;
   BuildNumbers(characterStream, *file, LevelData->LevelSaveData(), stream, &spans_);
   spansFile_ = file;
-  mesh.SetTriangleStream(stream);
+  PlaceInTiles(*file, stream, mesh);
+}
+
+void ColorNumbersText::PlaceInTiles(const LevelFileData& file, const std::vector<UIVertex>& stream,
+                                    Mesh& mesh) {
+  // Numbers grouped by the tile of the picture their number point lies in, each tile one chunk:
+  // zoomed in, the renderer skips the tiles off screen without transforming their vertices.
+  // Within a tile they keep the level's order (they only overlap in rare crowded spots).
+  const int side = std::max({file.imageWidth, file.imageHeight, 1});
+  const int tile = std::max(kMinTileSide, (side + kTilesPerSide - 1) / kTilesPerSide);
+  const int columns = std::max(1, (file.imageWidth + tile - 1) / tile);
+  const int rows = std::max(1, (file.imageHeight + tile - 1) / tile);
+  auto tileOf = [&](const Region& r) {
+    const int col = std::clamp(r.numberX / tile, 0, columns - 1);
+    const int row = std::clamp(r.numberY / tile, 0, rows - 1);
+    return static_cast<std::size_t>(row) * columns + col;
+  };
+  std::vector<std::uint32_t> start(static_cast<std::size_t>(columns) * rows + 1, 0);
+  for (std::size_t i = 0; i < spans_.size(); ++i)
+    start[tileOf(file.regions[i]) + 1] += spans_[i].count;
+  for (std::size_t t = 1; t < start.size(); ++t)
+    start[t] += start[t - 1];
+  mesh.Clear();
+  mesh.vertices.resize(stream.size());
+  std::vector<std::uint32_t> next(start.begin(), start.end() - 1);
+  for (std::size_t i = 0; i < spans_.size(); ++i) {
+    NumberSpan& span = spans_[i];
+    if (span.count == 0) continue;
+    std::uint32_t& at = next[tileOf(file.regions[i])];
+    std::copy_n(stream.begin() + span.first, span.count, mesh.vertices.begin() + at);
+    span.first = at;
+    at += span.count;
+  }
+  mesh.indices.resize(stream.size());
+  for (std::size_t i = 0; i < stream.size(); ++i)
+    mesh.indices[i] = static_cast<std::uint32_t>(i);
+  for (std::size_t t = 0; t + 1 < start.size(); ++t) {
+    if (start[t + 1] == start[t]) continue;
+    MeshChunk chunk;
+    chunk.firstIndex = chunk.firstVertex = start[t];
+    chunk.indexCount = chunk.vertexCount = start[t + 1] - start[t];
+    mesh.chunks.push_back(chunk);
+  }
+  mesh.UpdateChunkBounds();
 }
 
 void ColorNumbersText::HideRegionNumber(const LevelFileData& file, int position) {

@@ -55,6 +55,9 @@ class ColorNumbersText : public Text {
                     const std::vector<UIVertex>& characterStream,
                     std::vector<UIVertex>& stream) const;
 
+  // Moves the built numbers into `mesh` grouped in chunks by picture tile; the spans follow.
+  void PlaceInTiles(const LevelFileData& file, const std::vector<UIVertex>& stream, Mesh& mesh);
+
   std::vector<NumberSpan> spans_;
   const LevelFileData* spansFile_ = nullptr;  // the level the spans were built for
 };

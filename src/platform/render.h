@@ -255,6 +255,9 @@ class Renderer {
 
   // The last frame's figures.
   const DrawList& LastList() const { return list_; }
+  // Vertices the canvas walks transformed since the last screen frame began (chunks of meshes
+  // off the target are skipped whole).
+  std::size_t TransformedVertices() const { return transformed_; }
   // The screen pixels the last frame drew: the whole screen, only what changed, or none.
   std::int64_t LastDrawnPixels() const { return drawnPixels_; }
 
@@ -270,12 +273,18 @@ class Renderer {
   void RunPreloads();
 
   std::unique_ptr<RenderDevice> device_;
+  // Transforms `count` vertices of `mesh` from `first` into scratchVertices_, as screen pixels.
+  void TransformVertices(const Mesh& mesh, std::size_t first, std::size_t count, const Affine2& m,
+                         int height);
+
   DrawList list_;
   DrawList previous_;  // the list of the frame before, kept to find what changed
   std::vector<DrawItem> scratchItems_;
   std::vector<RenderVertex> scratchVertices_;
   std::deque<std::weak_ptr<Texture>> preloads_;
   bool software_ = false;
+  std::vector<std::uint32_t> scratchIndices_;
+  std::size_t transformed_ = 0;
   // The screen as the last frame left it (see RenderDevice::KeepScreen).
   struct Drawn {
     std::uint64_t screenVersion = 0;

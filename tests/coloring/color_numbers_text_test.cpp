@@ -222,5 +222,51 @@ TEST_F(ColorNumbersTextTest, NumbersTheUnfilledRegionsOfTheLoadedLevel) {
   EXPECT_EQ(Vertices(), 0u);
 }
 
+TEST_F(ColorNumbersTextTest, NumbersAreChunkedByPictureTileAndAFillStillFindsItsNumber) {
+  // 8 x 8 regions of 100 pixels in tiles of 256: number points from 50 to 750, so 3 x 3 chunks
+  // (the picture's last strip holds none).
+  LevelData& level =
+      AddLevel("grid", MakeGridLevel({.columns = 8, .rows = 8, .cell = 100, .colours = 3}));
+  numbers->LevelData = &level;
+  StartAndLoad(level);
+  numbers->SetVerticesDirty();
+  const Mesh& mesh = numbers->GetMesh();
+  ASSERT_EQ(mesh.vertices.size(), 64u * 6);
+  ASSERT_EQ(mesh.chunks.size(), 9u);
+  std::size_t next = 0;
+  for (const MeshChunk& chunk : mesh.chunks) {
+    EXPECT_EQ(chunk.firstIndex, next);
+    next += chunk.indexCount;
+    // Two or three cells of a tile, each number well inside its cell.
+    EXPECT_LT(chunk.localBounds.width, 300);
+    EXPECT_LT(chunk.localBounds.height, 300);
+    for (std::uint32_t i = 0; i < chunk.vertexCount; ++i) {
+      const Vec3& p = mesh.vertices[chunk.firstVertex + i].position;
+      EXPECT_TRUE(p.x >= chunk.localBounds.XMin() && p.x <= chunk.localBounds.XMax() &&
+                  p.y >= chunk.localBounds.YMin() && p.y <= chunk.localBounds.YMax());
+    }
+  }
+  EXPECT_EQ(next, mesh.indices.size());
+  // The numbers moved into their tiles are still where the in-place fill looks for them.
+  const LevelFileData& file = *level.LevelFileData();
+  const Region& filled = file.regions[9];
+  auto quadsOnTheNumberPoint = [&](const Mesh& m) {
+    int n = 0;
+    for (std::size_t q = 0; q + 6 <= m.vertices.size(); q += 6) {
+      const Vec3 &a = m.vertices[q].position, &b = m.vertices[q + 2].position;
+      n += a != b && std::fabs((a.x + b.x) / 2 - filled.numberX) < 1 &&
+           std::fabs((a.y + b.y) / 2 - filled.numberY) < 1;
+    }
+    return n;
+  };
+  EXPECT_EQ(quadsOnTheNumberPoint(mesh), 1);
+  level.LevelSaveData()->coloredRegions.Add(filled.id);
+  numbers->HideRegionNumber(file, 9);
+  ASSERT_FALSE(numbers->IsDirty()) << "hidden in place";
+  EXPECT_EQ(quadsOnTheNumberPoint(numbers->GetMesh()), 0);
+  numbers->SetVerticesDirty();
+  EXPECT_EQ(numbers->GetMesh().vertices.size(), 63u * 6);
+}
+
 }  // namespace
 }  // namespace tintaro::testing

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "platform/render.h"
+#include "platform/window.h"
 #include "ui_scene_fixture.h"
 
 namespace tintaro {
@@ -327,6 +329,74 @@ TEST_F(UISceneTest, TextHaloDrawsEveryGlyphAsOneQuadGrownByItsRim) {
 
   halo.SetEnabled(false);
   EXPECT_EQ(text.GetMesh().vertices[0].position, plain[0].position);
+}
+
+// A graphic of 8 x 8 coloured quads, 20 units each, in chunks of 2 x 2 tiles of 4 x 4 quads (or
+// as one piece, or in chunks that break the rules).
+class TiledQuads : public Graphic {
+ public:
+  enum class Chunks { None, Tiles, WithAGap, NamingOthers };
+  Chunks chunks = Chunks::None;
+
+ protected:
+  void OnPopulateMesh(Mesh& mesh) override {
+    for (int tile = 0; tile < 4; ++tile) {
+      const std::uint32_t firstVertex = static_cast<std::uint32_t>(mesh.vertices.size());
+      const std::uint32_t firstIndex = static_cast<std::uint32_t>(mesh.indices.size());
+      for (int q = 0; q < 16; ++q) {
+        const float x = static_cast<float>((tile % 2) * 80 + (q % 4) * 20);
+        const float y = static_cast<float>((tile / 2) * 80 + (q / 4) * 20);
+        UIVertex v;
+        v.color = {static_cast<std::uint8_t>(40 + tile * 50), static_cast<std::uint8_t>(q * 15),
+                   200, 255};
+        auto at = [&](float px, float py) {
+          UIVertex c = v;
+          c.position = {px, py, 0};
+          return c;
+        };
+        mesh.AddQuad(at(x, y), at(x, y + 18), at(x + 18, y + 18), at(x + 18, y));
+      }
+      MeshChunk chunk;
+      chunk.firstVertex = firstVertex;
+      chunk.vertexCount = static_cast<std::uint32_t>(mesh.vertices.size()) - firstVertex;
+      chunk.firstIndex = firstIndex;
+      chunk.indexCount = static_cast<std::uint32_t>(mesh.indices.size()) - firstIndex;
+      if (chunks != Chunks::None) mesh.chunks.push_back(chunk);
+    }
+    if (chunks == Chunks::WithAGap) mesh.chunks.erase(mesh.chunks.begin() + 1);
+    // The last chunk claims only its first vertex while its indices name all of its own.
+    if (chunks == Chunks::NamingOthers) mesh.chunks.back().vertexCount = 1;
+    mesh.UpdateChunkBounds();
+  }
+};
+
+TEST_F(UISceneTest, ChunksOffTheScreenAreLeftOutAndTheRestDrawsAsTheWholeMesh) {
+  std::string error;
+  auto runner = HeadlessRunner::Create(engine, {RenderBackend::HeadlessExact, 60, 60}, &error);
+  ASSERT_TRUE(runner) << error;
+  ui.SetScreenSize(60, 60);
+  canvas->scaleMode = Canvas::ScaleMode::ConstantPixelSize;
+  // The 160-unit picture placed so that only its lower-left tile is on the 60 x 60 screen.
+  RectTransform& rt = Rect("quads", nullptr, {0, 0}, {0, 0}, {-5, -5}, {160, 160}, {0, 0});
+  TiledQuads& quads = rt.Object().AddComponent<TiledQuads>();
+  auto frame = [&](TiledQuads::Chunks chunks) {
+    quads.chunks = chunks;
+    quads.SetVerticesDirty();
+    runner->Step(1);
+    return std::pair{runner->Capture(), runner->GetRenderer().TransformedVertices()};
+  };
+  const auto [whole, allVertices] = frame(TiledQuads::Chunks::None);
+  const auto [tiled, tiledVertices] = frame(TiledQuads::Chunks::Tiles);
+  EXPECT_EQ(tiled.rgba, whole.rgba);
+  // Only the lower-left tile of the quads was transformed (the canvas walk counts every graphic).
+  EXPECT_EQ(allVertices - tiledVertices, 3u * 64);
+  for (TiledQuads::Chunks broken : {TiledQuads::Chunks::WithAGap, TiledQuads::Chunks::NamingOthers})
+    EXPECT_EQ(frame(broken).first.rgba, whole.rgba) << "broken chunks still draw everything";
+  // Moved so that the upper-right tile is the one on screen.
+  rt.SetAnchoredPosition({-85, -85});
+  const auto [moved, movedVertices] = frame(TiledQuads::Chunks::Tiles);
+  EXPECT_EQ(allVertices - movedVertices, 3u * 64);
+  EXPECT_EQ(moved.rgba, frame(TiledQuads::Chunks::None).first.rgba);
 }
 
 TEST(TextLayout, Utf8DecodingSurvivesArbitraryBytes) {

@@ -35,44 +35,107 @@ Renderer::Renderer(std::unique_ptr<RenderDevice> device) : device_(std::move(dev
 
 Renderer::~Renderer() = default;
 
+namespace {
+
+// Whether `mesh.chunks` cover its indices exactly once, in order, within its vertices.
+bool ChunksTile(const Mesh& mesh) {
+  if (mesh.chunks.empty()) return false;
+  std::size_t next = 0;
+  for (const MeshChunk& c : mesh.chunks) {
+    if (c.firstIndex != next ||
+        static_cast<std::size_t>(c.firstVertex) + c.vertexCount > mesh.vertices.size())
+      return false;
+    next = static_cast<std::size_t>(c.firstIndex) + c.indexCount;
+  }
+  return next == mesh.indices.size();
+}
+
+// Whether local box `b` drawn through `m` reaches `area` (target pixels, origin top-left).
+bool Reaches(const Rect& b, const Affine2& m, int height, const PixelRect& area) {
+  float x0 = 1e30f, x1 = -1e30f, y0 = 1e30f, y1 = -1e30f;
+  for (Vec2 p : {Vec2{b.XMin(), b.YMin()}, Vec2{b.XMax(), b.YMin()}, Vec2{b.XMin(), b.YMax()},
+                 Vec2{b.XMax(), b.YMax()}}) {
+    const float x = m.a * p.x + m.c * p.y + m.tx;
+    const float y = static_cast<float>(height) - (m.b * p.x + m.d * p.y + m.ty);
+    x0 = std::min(x0, x);
+    x1 = std::max(x1, x);
+    y0 = std::min(y0, y);
+    y1 = std::max(y1, y);
+  }
+  // A pixel of slack for rounding and snapping.
+  return x1 + 1 > area.x && x0 - 1 < area.x + area.width && y1 + 1 > area.y &&
+         y0 - 1 < area.y + area.height;
+}
+
+}  // namespace
+
+void Renderer::TransformVertices(const Mesh& mesh, std::size_t first, std::size_t count,
+                                 const Affine2& m, int height) {
+  scratchVertices_.resize(count);
+  transformed_ += count;
+  // SDL's software renderer draws one-colour quads as scaled blits with whole-pixel source
+  // rectangles: a quad at a fractional position or size loses texel rows (small text breaks up).
+  // On it, vertices snap to whole pixels, which keeps glyphs at their native size.
+  const bool snap = software_;
+  for (std::size_t i = 0; i < count; ++i) {
+    const UIVertex& source = mesh.vertices[first + i];
+    RenderVertex& v = scratchVertices_[i];
+    v.x = m.a * source.position.x + m.c * source.position.y + m.tx;
+    v.y = static_cast<float>(height) - (m.b * source.position.x + m.d * source.position.y + m.ty);
+    v.color = {source.color.r, source.color.g, source.color.b, source.color.a};
+    if (snap) {
+      v.x = std::round(v.x);
+      v.y = std::round(v.y);
+    }
+    v.u = source.uv0.x;
+    v.v = source.uv0.y;
+    v.u2 = source.uv1.x;
+    v.v2 = source.uv1.y;
+  }
+}
+
 void Renderer::CollectCanvas(Canvas& canvas, int width, int height, DrawList& list) {
   // What lies outside the target costs nothing: the list culls it as it is added.
-  list.SetViewport(PixelRect{0, 0, width, height});
+  const PixelRect target{0, 0, width, height};
+  list.SetViewport(target);
   // Scratch kept across frames: a big picture's vertices would be allocated and freed (and their
   // pages faulted in) every frame.
   std::vector<DrawItem>& items = scratchItems_;
   items.clear();
   canvas.CollectDrawItems(items);
-  std::vector<RenderVertex>& vertices = scratchVertices_;
   for (const DrawItem& item : items) {
     Graphic& graphic = *item.graphic;
     const Mesh& mesh = graphic.GetMesh();
     if (mesh.Empty()) continue;
-    vertices.resize(mesh.vertices.size());
     const Affine2& m = item.toScreen;
-    // SDL's software renderer draws one-colour quads as scaled blits with whole-pixel source
-    // rectangles: a quad at a fractional position or size loses texel rows (small text breaks up).
-    // On it, vertices snap to whole pixels, which keeps glyphs at their native size.
-    const bool snap = software_;
-    for (std::size_t i = 0; i < mesh.vertices.size(); ++i) {
-      const UIVertex& source = mesh.vertices[i];
-      RenderVertex& v = vertices[i];
-      v.x = m.a * source.position.x + m.c * source.position.y + m.tx;
-      v.y = static_cast<float>(height) - (m.b * source.position.x + m.d * source.position.y + m.ty);
-      v.color = {source.color.r, source.color.g, source.color.b, source.color.a};
-      if (snap) {
-        v.x = std::round(v.x);
-        v.y = std::round(v.y);
-      }
-      v.u = source.uv0.x;
-      v.v = source.uv0.y;
-      v.u2 = source.uv1.x;
-      v.v2 = source.uv1.y;
-    }
     std::optional<PixelRect> clip;
     if (item.clipped) clip = ToPixelRect(item.clipRect, height);
     std::shared_ptr<Texture> texture = graphic.MainTexture();
-    list.Add(vertices, mesh.indices, texture, graphic.GetMaterial().get(), clip, item.alpha);
+    const Material* material = graphic.GetMaterial().get();
+    if (!ChunksTile(mesh)) {
+      TransformVertices(mesh, 0, mesh.vertices.size(), m, height);
+      list.Add(scratchVertices_, mesh.indices, texture, material, clip, item.alpha);
+      continue;
+    }
+    // A mesh in chunks: the chunks off the visible area are not even transformed.
+    const PixelRect visible = clip ? CommonPart(*clip, target) : target;
+    for (const MeshChunk& chunk : mesh.chunks) {
+      if (!Reaches(chunk.localBounds, m, height, visible)) continue;
+      TransformVertices(mesh, chunk.firstVertex, chunk.vertexCount, m, height);
+      scratchIndices_.resize(chunk.indexCount);
+      bool inside = true;
+      for (std::uint32_t i = 0; i < chunk.indexCount; ++i) {
+        const std::uint32_t local = mesh.indices[chunk.firstIndex + i] - chunk.firstVertex;
+        inside = inside && local < chunk.vertexCount;
+        scratchIndices_[i] = local;
+      }
+      if (!inside) {  // a chunk that names vertices outside its range: drawn from all of them
+        TransformVertices(mesh, 0, mesh.vertices.size(), m, height);
+        for (std::uint32_t i = 0; i < chunk.indexCount; ++i)
+          scratchIndices_[i] = mesh.indices[chunk.firstIndex + i];
+      }
+      list.Add(scratchVertices_, scratchIndices_, texture, material, clip, item.alpha);
+    }
   }
 }
 
@@ -80,6 +143,7 @@ void Renderer::RenderFrame(Engine& engine, Rgba8 clear) {
   const int width = device_->OutputWidth(), height = device_->OutputHeight();
   std::swap(list_, previous_);
   list_.Clear();
+  transformed_ = 0;
   if (UISystem* ui = engine.Services().ui.get())
     for (Canvas* canvas : ui->Canvases())
       if (canvas && DrawsOnScreen(*canvas)) CollectCanvas(*canvas, width, height, list_);
