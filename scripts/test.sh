@@ -15,17 +15,23 @@ configure=()
 if [ ! -f "$build/CMakeCache.txt" ]; then
   configure=(-DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG")
 fi
-bash "$root/scripts/build.sh" "${configure[@]}"
-(cd "$build" && ctest --output-on-failure --timeout 300 -j "$(nproc)" "$@")
+# Each phase prints its wall and CPU time, so a CI log shows where the run's time goes.
+TIMEFORMAT='test.sh: %R s wall, %U s user, %S s sys'
+echo "test.sh: build $build"
+time bash "$root/scripts/build.sh" "${configure[@]}"
+echo "test.sh: tests in $build"
+time (cd "$build" && ctest --output-on-failure --timeout 300 -j "$(nproc)" "$@")
 
 if [ "${TINTARO_SANITIZER_TESTS:-1}" != 0 ]; then
   sanitized=${TINTARO_SANITIZER_BUILD_DIR:-$build-sanitize}
   # -O1 with line tables only: about half the compile time of the default -O2 -g, and readable
   # reports.
-  TINTARO_BUILD_DIR=$sanitized bash "$root/scripts/build.sh" -DTINTARO_SANITIZE=address,undefined \
+  echo "test.sh: build $sanitized"
+  time TINTARO_BUILD_DIR=$sanitized bash "$root/scripts/build.sh" -DTINTARO_SANITIZE=address,undefined \
     -DTINTARO_CONTENT=OFF -DTINTARO_BENCH=OFF -DTINTARO_TOOLS=OFF \
     -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DCMAKE_C_FLAGS_DEBUG="-O1 -g1"
   # The GL cases run Mesa's driver, which leaks inside itself and is unloaded before
   # LeakSanitizer can name it; the exact renderer's cases cover our drawing code there.
-  (cd "$sanitized" && ctest --output-on-failure --timeout 300 -j "$(nproc)" -E Accelerated "$@")
+  echo "test.sh: tests in $sanitized"
+  time (cd "$sanitized" && ctest --output-on-failure --timeout 300 -j "$(nproc)" -E Accelerated "$@")
 fi
