@@ -189,6 +189,11 @@ bool EncodePng(const RgbaImage& image, std::vector<std::uint8_t>& png, std::stri
   if (fast) {
     spng_set_option(ctx, SPNG_IMG_COMPRESSION_LEVEL, 1);
     spng_set_option(ctx, SPNG_FILTER_CHOICE, SPNG_FILTER_CHOICE_SUB);
+  } else {
+    // The "up" filter alone: atlases (flat shapes on clear) come out within 0.5 % of the size
+    // the library's try-every-filter default gives, in a third of its encoding time (which was
+    // about 40 % of the content build's).
+    spng_set_option(ctx, SPNG_FILTER_CHOICE, SPNG_FILTER_CHOICE_UP);
   }
   spng_ihdr ihdr{};
   ihdr.width = static_cast<std::uint32_t>(image.width);
