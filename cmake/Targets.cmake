@@ -74,3 +74,57 @@ function(tintaro_test name)
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120 ${fixtures})
   endif()
 endfunction()
+
+# Precompiled headers: the standard library's (and for tests the test framework's), parsed once per
+# build and shared by every target of ours, since parsing them is most of a unit's compile time.
+# Off by default: the compiler cache cannot store units built with one, so incremental builds
+# would lose it. The test command turns it on in the build folders it configures itself (CI).
+option(TINTARO_PCH "Precompile the standard library and test framework headers" OFF)
+if(TINTARO_PCH)
+  # A header is only used by units compiled with the same macros: some libraries' flags define
+  # _REENTRANT (a no-op for glibc), so every unit of ours does.
+  target_compile_definitions(tintaro_options INTERFACE _REENTRANT)
+  set(pch_source ${CMAKE_BINARY_DIR}/pch/pch.cpp)
+  file(WRITE ${pch_source} "")
+  add_library(tintaro_pch STATIC ${pch_source})
+  target_link_libraries(tintaro_pch PRIVATE tintaro_options)
+  set(TINTARO_PCH_HEADERS <algorithm> <any> <array> <atomic> <charconv> <chrono> <cmath> <cstddef>
+      <cstdint> <cstdio> <cstdlib> <cstring> <filesystem> <fstream> <functional> <limits> <map>
+      <memory> <mutex> <optional> <random> <set> <sstream> <string> <string_view> <thread>
+      <unordered_map> <unordered_set> <utility> <variant> <vector>)
+  target_precompile_headers(tintaro_pch PRIVATE ${TINTARO_PCH_HEADERS})
+  if(TINTARO_TESTS)
+    add_library(tintaro_pch_tests STATIC ${pch_source})
+    target_link_libraries(tintaro_pch_tests PRIVATE tintaro_options GTest::gtest GTest::gmock)
+    target_precompile_headers(tintaro_pch_tests PRIVATE ${TINTARO_PCH_HEADERS} <gtest/gtest.h>
+                              <gmock/gmock.h>)
+  endif()
+endif()
+
+# tintaro_precompile_headers(<folder>): every C++ library and program of ours under <folder> (those
+# that link tintaro_options) uses the shared precompiled headers; test programs the tests' set.
+function(tintaro_precompile_headers folder)
+  if(NOT TINTARO_PCH)
+    return()
+  endif()
+  get_property(targets DIRECTORY ${folder} PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
+    if(target MATCHES "^tintaro_pch" OR NOT type MATCHES "^(STATIC_LIBRARY|EXECUTABLE)$")
+      continue()
+    endif()
+    get_target_property(links ${target} LINK_LIBRARIES)
+    if(NOT "tintaro_options" IN_LIST links)
+      continue()
+    endif()
+    set(from tintaro_pch)
+    if(TARGET tintaro_pch_tests AND links MATCHES "tintaro_test_support|GTest::")
+      set(from tintaro_pch_tests)
+    endif()
+    target_precompile_headers(${target} REUSE_FROM ${from})
+  endforeach()
+  get_property(subfolders DIRECTORY ${folder} PROPERTY SUBDIRECTORIES)
+  foreach(subfolder IN LISTS subfolders)
+    tintaro_precompile_headers(${subfolder})
+  endforeach()
+endfunction()
