@@ -84,6 +84,10 @@ if(TINTARO_PCH)
   # A header is only used by units compiled with the same macros: some libraries' flags define
   # _REENTRANT (a no-op for glibc), so every unit of ours does.
   target_compile_definitions(tintaro_options INTERFACE _REENTRANT)
+  # GCC 12 does not keep the standard headers' system status in a precompiled header, so its
+  # known false -Warray-bounds and -Wstringop-overflow on std::string concatenation (inlined
+  # from char_traits.h) would show in many units; builds without precompiled headers keep both.
+  target_compile_options(tintaro_options INTERFACE -Wno-array-bounds -Wno-stringop-overflow)
   set(pch_source ${CMAKE_BINARY_DIR}/pch/pch.cpp)
   file(WRITE ${pch_source} "")
   add_library(tintaro_pch STATIC ${pch_source})
