@@ -20,7 +20,8 @@ constexpr int kSplashCanvasOrder = 20;
 
 void SplashCover::Update() {
   Engine& engine = GetEngine();
-  if (!handedOver_) {
+  // The first frame draws the splash alone; the next one hands over.
+  if (!handedOver_ && ++frames_ >= 2) {
     // The main scene is built under the splash, so the home screen and its pictures are ready
     // when the splash lifts instead of starting then.
     handedOver_ = true;

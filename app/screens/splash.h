@@ -15,9 +15,9 @@ namespace tintaro::app {
 
 struct Kit;
 
-// On the splash's root: in its first frame it keeps its root across the scene load and loads the
-// scene "main" beneath; once `seconds` have passed (not while its quit question shows) it
-// removes the splash and calls `onLifted`.
+// On the splash's root: in its second frame (the first draws the splash alone) it keeps its root
+// across the scene load and loads the scene "main" beneath; once `seconds` have passed (not while
+// its quit question shows) it removes the splash and calls `onLifted`.
 class SplashCover : public Component {
  public:
   double seconds = 1;
@@ -32,6 +32,7 @@ class SplashCover : public Component {
 
  private:
   double elapsed_ = 0;
+  int frames_ = 0;
   bool handedOver_ = false;
   bool lifted_ = false;
 };
