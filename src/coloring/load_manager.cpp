@@ -271,18 +271,21 @@ Routine LoadManager::LoadSteps(HandlerPtr handler, std::string& errorMessage, bo
     errorMessage = "Failed to load region atlas " + std::to_string(missing);
     co_return;
   }
-  // The level counts as loaded once its atlases are on the GPU too, so that its first frame
-  // shows the whole picture rather than a few frames of it with atlases missing. The renderer
-  // uploads at least one texture a frame; the bound only covers one that draws no frames.
+  // The level counts as loaded once the rest of its atlases fit in one frame's uploads, so that
+  // its first frame shows the whole picture rather than a few frames of it with atlases missing.
+  // The renderer uploads at least one texture a frame; the bound only covers one that draws no
+  // frames.
   int uploadFrames = static_cast<int>(textures.size()) + kPreloadSpareFrames;
-  co_await WaitUntil([&] {
+  auto uploadsFit = [&] {
     Renderer* current = GetEngine().Services().renderer.get();
-    if (!current || handler->refCount == 0 || --uploadFrames < 0) return true;
-    return std::none_of(textures.begin(), textures.end(),
-                        [current](const std::shared_ptr<Texture>& texture) {
-                          return texture && current->Preloading(*texture);
-                        });
-  });
+    if (!current || handler->refCount == 0 || uploadFrames-- <= 0) return true;
+    std::int64_t waiting = 0;
+    for (const std::shared_ptr<Texture>& texture : textures)
+      if (texture && current->Preloading(*texture))
+        waiting += std::int64_t{texture->Width()} * texture->Height() * 4;
+    return waiting <= current->Device().UploadBytesPerFrame();
+  };
+  if (!uploadsFit()) co_await WaitUntil([&uploadsFit] { return uploadsFit(); });
   // A parallel load (a reload while loading) may have stored atlases already.
   for (const ContentOperationPtr& old : handler->atlasSprites)
     content->Release(old);

@@ -199,6 +199,8 @@ class RenderDevice {
   // Uploads `texture` ahead of its first draw, on the screen frame's upload budget; true when it
   // is up (or the backend needs no upload), false when it has to wait for a later frame.
   virtual bool Preload(Texture&) { return true; }
+  // The most texture bytes one screen frame uploads (a texture beyond it waits for a later one).
+  virtual std::int64_t UploadBytesPerFrame() const { return INT64_MAX; }
 };
 
 struct HeadlessOptions {

@@ -331,9 +331,9 @@ TEST_F(LoadManagerTest, ReloadWhileLoadingRunsASecondLoadWithoutLeakingAtlases) 
   EXPECT_EQ(content.Outstanding(), 0u);
 }
 
-// With a renderer drawing frames, a level counts as loaded only once its atlases are uploaded, so
-// its first frame shows the whole picture; pictures share one texture per atlas, given back with
-// the level.
+// With a renderer drawing frames, a level counts as loaded only once what is left of its atlases
+// to upload fits in one frame, so its first frame shows the whole picture; pictures share one
+// texture per atlas, given back with the level.
 TEST_F(LoadManagerTest, AtlasesAreUploadedBeforeTheLevelCountsAsLoadedAndSharedAsOneTextureEach) {
   std::string error;
   auto device = CreateHeadlessDevice(RenderBackend::HeadlessExact, {8, 8}, &error);
@@ -341,27 +341,32 @@ TEST_F(LoadManagerTest, AtlasesAreUploadedBeforeTheLevelCountsAsLoadedAndSharedA
   Renderer& renderer = engine.Services().renderer.Emplace(std::move(device));
   Engine::HookHandle drawing =
       engine.AddHook(FrameStage::Render, [&] { renderer.RenderFrame(engine); });
-  // Atlas 1 arrives late: atlas 0 goes up while the level still loads.
-  content.Hold(kAtlas1);
-  bool allUpWhenCalledBack = false;
+  // Two atlases of 16 MiB: more than one frame uploads, so one goes up before the level counts
+  // as loaded.
+  content.ServeImage(kAtlas0, 2048, 2048);
+  content.ServeImage(kAtlas1, 2048, 2048);
+  const std::int64_t perFrame = renderer.Device().UploadBytesPerFrame();
+  ASSERT_LT(perFrame, std::int64_t{2} * 2048 * 2048 * 4);
+  std::int64_t leftToUpload = -1;
   manager->LoadLevel(level, [&](const std::string& id, bool success) {
     calls.emplace_back(id, success);
+    leftToUpload = 0;
     for (int n : {0, 1}) {
       std::shared_ptr<Texture> texture = manager->GetRegionTexture(id, n);
-      allUpWhenCalledBack = texture && texture->backendData && (n == 0 || allUpWhenCalledBack);
+      ASSERT_NE(texture, nullptr);
+      if (!texture->backendData)
+        leftToUpload += std::int64_t{texture->Width()} * texture->Height() * 4;
     }
   });
-  Step(10);
-  EXPECT_TRUE(calls.empty());
-  content.Let(kAtlas1);
   StepUntilLoaded();
   EXPECT_EQ(calls, (std::vector<std::pair<std::string, bool>>{{"level_7", true}}));
-  EXPECT_TRUE(allUpWhenCalledBack);
+  EXPECT_GE(leftToUpload, 0);
+  EXPECT_LE(leftToUpload, perFrame) << "the first picture frame uploads the rest";
 
   std::shared_ptr<Texture> atlas0 = manager->GetRegionTexture("level_7", 0);
   ASSERT_NE(atlas0, nullptr);
   EXPECT_EQ(manager->GetRegionTexture("level_7", 0), atlas0);
-  EXPECT_EQ(atlas0->Width(), 8);
+  EXPECT_EQ(atlas0->Width(), 2048);
   EXPECT_EQ(atlas0->Pixels(), manager->GetRegionSprite("level_7", 0)->rgba.data())
       << "the texture shares the decoded pixels";
   EXPECT_EQ(manager->GetRegionTexture("level_7", 2), nullptr);
@@ -378,6 +383,8 @@ TEST_F(LoadManagerTest, ALoadFinishesEvenWhenTheRendererDrawsNoFramesToUploadIts
   auto device = CreateHeadlessDevice(RenderBackend::HeadlessExact, {8, 8}, &error);
   ASSERT_TRUE(device) << error;
   engine.Services().renderer.Emplace(std::move(device));
+  content.ServeImage(kAtlas0, 2048, 2048);
+  content.ServeImage(kAtlas1, 2048, 2048);
   manager->LoadLevel(level, Recorder());
   StepUntilLoaded();
   EXPECT_EQ(calls, (std::vector<std::pair<std::string, bool>>{{"level_7", true}}));

@@ -78,6 +78,7 @@ class SdlDevice : public RenderDevice {
   int DrawCalls() const override { return drawCalls_; }
   bool UploadsPending() const override { return uploadsPending_; }
   bool Preload(Texture& texture) override;
+  std::int64_t UploadBytesPerFrame() const override { return kUploadBytesPerFrame; }
 
   // Targets.
   void Forget(SdlTarget* target);
