@@ -42,8 +42,9 @@
 namespace tintaro::app {
 namespace {
 
-// Allocations at least this large get a mapping of their own.
-constexpr int kOwnMappingBytes = 256 * 1024;
+// Allocations at least this large get a mapping of their own: atlases and level files are larger,
+// while the frame's scratch buffers stay below it and are not mapped and faulted in every frame.
+constexpr int kOwnMappingBytes = 4 * 1024 * 1024;
 
 // Build and source locations, used when the program runs from its build folder.
 #ifndef TINTARO_BUILD_ROOT
