@@ -72,6 +72,7 @@ int RunHeadless(const app::Options& options, StopSignals* signals) {
     return 1;
   }
   if (signals) signals->Watch(engine);
+  runner->GetRenderer().DrawWholeFrames(options.wholeFrames);
   app::App game(engine, ui, app::FindAppPaths(options), /*headless=*/true);
   game.Start();
   app::HeadlessDriver driver(engine, *runner, ui, game.Automation());
@@ -116,6 +117,7 @@ int RunWindow(const app::Options& options, StopSignals* signals) {
     return 1;
   }
   if (signals) signals->Watch(engine);
+  desktop->GetRenderer().DrawWholeFrames(options.wholeFrames);
   app::App game(engine, ui, paths);
   game.Start();
   // The frame hook sees a signal while frames run; a paused (minimised) window steps no frames,

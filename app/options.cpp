@@ -49,6 +49,8 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
       options.listNames = true;
     } else if (arg == "--accelerated") {
       options.accelerated = true;
+    } else if (arg == "--whole-frames") {
+      options.wholeFrames = true;
     } else if (arg == "--pictures-dir") {
       if (!value(options.picturesDir) || options.picturesDir.empty())
         return fail("--pictures-dir needs DIR");
@@ -114,6 +116,7 @@ std::string Usage() {
          "                      $XDG_DATA_HOME/applications) and end\n"
          "  --headless          run without a window at 60 frames per second\n"
          "  --accelerated       with --headless: draw with the GL renderer (offscreen driver)\n"
+         "  --whole-frames      draw every frame whole, not only what changed (comparisons)\n"
          "  --script FILE       with --headless: play the commands of FILE (- for standard input)\n"
          "  --native-login FILE with --headless: answer social sign-ins with the login result "
          "in FILE\n"

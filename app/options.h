@@ -17,11 +17,12 @@ struct Options {
   bool help = false;
   bool listNames = false;  // with --headless: print the names `click` accepts when the script ends
   bool accelerated =
-      false;              // headless on the offscreen driver's GL renderer instead of the exact one
-  std::string catalogue;  // the game catalogue file; empty: found beside the content
-  std::string picturesDir;  // where the gallery folder goes; empty: the user's pictures folder
-  std::string backend;      // the game backend's address; empty: the one in backend.json
-  std::string importFile;   // a picture to make a level of at start (the Create card opens)
+      false;  // headless on the offscreen driver's GL renderer instead of the exact one
+  bool wholeFrames = false;  // draw every frame whole instead of only what changed
+  std::string catalogue;     // the game catalogue file; empty: found beside the content
+  std::string picturesDir;   // where the gallery folder goes; empty: the user's pictures folder
+  std::string backend;       // the game backend's address; empty: the one in backend.json
+  std::string importFile;    // a picture to make a level of at start (the Create card opens)
   // With --headless: answer social sign-ins with the login result in this file (a stand-in for
   // the phone's native login library).
   std::string nativeLogin;

@@ -255,6 +255,9 @@ class Renderer {
   // Adds one canvas's triangles to `list` for a target of `width` × `height` pixels.
   void CollectCanvas(Canvas& canvas, int width, int height, DrawList& list);
 
+  // Every frame drawn whole and directly, never only what changed (comparisons, debugging).
+  void DrawWholeFrames(bool whole) { wholeFrames_ = whole; }
+
   // The last frame's figures.
   const DrawList& LastList() const { return list_; }
   // Vertices the canvas walks transformed since the last screen frame began (chunks of meshes
@@ -287,6 +290,7 @@ class Renderer {
   bool software_ = false;
   std::vector<std::uint32_t> scratchIndices_;
   std::size_t transformed_ = 0;
+  bool wholeFrames_ = false;
   // The screen as the last frame left it (see RenderDevice::KeepScreen).
   struct Drawn {
     std::uint64_t screenVersion = 0;

@@ -343,6 +343,43 @@ TEST_F(EndToEndTest, AFinishedPicturesReplayIsSharedAsAnAnimationThroughTheShare
       << after["popupText"].AsString();
 }
 
+// The game screen drawn frame after frame, redrawing only what changed (taps that fill regions,
+// numbers that go, the highlight moving to another colour, the palette's marks), shows exactly
+// what it shows when every frame is drawn whole, in a portrait and a landscape window.
+TEST_F(EndToEndTest, FramesRedrawnWhereTheyChangedShowWhatWholeFramesShowAccelerated) {
+  std::string colouring = ColourEverything(0, 0);
+  // Part of the picture: the level stays open, with numbers and highlights left to draw.
+  std::istringstream lines(colouring);
+  std::string line, partly;
+  for (int taps = 0; std::getline(lines, line) && taps < 6; taps += line.rfind("tap", 0) == 0)
+    partly += line + "\n";
+  for (const char* size : {"360x640", "640x360"}) {
+    SCOPED_TRACE(size);
+    std::map<std::string, std::string> shots;
+    for (const char* mode : {"", " --whole-frames"}) {
+      wrap_ = [&](const std::string& program) {
+        std::string out = program;
+        out.replace(out.find(" --size 270x480"), 15,
+                    std::string(" --size ") + size + " --accelerated" + mode);
+        return out;
+      };
+      dataFolder_ = std::string("data-") + size + (*mode ? "-whole" : "-kept");
+      const fs::path first = folder_.Path() / (dataFolder_ + "-a.png");
+      const fs::path second = folder_.Path() / (dataFolder_ + "-b.png");
+      // Screenshots once the balance's count and the taps' effects have settled: they run on
+      // the clock, and the load before them takes a different number of frames each run.
+      RunResult run = Play(Open(0, 0) + partly + "wait 1.5\nscreenshot " + first.string() +
+                           "\nselect-color 1\nwait 1\nscreenshot " + second.string() + "\n");
+      ASSERT_EQ(run.status, 0) << run.errors;
+      shots[*mode ? "whole" : "kept"] =
+          files::ReadFile(first).value_or("") + "|" + files::ReadFile(second).value_or("");
+    }
+    EXPECT_GT(shots["kept"].size(), 100u);
+    EXPECT_TRUE(shots["kept"] == shots["whole"]);
+  }
+  wrap_ = nullptr;
+}
+
 TEST_F(EndToEndTest, ALockedPictureOpensForItsPriceInCoins) {
   RunResult run =
       Play(Ask(0, 1) + DumpCommand("asked.json") + "click unlock\nwait-loaded 30\nwait 0.5\n" +

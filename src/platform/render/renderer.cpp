@@ -152,8 +152,8 @@ void Renderer::RenderFrame(Engine& engine, Rgba8 clear) {
   // changes. A frame that changed all over (a pan, a pinch) is drawn directly and saves the copy.
   const PixelRect whole{0, 0, width, height};
   std::optional<std::vector<PixelRect>> changed;
-  if (drawn_ && device_->CanKeepScreen() && drawn_->width == width && drawn_->height == height &&
-      drawn_->clear == clear && !device_->UploadsPending())
+  if (!wholeFrames_ && drawn_ && device_->CanKeepScreen() && drawn_->width == width &&
+      drawn_->height == height && drawn_->clear == clear && !device_->UploadsPending())
     changed = ChangedAreas(previous_, list_, whole);
   device_->KeepScreen(changed.has_value());
   RenderTargetScope screen(*device_, nullptr);
