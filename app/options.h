@@ -18,7 +18,7 @@ struct Options {
   bool listNames = false;  // with --headless: print the names `click` accepts when the script ends
   bool accelerated =
       false;  // headless on the offscreen driver's GL renderer instead of the exact one
-  bool wholeFrames = false;  // draw every frame whole instead of only what changed
+  bool wholeFrames = false;  // draw every frame and mesh whole, not only what changed or shows
   std::string catalogue;     // the game catalogue file; empty: found beside the content
   std::string picturesDir;   // where the gallery folder goes; empty: the user's pictures folder
   std::string backend;       // the game backend's address; empty: the one in backend.json

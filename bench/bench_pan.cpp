@@ -61,6 +61,19 @@ Result Run(const Case& c, int width, int height, int frames) {
   }
   bench->Release(0, cx + radius, cy);
   bench->Frame();
+  // What shows of the picture is drawn from its quads in view only: the same frame drawn from
+  // every quad must not differ.
+  bench->Frame();
+  const std::uint64_t culled = bench->Pixels().Hash();
+  bench->DrawWholeFrames(true);
+  bench->Frame();
+  const bool same = culled == bench->Pixels().Hash();
+  bench->DrawWholeFrames(false);
+  if (!same) {
+    std::printf("pan %s %dx%d: the frame drawn from the quads in view differs from the whole one\n",
+                c.name, width, height);
+    std::exit(1);
+  }
 
   // Pinch at the top of the zoom range: fingers close and open again by up to 80 pixels.
   float d = 400;

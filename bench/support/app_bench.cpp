@@ -277,6 +277,10 @@ void AppBench::ForceWholeFrame() {
   device.Clear({0, 0, 0, 255});
 }
 
+void AppBench::DrawWholeFrames(bool whole) {
+  runner_->GetRenderer().DrawWholeFrames(whole);
+}
+
 std::int64_t AppBench::LastDrawnPixels() const {
   return runner_->GetRenderer().LastDrawnPixels();
 }

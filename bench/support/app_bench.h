@@ -79,6 +79,8 @@ class AppBench {
   PixelBuffer Pixels();
   // Makes the next frame draw the whole screen instead of only what changed.
   void ForceWholeFrame();
+  // Draws every frame and mesh whole from now on (Renderer::DrawWholeFrames).
+  void DrawWholeFrames(bool whole);
   // Screen pixels the last frame drew.
   std::int64_t LastDrawnPixels() const;
 

@@ -35,6 +35,11 @@ class PictureImage : public Image {
   static void FillRegionQuads(Mesh& mesh, const std::vector<int>& regions,
                               const LevelFileData& file, const LevelSaveData* save,
                               int selectedColorIndex, float width);
+  // The quads of this image's mesh whose boxes reach into `area` (local space), found through a
+  // grid of the quads made at the first question after each fill; false when `area` holds most of
+  // the picture (all are drawn then anyway).
+  bool TrianglesIn(const Mesh& mesh, const Rect& area, std::vector<std::uint32_t>& out) override;
+
   // Sets the colour and highlight of `position`'s quad in a mesh FillRegionQuads built from the
   // same `regions`; false when the mesh does not match them.
   static bool RecolorRegionQuad(Mesh& mesh, const std::vector<int>& regions, int position,
@@ -48,6 +53,22 @@ class PictureImage : public Image {
   // The level's loaded file data and save record; false when there is no level or it is not
   // loaded.
   bool Sources(const LevelFileData*& file, const LevelSaveData*& save) const;
+  void BuildGrid(const Mesh& mesh);
+
+  // Which quads each cell of a grid over the mesh's box holds (cell c: quads_[starts_[c] ..
+  // starts_[c + 1])), and each quad's box. Made again after every fill; in-place recolouring
+  // keeps the positions.
+  struct QuadGrid {
+    float x = 0, y = 0, cellWidth = 1, cellHeight = 1;
+    int columns = 0, rows = 0;
+    std::vector<std::uint32_t> starts, quads;
+    std::vector<Rect> boxes;
+  };
+  QuadGrid grid_;
+  bool gridStale_ = true;
+  std::vector<std::uint32_t> seen_;  // the question each quad was last found for
+  std::uint32_t question_ = 0;
+  std::vector<std::uint32_t> found_;
 };
 
 }  // namespace tintaro

@@ -20,6 +20,7 @@
 namespace tintaro {
 
 class Canvas;  // platform/ui.h
+class Graphic;
 struct DrawItem;
 class Engine;
 
@@ -255,7 +256,8 @@ class Renderer {
   // Adds one canvas's triangles to `list` for a target of `width` × `height` pixels.
   void CollectCanvas(Canvas& canvas, int width, int height, DrawList& list);
 
-  // Every frame drawn whole and directly, never only what changed (comparisons, debugging).
+  // Every frame drawn whole and directly, never only what changed, and every mesh transformed
+  // whole, none cut to its triangles in view: the plain path, for comparisons and debugging.
   void DrawWholeFrames(bool whole) { wholeFrames_ = whole; }
 
   // The last frame's figures.
@@ -276,6 +278,8 @@ class Renderer {
 
  private:
   void RunPreloads();
+  bool VisibleTriangles(Graphic& graphic, const Mesh& mesh, const Affine2& toScreen,
+                        const std::optional<PixelRect>& clip, int width, int height);
 
   std::unique_ptr<RenderDevice> device_;
   // Transforms `count` vertices of `mesh` from `first` into scratchVertices_, as screen pixels.
@@ -287,6 +291,11 @@ class Renderer {
   std::vector<DrawItem> scratchItems_;
   std::vector<RenderVertex> scratchVertices_;
   std::deque<std::weak_ptr<Texture>> preloads_;
+  // The triangles of a mesh that reach into the visible area, and where each of its vertices
+  // went in the scratch vertices (valid where its stamp is the current one).
+  std::vector<std::uint32_t> visibleIndices_;
+  std::vector<std::uint32_t> vertexStamp_, vertexSlot_;
+  std::uint32_t stamp_ = 0;
   bool software_ = false;
   std::vector<std::uint32_t> scratchIndices_;
   std::size_t transformed_ = 0;

@@ -56,6 +56,55 @@ TEST(PictureImageQuads, OneQuadPerRegionOverItsIntegerBoundsWithFlippedAtlasRows
   }
 }
 
+// The quads a view of part of the picture needs are exactly those whose boxes reach into it, in
+// mesh order: a 64 x 64 grid of regions whose boxes overlap their neighbours', asked for areas
+// inside, across the grid's cells, on its edges and beyond it.
+TEST(PictureImageQuads, AViewOfPartOfThePictureGetsExactlyTheQuadsReachingIntoIt) {
+  LevelFileData file;
+  file.imageWidth = file.imageHeight = 1280;
+  file.colors = {{1, 0, 0, 1}};
+  std::vector<int> positions;
+  for (int i = 0; i < 64 * 64; ++i) {
+    Region r;
+    r.id = i;
+    r.colorIndex = 0;
+    // Shuffled in the file, as real levels are: neighbours are far apart in mesh order.
+    const int j = (i * 37) % (64 * 64);
+    r.bounds = RegionBounds((j % 64) * 20, (j / 64) * 20, (j % 64) * 20 + 27, (j / 64) * 20 + 23);
+    r.atlasUvs = {0, 0, 1, 1};
+    file.regions.push_back(r);
+    positions.push_back(i);
+  }
+  LevelSaveData save;
+  Mesh mesh;
+  PictureImage::FillRegionQuads(mesh, positions, file, &save, 0, 1280);
+  PictureImage image;
+  const Rect areas[] = {
+      {300.5f, 410.25f, 60, 35},  // a few regions inside
+      {0, 0, 1, 1},               // the corner
+      {-50, 600, 60, 4},          // across the left edge
+      {1275, 1275, 100, 100},     // past the far corner: the last boxes reach beyond 1280
+      {2000, 2000, 10, 10},       // off the picture
+      {640, 0, 0, 1280},          // a line through it
+  };
+  for (const Rect& area : areas) {
+    SCOPED_TRACE(std::to_string(area.x) + "," + std::to_string(area.y));
+    std::vector<std::uint32_t> expected;
+    for (std::size_t q = 0; q < mesh.vertices.size() / 4; ++q) {
+      const Vec3 lo = mesh.vertices[4 * q].position, hi = mesh.vertices[4 * q + 2].position;
+      if (hi.x >= area.x && lo.x <= area.XMax() && hi.y >= area.y && lo.y <= area.YMax())
+        expected.insert(expected.end(), mesh.indices.begin() + 6 * q,
+                        mesh.indices.begin() + 6 * q + 6);
+    }
+    std::vector<std::uint32_t> found;
+    ASSERT_TRUE(image.TrianglesIn(mesh, area, found));
+    EXPECT_EQ(found, expected);
+  }
+  // Most of the picture in view: nothing to leave out.
+  std::vector<std::uint32_t> found;
+  EXPECT_FALSE(image.TrianglesIn(mesh, {100, 100, 1100, 1100}, found));
+}
+
 TEST(PictureImageQuads, ColourAndHighlightFollowFillAndSelection) {
   LevelFileData file = QuadLevel();
   LevelSaveData save;

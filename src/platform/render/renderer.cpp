@@ -1,4 +1,5 @@
 // The renderer: the canvas walk that turns UI graphics into draw lists, frames and captures.
+#include <algorithm>
 #include <cmath>
 
 #include "platform/render.h"
@@ -69,6 +70,25 @@ bool Reaches(const Rect& b, const Affine2& m, int height, const PixelRect& area)
 
 }  // namespace
 
+namespace {
+
+// One vertex in screen pixels of a target `height` pixels tall.
+void Transform(const UIVertex& source, const Affine2& m, int height, bool snap, RenderVertex& v) {
+  v.x = m.a * source.position.x + m.c * source.position.y + m.tx;
+  v.y = static_cast<float>(height) - (m.b * source.position.x + m.d * source.position.y + m.ty);
+  v.color = {source.color.r, source.color.g, source.color.b, source.color.a};
+  if (snap) {
+    v.x = std::round(v.x);
+    v.y = std::round(v.y);
+  }
+  v.u = source.uv0.x;
+  v.v = source.uv0.y;
+  v.u2 = source.uv1.x;
+  v.v2 = source.uv1.y;
+}
+
+}  // namespace
+
 void Renderer::TransformVertices(const Mesh& mesh, std::size_t first, std::size_t count,
                                  const Affine2& m, int height) {
   scratchVertices_.resize(count);
@@ -76,22 +96,8 @@ void Renderer::TransformVertices(const Mesh& mesh, std::size_t first, std::size_
   // SDL's software renderer draws one-colour quads as scaled blits with whole-pixel source
   // rectangles: a quad at a fractional position or size loses texel rows (small text breaks up).
   // On it, vertices snap to whole pixels, which keeps glyphs at their native size.
-  const bool snap = software_;
-  for (std::size_t i = 0; i < count; ++i) {
-    const UIVertex& source = mesh.vertices[first + i];
-    RenderVertex& v = scratchVertices_[i];
-    v.x = m.a * source.position.x + m.c * source.position.y + m.tx;
-    v.y = static_cast<float>(height) - (m.b * source.position.x + m.d * source.position.y + m.ty);
-    v.color = {source.color.r, source.color.g, source.color.b, source.color.a};
-    if (snap) {
-      v.x = std::round(v.x);
-      v.y = std::round(v.y);
-    }
-    v.u = source.uv0.x;
-    v.v = source.uv0.y;
-    v.u2 = source.uv1.x;
-    v.v2 = source.uv1.y;
-  }
+  for (std::size_t i = 0; i < count; ++i)
+    Transform(mesh.vertices[first + i], m, height, software_, scratchVertices_[i]);
 }
 
 void Renderer::CollectCanvas(Canvas& canvas, int width, int height, DrawList& list) {
@@ -112,31 +118,86 @@ void Renderer::CollectCanvas(Canvas& canvas, int width, int height, DrawList& li
     if (item.clipped) clip = ToPixelRect(item.clipRect, height);
     std::shared_ptr<Texture> texture = graphic.MainTexture();
     const Material* material = graphic.GetMaterial().get();
-    if (!ChunksTile(mesh)) {
-      TransformVertices(mesh, 0, mesh.vertices.size(), m, height);
-      list.Add(scratchVertices_, mesh.indices, texture, material, clip, item.alpha);
+    if (!wholeFrames_ && ChunksTile(mesh)) {
+      // A mesh in chunks: the chunks off the visible area are not even transformed.
+      const PixelRect visible = clip ? CommonPart(*clip, target) : target;
+      for (const MeshChunk& chunk : mesh.chunks) {
+        if (!Reaches(chunk.localBounds, m, height, visible)) continue;
+        TransformVertices(mesh, chunk.firstVertex, chunk.vertexCount, m, height);
+        scratchIndices_.resize(chunk.indexCount);
+        bool inside = true;
+        for (std::uint32_t i = 0; i < chunk.indexCount; ++i) {
+          const std::uint32_t local = mesh.indices[chunk.firstIndex + i] - chunk.firstVertex;
+          inside = inside && local < chunk.vertexCount;
+          scratchIndices_[i] = local;
+        }
+        if (!inside) {  // a chunk that names vertices outside its range: drawn from all of them
+          TransformVertices(mesh, 0, mesh.vertices.size(), m, height);
+          for (std::uint32_t i = 0; i < chunk.indexCount; ++i)
+            scratchIndices_[i] = mesh.indices[chunk.firstIndex + i];
+        }
+        list.Add(scratchVertices_, scratchIndices_, texture, material, clip, item.alpha);
+      }
       continue;
     }
-    // A mesh in chunks: the chunks off the visible area are not even transformed.
-    const PixelRect visible = clip ? CommonPart(*clip, target) : target;
-    for (const MeshChunk& chunk : mesh.chunks) {
-      if (!Reaches(chunk.localBounds, m, height, visible)) continue;
-      TransformVertices(mesh, chunk.firstVertex, chunk.vertexCount, m, height);
-      scratchIndices_.resize(chunk.indexCount);
-      bool inside = true;
-      for (std::uint32_t i = 0; i < chunk.indexCount; ++i) {
-        const std::uint32_t local = mesh.indices[chunk.firstIndex + i] - chunk.firstVertex;
-        inside = inside && local < chunk.vertexCount;
-        scratchIndices_[i] = local;
+    if (VisibleTriangles(graphic, mesh, m, clip, width, height)) {
+      // Only the vertices of the triangles in view are transformed, packed in first-use order.
+      if (vertexStamp_.size() < mesh.vertices.size()) {
+        vertexStamp_.resize(mesh.vertices.size(), 0);
+        vertexSlot_.resize(mesh.vertices.size());
       }
-      if (!inside) {  // a chunk that names vertices outside its range: drawn from all of them
-        TransformVertices(mesh, 0, mesh.vertices.size(), m, height);
-        for (std::uint32_t i = 0; i < chunk.indexCount; ++i)
-          scratchIndices_[i] = mesh.indices[chunk.firstIndex + i];
+      if (++stamp_ == 0) {
+        std::fill(vertexStamp_.begin(), vertexStamp_.end(), 0);
+        stamp_ = 1;
       }
+      scratchVertices_.clear();
+      scratchIndices_.clear();
+      for (std::uint32_t index : visibleIndices_) {
+        if (index >= mesh.vertices.size()) continue;
+        if (vertexStamp_[index] != stamp_) {
+          vertexStamp_[index] = stamp_;
+          vertexSlot_[index] = static_cast<std::uint32_t>(scratchVertices_.size());
+          Transform(mesh.vertices[index], m, height, software_, scratchVertices_.emplace_back());
+        }
+        scratchIndices_.push_back(vertexSlot_[index]);
+      }
+      transformed_ += scratchVertices_.size();
       list.Add(scratchVertices_, scratchIndices_, texture, material, clip, item.alpha);
+      continue;
     }
+    TransformVertices(mesh, 0, mesh.vertices.size(), m, height);
+    list.Add(scratchVertices_, mesh.indices, texture, material, clip, item.alpha);
   }
+}
+
+// Asks a big mesh's graphic for its triangles that reach into the visible part of the target
+// (the viewport cut by the item's clip, widened so the draw list's own culling decides the edge),
+// mapped back into the graphic's local space. False: draw them all.
+bool Renderer::VisibleTriangles(Graphic& graphic, const Mesh& mesh, const Affine2& toScreen,
+                                const std::optional<PixelRect>& clip, int width, int height) {
+  constexpr std::size_t kMinIndices = 6 * 64;
+  if (wholeFrames_ || mesh.indices.size() < kMinIndices) return false;
+  // A mesh effect (an outline's copies) adds vertices the graphic does not know of.
+  if (mesh.vertices.size() != graphic.PopulatedVertexCount()) return false;
+  PixelRect visible{0, 0, width, height};
+  if (clip) visible = CommonPart(visible, *clip);
+  if (visible.width <= 0 || visible.height <= 0) return false;
+  const double det = double(toScreen.a) * toScreen.d - double(toScreen.b) * toScreen.c;
+  if (!(std::fabs(det) > 1e-12)) return false;
+  const Affine2 toLocal = toScreen.Inverse();
+  // Target pixels run downwards; the item's screen space upwards.
+  const float x0 = static_cast<float>(visible.x) - 2,
+              x1 = static_cast<float>(visible.x + visible.width) + 2;
+  const float y0 = static_cast<float>(height - (visible.y + visible.height)) - 2;
+  const float y1 = static_cast<float>(height - visible.y) + 2;
+  const Vec2 corners[4] = {toLocal.Apply({x0, y0}), toLocal.Apply({x1, y0}),
+                           toLocal.Apply({x0, y1}), toLocal.Apply({x1, y1})};
+  const Rect area = Rect::Bounds(corners);
+  if (!std::isfinite(area.x) || !std::isfinite(area.y) || !std::isfinite(area.width) ||
+      !std::isfinite(area.height))
+    return false;
+  visibleIndices_.clear();
+  return graphic.TrianglesIn(mesh, area, visibleIndices_);
 }
 
 void Renderer::RenderFrame(Engine& engine, Rgba8 clear) {

@@ -226,6 +226,14 @@ class Graphic : public UIBehaviour {
   std::size_t PopulatedVertexCount() const { return populatedVertices_; }
   // The nearest canvas above (or on) this object.
   Canvas* GetCanvas() const;
+  // The triangles of `mesh` (this graphic's, as its fill made it) that may reach into `area`, a
+  // rectangle in local space: their indices, three per triangle, in mesh order, so the renderer
+  // transforms and sends only those. False (the default): all of them. Graphics with big meshes
+  // that know where their triangles lie answer it cheaply.
+  virtual bool TrianglesIn(const Mesh& mesh, const Rect& area, std::vector<std::uint32_t>& out) {
+    (void)mesh, (void)area, (void)out;
+    return false;
+  }
 
  protected:
   // Fills `mesh` (cleared before) in local space. Default: one quad over the rectangle.
