@@ -102,6 +102,10 @@ if(TINTARO_PCH)
     target_link_libraries(tintaro_pch_tests PRIVATE tintaro_options GTest::gtest GTest::gmock)
     target_precompile_headers(tintaro_pch_tests PRIVATE ${TINTARO_PCH_HEADERS} <gtest/gtest.h>
                               <gmock/gmock.h>)
+    # As the tests' units (tests/CMakeLists.txt): a header is only used at the same level.
+    if(TINTARO_SANITIZE)
+      target_compile_options(tintaro_pch_tests PRIVATE -O0)
+    endif()
   endif()
 endif()
 
