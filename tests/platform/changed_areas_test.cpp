@@ -203,7 +203,9 @@ TEST(ChangedAreas, AKeptScreenRedrawnWhereItChangedEqualsAWholeRedrawAccelerated
         whole->Clear(kClear);
         whole->Draw(after);
         EXPECT_EQ(kept->ReadPixels(screen).Hash(), whole->ReadPixels(screen).Hash());
-        if (areas && areas->empty()) EXPECT_EQ(kept->DrawCalls(), 0);
+        if (areas && areas->empty()) {
+          EXPECT_EQ(kept->DrawCalls(), 0);
+        }
       });
 }
 
