@@ -85,9 +85,11 @@ if(TINTARO_PCH)
   # _REENTRANT (a no-op for glibc), so every unit of ours does.
   target_compile_definitions(tintaro_options INTERFACE _REENTRANT)
   # GCC 12 does not keep the standard headers' system status in a precompiled header, so its
-  # known false -Warray-bounds and -Wstringop-overflow on std::string concatenation (inlined
-  # from char_traits.h) would show in many units; builds without precompiled headers keep both.
-  target_compile_options(tintaro_options INTERFACE -Wno-array-bounds -Wno-stringop-overflow)
+  # known false -Warray-bounds, -Wstringop-overflow and -Wstringop-overread on std::string
+  # concatenation (inlined from char_traits.h) would show in many units; builds without
+  # precompiled headers keep all three.
+  target_compile_options(tintaro_options INTERFACE -Wno-array-bounds -Wno-stringop-overflow
+                                                   -Wno-stringop-overread)
   set(pch_source ${CMAKE_BINARY_DIR}/pch/pch.cpp)
   file(WRITE ${pch_source} "")
   add_library(tintaro_pch STATIC ${pch_source})
@@ -110,7 +112,7 @@ if(TINTARO_PCH)
 endif()
 
 # tintaro_precompile_headers(<folder>): every C++ library and program of ours under <folder> (those
-# that link tintaro_options) uses the shared precompiled headers; test programs the tests' set.
+# that link tintaro_options) uses the shared precompiled headers; those of tests/ the tests' set.
 function(tintaro_precompile_headers folder)
   if(NOT TINTARO_PCH)
     return()
@@ -126,7 +128,9 @@ function(tintaro_precompile_headers folder)
       continue()
     endif()
     set(from tintaro_pch)
-    if(TARGET tintaro_pch_tests AND links MATCHES "tintaro_test_support|GTest::")
+    get_target_property(source_dir ${target} SOURCE_DIR)
+    string(FIND "${source_dir}/" "${PROJECT_SOURCE_DIR}/tests/" in_tests)
+    if(TARGET tintaro_pch_tests AND in_tests EQUAL 0)
       set(from tintaro_pch_tests)
     endif()
     target_precompile_headers(${target} REUSE_FROM ${from})
