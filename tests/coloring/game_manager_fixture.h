@@ -30,6 +30,7 @@
 #include "platform/memory_content_service.h"
 #include "support/recording_popup.h"
 #include "support/scene_fixture.h"
+#include "support/test_saves.h"
 
 namespace tintaro::testing {
 
@@ -156,9 +157,7 @@ class GameManagerTest : public SceneTest {
     {
       Engine::BuildScope build(target);
       SceneObject& root = target.CreateObject("managers");
-      scene.saves = &root.AddComponent<SaveManager>();
-      scene.saves->enableEncryption = false;
-      scene.saves->saveInterval = 0;
+      scene.saves = &testing::AddTestSaveManager(root);
       scene.events = &root.AddComponent<GameEventManager>();
       scene.screens = &root.AddComponent<ScreenManager>();
       for (const char* id : {"main", "game", "library"}) {

@@ -30,6 +30,7 @@
 #include "platform/audio.h"
 #include "platform/native_share.h"
 #include "platform/render.h"
+#include "support/test_saves.h"
 
 namespace tintaro::testing {
 
@@ -58,9 +59,7 @@ class GameScreenTest : public PictureSceneTest {
     Engine::BuildScope build(engine);
     SceneObject& managers = Create("game_managers");
     // Balances start from the save section's load, so the save manager comes first.
-    SaveManager& saves = managers.AddComponent<SaveManager>();
-    saves.enableEncryption = false;
-    saves.saveInterval = 0;
+    testing::AddTestSaveManager(managers);
     events = &managers.AddComponent<GameEventManager>();
     currencies = &managers.AddComponent<CurrencyManager>();
     currencies->currencyInfos = {{"coins", 0, {}}, {"hints", 1, {}}};

@@ -13,6 +13,7 @@
 #include "platform/files.h"
 #include "support/recording_popup.h"
 #include "support/scene_fixture.h"
+#include "support/test_saves.h"
 
 namespace tintaro {
 namespace {
@@ -64,9 +65,7 @@ class CurrencyManagerTest : public SceneTest {
                            CurrencySettings coinSettings = {}) {
     Engine::BuildScope build(target);
     SceneObject& object = target.CreateObject("managers");
-    SaveManager& saves = object.AddComponent<SaveManager>();
-    saves.enableEncryption = false;
-    saves.saveInterval = 0;
+    SaveManager& saves = testing::AddTestSaveManager(object);
     CurrencyManager& manager = object.AddComponent<CurrencyManager>();
     manager.currencyInfos = {{"coins", coins, coinSettings}, {"hints", hints, {}}};
     saveManager = &saves;

@@ -15,6 +15,7 @@
 #include "platform/ui/controls.h"
 #include "platform/ui/text.h"
 #include "support/scene_fixture.h"
+#include "support/test_saves.h"
 
 namespace tintaro {
 namespace {
@@ -37,9 +38,7 @@ class CurrencyOfferTest : public testing::SceneTest {
   CurrencyManager& StartManagers(Engine& target, CurrencySettings coinSettings = {}) {
     Engine::BuildScope build(target);
     SceneObject& object = target.CreateObject("managers");
-    SaveManager& saves = object.AddComponent<SaveManager>();
-    saves.enableEncryption = false;
-    saves.saveInterval = 0;
+    testing::AddTestSaveManager(object);
     CurrencyManager& manager = object.AddComponent<CurrencyManager>();
     manager.currencyInfos = {{"coins", 10, coinSettings}, {"hints", 0, {}}};
     return manager;

@@ -23,6 +23,7 @@
 #include "social/share_info.h"
 #include "social/share_test.h"
 #include "support/scene_fixture.h"
+#include "support/test_saves.h"
 
 namespace tintaro {
 namespace {
@@ -96,9 +97,7 @@ class ClickHandlerTest : public testing::SceneTest {
   void Build(const std::string& promoUrl) {
     Engine::BuildScope build(engine);
     SceneObject& managers = Create("managers");
-    SaveManager& saves = managers.AddComponent<SaveManager>();
-    saves.enableEncryption = false;
-    saves.saveInterval = 0;
+    testing::AddTestSaveManager(managers);
     currencies = &managers.AddComponent<CurrencyManager>();
     currencies->currencyInfos = {{"coins", 100, {}}};
     SceneObject& root = Create("root");

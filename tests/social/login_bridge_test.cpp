@@ -19,6 +19,7 @@
 #include "social/image_data.h"
 #include "social/main_controller.h"
 #include "social/universal_sdk.h"
+#include "support/test_saves.h"
 
 namespace tintaro::testing {
 namespace {
@@ -179,9 +180,7 @@ class MainControllerTest : public AccountTest {
     BuildAccount();
     Engine::BuildScope build(engine);
     SceneObject& managers = Create("managers");
-    SaveManager& saves = managers.AddComponent<SaveManager>();
-    saves.enableEncryption = false;
-    saves.saveInterval = 0;
+    testing::AddTestSaveManager(managers);
     currencies = &managers.AddComponent<CurrencyManager>();
     currencies->currencyInfos = {{"coins", coins, {}}};
     Create("ImageData").AddComponent<ImageData>();
