@@ -5,13 +5,16 @@
 // one full-screen textured quad. A level missing from the built content is skipped.
 //
 // Usage: bench_pan [frames]; BENCH_PAN_ONLY=<level name> <width>x<height> (e.g. "50k 540x960")
-// runs that case alone (for profiling).
+// runs that case alone (for profiling); BENCH_PAN_NO_NUMBERS=1 hides the colour numbers.
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "coloring/color_numbers_text.h"
+#include "coloring/picture_scroll_area.h"
+#include "platform/scene.h"
 #include "support/app_bench.h"
 
 namespace tintaro::bench {
@@ -44,6 +47,10 @@ Result Run(const Case& c, int width, int height, int frames) {
     std::printf("pan %s %dx%d: skipped (%s)\n", c.name, width, height, failed);
     return result;
   }
+  // BENCH_PAN_NO_NUMBERS: without the colour numbers, to tell their share of the frame.
+  if (std::getenv("BENCH_PAN_NO_NUMBERS"))
+    if (ColorNumbersText* numbers = bench->GetEngine().FindFirst<ColorNumbersText>())
+      numbers->Object().SetActive(false);
   for (int i = 0; i < 10; ++i)
     bench->Frame();
 
@@ -75,20 +82,37 @@ Result Run(const Case& c, int width, int height, int frames) {
     std::exit(1);
   }
 
-  // Pinch at the top of the zoom range: fingers close and open again by up to 80 pixels.
-  float d = 400;
-  bench->Press(0, cx - d / 2, cy);
-  bench->Press(1, cx + d / 2, cy);
-  bench->Frame();
-  for (int i = 1; i <= frames / 2; ++i) {
-    d = 400 - 80 * static_cast<float>(std::fabs(std::sin(M_PI * i / 30.0)));
-    bench->Move(0, cx - d / 2, cy);
-    bench->Move(1, cx + d / 2, cy);
-    pinch.push_back(bench->Frame());
+  // Pinch: fingers close and open again by up to 80 pixels.
+  ColorNumbersText* numbers = bench->GetEngine().FindFirst<ColorNumbersText>();
+  auto pinchFrames = [&](std::vector<double>& out) {
+    const std::uint64_t version = numbers ? numbers->MeshVersion() : 0;
+    float d = 400;
+    bench->Press(0, cx - d / 2, cy);
+    bench->Press(1, cx + d / 2, cy);
+    bench->Frame();
+    for (int i = 1; i <= frames / 2; ++i) {
+      d = 400 - 80 * static_cast<float>(std::fabs(std::sin(M_PI * i / 30.0)));
+      bench->Move(0, cx - d / 2, cy);
+      bench->Move(1, cx + d / 2, cy);
+      out.push_back(bench->Frame());
+    }
+    bench->Release(0, cx - d / 2, cy);
+    bench->Release(1, cx + d / 2, cy);
+    bench->Frame();
+    return numbers ? numbers->MeshVersion() - version : 0;
+  };
+  // At the top of the zoom range, where every number shows at any step.
+  const std::uint64_t topRebuilds = pinchFrames(pinch);
+  // Within the zoom band where numbers appear: every step moves the size threshold, so the
+  // numbers' mesh is built again in each frame.
+  std::vector<double> bandPinch;
+  std::uint64_t bandRebuilds = 0;
+  if (PictureScrollArea* scroll = bench->GetEngine().FindFirst<PictureScrollArea>()) {
+    scroll->ZoomTo(0, 0, scroll->MinZoom() + 0.35f * (scroll->MaxZoom() - scroll->MinZoom()));
+    for (int i = 0; i < 40; ++i)
+      bench->Frame();
+    bandRebuilds = pinchFrames(bandPinch);
   }
-  bench->Release(0, cx - d / 2, cy);
-  bench->Release(1, cx + d / 2, cy);
-  bench->Frame();
 
   const double quadMs = Median(quad), panMs = Median(pan);
   if (std::getenv("BENCH_PAN_DUMP")) bench->DumpLastList();
@@ -101,6 +125,12 @@ Result Run(const Case& c, int width, int height, int frames) {
       "full-screen quad frame %.2f ms; pan/quad %.2f x (goal <= %.0f x)\n",
       c.name, width, height, panMs, Percentile(pan, 0.95), Max(pan), Median(pinch),
       Percentile(pinch, 0.95), quadMs, result.ratio, c.goal);
+  std::printf(
+      "pan %s %dx%d: pinch frame where numbers appear %.2f ms (p95 %.2f), numbers built %llu "
+      "times in %zu frames (%llu at the top of the zoom)\n",
+      c.name, width, height, Median(bandPinch), Percentile(bandPinch, 0.95),
+      static_cast<unsigned long long>(bandRebuilds), bandPinch.size(),
+      static_cast<unsigned long long>(topRebuilds));
   std::fflush(stdout);
   return result;
 }

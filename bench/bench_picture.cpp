@@ -180,13 +180,14 @@ PictureArea& BuildPictureView(Engine& engine, Color numberHalo) {
 }
 
 struct FillScale {
-  double inPlaceMs = 0, fullMs = 0;
+  double inPlaceMs = 0, fullMs = 0, zoomMs = 0;
   std::size_t regions = 0;
   bool ok = false;
 };
 
 // One fill in the game's picture view (halo on the numbers, zoomed halfway so most numbers
-// show) of a `count`-region level: the in-place update and, for comparison, the full rebuild.
+// show) of a `count`-region level: the in-place update and, for comparison, the full rebuild;
+// and the overlay built again for a zoom step.
 FillScale MeasureFillScale(int count, int samples) {
   FillScale result;
   Engine engine;
@@ -221,7 +222,20 @@ FillScale MeasureFillScale(int count, int samples) {
       area.NotifyRegionColored();
       ui.RebuildGraphics();
     }));
+  // Zoom steps through the band where numbers appear: each moves the threshold and the overlay
+  // is built again.
+  std::vector<double> zoom;
+  ColorNumbersText& numbers = *area.colorNumbersText;
+  for (int i = 0; i < samples; ++i) {
+    const float z = 1 + (scroll.maxZoom - 1) * (0.1f + 0.4f * static_cast<float>(i % 20) / 19);
+    scroll.SetCurrentZoom(z);
+    zoom.push_back(TimeMs([&] {
+      scroll.OnZoom(Vec2{z, z});
+      numbers.Rebuild();
+    }));
+  }
   engine.Shutdown();
+  result.zoomMs = Median(zoom);
   result.inPlaceMs = Median(inPlace);
   result.fullMs = Median(full);
   result.regions = static_cast<std::size_t>(regions);
@@ -355,8 +369,9 @@ int main(int argc, char** argv) {
       continue;
     }
     std::printf(
-        "fill rebuild %s: %.4f ms (%zu regions; full rebuild of picture and numbers %.3f ms)\n",
-        name, f.inPlaceMs, f.regions, f.fullMs);
+        "fill rebuild %s: %.4f ms (%zu regions; full rebuild of picture and numbers %.3f ms); "
+        "numbers overlay for one zoom step %.3f ms\n",
+        name, f.inPlaceMs, f.regions, f.fullMs, f.zoomMs);
   }
   std::printf("fill rebuild: %.3f ms\n", Median(fillMs));
   return 0;

@@ -1,6 +1,7 @@
 #include "support/app_bench.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -144,13 +145,21 @@ void AppBench::DumpLastList() const {
       y0 = std::min(y0, v.y);
       y1 = std::max(y1, v.y);
     }
-    std::printf("  cmd tex %dx%d clip %s tris %u box %.0f,%.0f-%.0f,%.0f\n",
+    // The pixels the command's triangles cover, overlaps counted each time (unclipped).
+    double area = 0;
+    for (std::uint32_t i = 0; i + 2 < c.indexCount; i += 3) {
+      const RenderVertex& a = list.Vertices()[c.firstVertex + list.Indices()[c.firstIndex + i]];
+      const RenderVertex& b = list.Vertices()[c.firstVertex + list.Indices()[c.firstIndex + i + 1]];
+      const RenderVertex& d = list.Vertices()[c.firstVertex + list.Indices()[c.firstIndex + i + 2]];
+      area += std::fabs((b.x - a.x) * (d.y - a.y) - (d.x - a.x) * (b.y - a.y)) / 2;
+    }
+    std::printf("  cmd tex %dx%d clip %s tris %u area %.0f px box %.0f,%.0f-%.0f,%.0f\n",
                 c.texture ? c.texture->Width() : 0, c.texture ? c.texture->Height() : 0,
                 c.clip ? (std::to_string(c.clip->x) + "," + std::to_string(c.clip->y) + " " +
                           std::to_string(c.clip->width) + "x" + std::to_string(c.clip->height))
                              .c_str()
                        : "none",
-                c.indexCount / 3, x0, y0, x1, y1);
+                c.indexCount / 3, area, x0, y0, x1, y1);
   }
 }
 

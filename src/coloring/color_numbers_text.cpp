@@ -1,6 +1,7 @@
 #include "coloring/color_numbers_text.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 
@@ -14,9 +15,8 @@ namespace {
 
 constexpr std::size_t kVerticesPerGlyph = 6;
 constexpr std::size_t kDigitCount = 10;
-// Chunks of the mesh: about 16 x 16 tiles over the picture, none smaller than 256 pixels.
-constexpr int kTilesPerSide = 16;
-constexpr int kMinTileSide = 256;
+// Grid cells for finding the numbers in view: none narrower than this many picture pixels.
+constexpr float kMinGridCell = 16;
 
 // Size of glyph `digit` in font units, measured on its quad corners (+1 as the overlay's sizing
 // rule has it).
@@ -29,69 +29,87 @@ float GlyphHeight(const std::vector<UIVertex>& glyphs, int digit) {
   return std::fabs(g[0].position.y - g[2].position.y) + 1;
 }
 
+// The decimal digits of `number`, least significant first, into `out`; how many (none for a
+// negative number).
+using Digits = std::array<int, 10>;
+std::size_t DigitsOf(int number, Digits& out) {
+  if (number < 0) return 0;
+  std::size_t n = 0;
+  do {
+    out[n++] = number % 10;
+    number /= 10;
+  } while (number > 0);
+  return n;
+}
+
+// A number image's box side in pixels of the face, from a size in font units (the same: the face
+// is opened at the font size).
+int ImageBox(float fontUnits) {
+  return std::max(1, static_cast<int>(std::lround(fontUnits)));
+}
+
+// The glyph stream's corner order: top-left, top-right, bottom-right twice, bottom-left, top-left.
+constexpr int kCornerX[6] = {0, 1, 1, 1, 0, 0};  // 0 left, 1 right
+constexpr int kCornerY[6] = {1, 1, 0, 0, 0, 1};  // 1 top, 0 bottom
+
 }  // namespace
 
 // Mesh.
 void ColorNumbersText::OnPopulateMesh(Mesh& mesh) {
   spans_.clear();
   spansFile_ = nullptr;
-  Text::OnPopulateMesh(mesh);
-  // Fewer than ten glyph quads (a font without digits) cannot number anything: keep the plain
-  // layout rather than read past the stream.
-  std::vector<UIVertex> characterStream = mesh.TriangleStream();
-  if (characterStream.size() < kDigitCount * kVerticesPerGlyph || !LevelData) return;
-  const LevelFileData* file = LevelData->LevelFileData();
-  if (!file) {
+  grid_.Invalidate();
+  // A disabled overlay draws nothing; its mesh stays empty until it is enabled again.
+  if (!IsActiveAndEnabled()) return;
+  // Baking a number's image may grow the atlas, which moves every glyph in it: the numbers are
+  // then built once more from where the glyphs are now (all images exist by then).
+  for (int attempt = 0; attempt < 3; ++attempt) {
     mesh.Clear();
-    return;
+    Text::OnPopulateMesh(mesh);
+    glyphs_.clear();
+    for (std::uint32_t i : mesh.indices)
+      if (i < mesh.vertices.size()) glyphs_.push_back(mesh.vertices[i]);
+    // Fewer than ten glyph quads (a font without digits) cannot number anything: keep the plain
+    // layout rather than read past the stream.
+    if (glyphs_.size() < kDigitCount * kVerticesPerGlyph || !LevelData) return;
+    const LevelFileData* file = LevelData->LevelFileData();
+    if (!file) {
+      mesh.Clear();
+      return;
+    }
+    GlyphAtlas* atlas = Layout().atlas;
+    const std::uint64_t generation = atlas ? atlas->Generation() : 0;
+    mesh.Clear();
+    const bool halo =
+        HaloColor.a > 0 && HaloWidth > 0 && atlas && Layout().glyphs.size() >= kDigitCount;
+    if (halo)
+      BuildHaloNumbers(*atlas, *file, LevelData->LevelSaveData(), mesh.vertices);
+    else
+      BuildNumbers(glyphs_, *file, LevelData->LevelSaveData(), mesh.vertices, &spans_);
+    spansFile_ = file;
+    mesh.indices.resize(mesh.vertices.size());
+    for (std::size_t i = 0; i < mesh.indices.size(); ++i)
+      mesh.indices[i] = static_cast<std::uint32_t>(i);
+    if (!atlas || atlas->Generation() == generation) return;
   }
-  std::vector<UIVertex> stream;
-  BuildNumbers(characterStream, *file, LevelData->LevelSaveData(), stream, &spans_);
-  spansFile_ = file;
-  PlaceInTiles(*file, stream, mesh);
 }
 
-void ColorNumbersText::PlaceInTiles(const LevelFileData& file, const std::vector<UIVertex>& stream,
-                                    Mesh& mesh) {
-  // Numbers grouped by the tile of the picture their number point lies in, each tile one chunk:
-  // zoomed in, the renderer skips the tiles off screen without transforming their vertices.
-  // Within a tile they keep the level's order (they only overlap in rare crowded spots).
-  const int side = std::max({file.imageWidth, file.imageHeight, 1});
-  const int tile = std::max(kMinTileSide, (side + kTilesPerSide - 1) / kTilesPerSide);
-  const int columns = std::max(1, (file.imageWidth + tile - 1) / tile);
-  const int rows = std::max(1, (file.imageHeight + tile - 1) / tile);
-  auto tileOf = [&](const Region& r) {
-    const int col = std::clamp(r.numberX / tile, 0, columns - 1);
-    const int row = std::clamp(r.numberY / tile, 0, rows - 1);
-    return static_cast<std::size_t>(row) * columns + col;
-  };
-  std::vector<std::uint32_t> start(static_cast<std::size_t>(columns) * rows + 1, 0);
-  for (std::size_t i = 0; i < spans_.size(); ++i)
-    start[tileOf(file.regions[i]) + 1] += spans_[i].count;
-  for (std::size_t t = 1; t < start.size(); ++t)
-    start[t] += start[t - 1];
-  mesh.Clear();
-  mesh.vertices.resize(stream.size());
-  std::vector<std::uint32_t> next(start.begin(), start.end() - 1);
-  for (std::size_t i = 0; i < spans_.size(); ++i) {
-    NumberSpan& span = spans_[i];
-    if (span.count == 0) continue;
-    std::uint32_t& at = next[tileOf(file.regions[i])];
-    std::copy_n(stream.begin() + span.first, span.count, mesh.vertices.begin() + at);
-    span.first = at;
-    at += span.count;
-  }
-  mesh.indices.resize(stream.size());
-  for (std::size_t i = 0; i < stream.size(); ++i)
-    mesh.indices[i] = static_cast<std::uint32_t>(i);
-  for (std::size_t t = 0; t + 1 < start.size(); ++t) {
-    if (start[t + 1] == start[t]) continue;
-    MeshChunk chunk;
-    chunk.firstIndex = chunk.firstVertex = start[t];
-    chunk.indexCount = chunk.vertexCount = start[t + 1] - start[t];
-    mesh.chunks.push_back(chunk);
-  }
-  mesh.UpdateChunkBounds();
+void ColorNumbersText::OnDisable() {
+  Text::OnDisable();
+  ReleaseMesh();
+  spans_ = {};
+  spansFile_ = nullptr;
+  glyphs_ = {};
+  grid_.Release();
+  images_ = {};
+  imagesAtlas_ = nullptr;
+  run_ = {};
+}
+
+bool ColorNumbersText::TrianglesIn(const Mesh& mesh, const Rect& area,
+                                   std::vector<std::uint32_t>& out) {
+  if (!grid_.Built()) grid_.Build(mesh, kMinGridCell);
+  return grid_.TrianglesIn(mesh, area, out);
 }
 
 void ColorNumbersText::HideRegionNumber(const LevelFileData& file, int position) {
@@ -108,7 +126,8 @@ void ColorNumbersText::HideRegionNumber(const LevelFileData& file, int position)
   }
   const NumberSpan span = spans_[static_cast<std::size_t>(position)];
   if (span.count == 0 || span.first + span.count > block) return;
-  // Effects such as the halo repeat the stream in blocks: the number goes from every copy.
+  // Effects that repeat the stream in blocks (an outline) have copies: the number goes from each.
+  // A collapsed quad stays inside its old box, so the grid of the numbers in view still holds.
   for (std::size_t start = 0; start < mesh->vertices.size(); start += block) {
     UIVertex* v = &mesh->vertices[start + span.first];
     for (std::uint32_t i = 1; i < span.count; ++i)
@@ -121,7 +140,6 @@ void ColorNumbersText::BuildNumbers(const std::vector<UIVertex>& characterStream
                                     const LevelFileData& file, const LevelSaveData* save,
                                     std::vector<UIVertex>& stream,
                                     std::vector<NumberSpan>* spans) const {
-  stream.reserve(file.regions.size() * 2 * kVerticesPerGlyph);
   if (spans) spans->assign(file.regions.size(), NumberSpan{});
   for (std::size_t i = 0; i < file.regions.size(); ++i) {
     const Region& region = file.regions[i];
@@ -136,27 +154,24 @@ void ColorNumbersText::BuildNumbers(const std::vector<UIVertex>& characterStream
 
 void ColorNumbersText::AddNumber(const Region& region, const std::vector<UIVertex>& characterStream,
                                  std::vector<UIVertex>& stream) const {
-  AddVerticies(region, GetDigits(region.colorIndex + 1), characterStream, stream);
+  Digits digits;
+  const std::size_t n = DigitsOf(region.colorIndex + 1, digits);
+  AddVerticies(region, {digits.data(), n}, characterStream, stream);
 }
 
 std::vector<int> ColorNumbersText::GetDigits(int number) {
-  std::vector<int> digits;
-  if (number < 0) return digits;
-  do {
-    digits.push_back(number % 10);
-    number /= 10;
-  } while (number > 0);
-  return digits;
+  Digits digits;
+  const std::size_t n = DigitsOf(number, digits);
+  return {digits.begin(), digits.begin() + static_cast<std::ptrdiff_t>(n)};
 }
 
-void ColorNumbersText::AddVerticies(const Region& region, const std::vector<int>& digits,
-                                    const std::vector<UIVertex>& characterStream,
-                                    std::vector<UIVertex>& stream) const {
-  if (digits.empty()) return;
+bool ColorNumbersText::Place(const Region& region, std::span<const int> digits,
+                             const std::vector<UIVertex>& characterStream, Placement& out) const {
+  if (digits.empty()) return false;
   float s = static_cast<float>(region.numberSize);
   if (s < MinNumberSize) s = MinNumberSize;
   if (s > MaxNumberSize) s = MaxNumberSize;
-  if (s < MinSizeToShow) return;
+  if (s < MinSizeToShow) return false;
 
   float totalWidth = 0, blockHeight = 0;
   for (std::size_t i = 0; i < digits.size(); ++i) {
@@ -166,27 +181,117 @@ void ColorNumbersText::AddVerticies(const Region& region, const std::vector<int>
   }
   const float w = totalWidth + 2 * Padding;
   const float h = blockHeight + 2 * Padding;
-  const float k = s / std::max(w, h);
-  const float cx = static_cast<float>(region.numberX);
-  const float cy = static_cast<float>(region.numberY);
-  float x = cx - w * k / 2 + Padding * k;
+  out.k = s / std::max(w, h);
+  out.left = static_cast<float>(region.numberX) - w * out.k / 2 + Padding * out.k;
+  out.totalWidth = totalWidth;
+  out.blockHeight = blockHeight;
+  return true;
+}
 
+void ColorNumbersText::AddVerticies(const Region& region, std::span<const int> digits,
+                                    const std::vector<UIVertex>& characterStream,
+                                    std::vector<UIVertex>& stream) const {
+  Placement p;
+  if (!Place(region, digits, characterStream, p)) return;
+  const float k = p.k;
+  const float cy = static_cast<float>(region.numberY);
+  float x = p.left;
   for (auto it = digits.rbegin(); it != digits.rend(); ++it) {
     const int d = *it;
     const UIVertex* g = &characterStream[static_cast<std::size_t>(d) * kVerticesPerGlyph];
     const float hw = k * GlyphWidth(characterStream, d) / 2;
     const float hh = k * GlyphHeight(characterStream, d) / 2;
     const float left = x, right = x + 2 * hw, top = cy + hh, bottom = cy - hh;
-    const float xs[6] = {left, right, right, right, left, left};
-    const float ys[6] = {top, top, bottom, bottom, bottom, top};
     for (std::size_t v = 0; v < kVerticesPerGlyph; ++v) {
       UIVertex copy = g[v];
-      copy.position.x = xs[v];
-      copy.position.y = ys[v];
+      copy.position.x = kCornerX[v] ? right : left;
+      copy.position.y = kCornerY[v] ? top : bottom;
       stream.push_back(copy);
     }
     x = right + k * LetterSpacing;
   }
+}
+
+// Halo.
+void ColorNumbersText::BuildHaloNumbers(GlyphAtlas& atlas, const LevelFileData& file,
+                                        const LevelSaveData* save, std::vector<UIVertex>& stream) {
+  const Color32 text = Color32::From(GetColor());
+  const Color32 ink{text.r, text.g, text.b, 255};
+  const Color32 rim = Color32::From(HaloColor);
+  if (imagesAtlas_ != &atlas || !(imagesInk_ == ink) || !(imagesRim_ == rim) ||
+      imagesSpacing_ != LetterSpacing) {
+    images_.clear();
+    imagesAtlas_ = &atlas;
+    imagesInk_ = ink;
+    imagesRim_ = rim;
+    imagesSpacing_ = LetterSpacing;
+  }
+  // The image carries the colours; the vertices only the text's alpha.
+  UIVertex corner = glyphs_[0];
+  corner.color = {255, 255, 255, text.a};
+  spans_.assign(file.regions.size(), NumberSpan{});
+  for (std::size_t i = 0; i < file.regions.size(); ++i) {
+    const Region& region = file.regions[i];
+    if (region.colorIndex < 0 || (save && save->coloredRegions.Contains(region.id))) continue;
+    Digits digits;
+    const std::size_t n = DigitsOf(region.colorIndex + 1, digits);
+    const std::span<const int> number{digits.data(), n};
+    Placement p;
+    if (!Place(region, number, glyphs_, p)) continue;
+    const std::size_t first = stream.size();
+    const RimmedGlyph* image = NumberImage(atlas, region.colorIndex + 1, number, HaloWidth / p.k);
+    if (!image) {
+      // No room left in the atlas: the plain digits, without their rim.
+      AddVerticies(region, number, glyphs_, stream);
+    } else {
+      // The image's box is the run of digit cells (each glyph's measured size) side by side,
+      // centred vertically on the number point; the rim reaches beyond it by `grow`.
+      const float k = p.k;
+      const float cy = static_cast<float>(region.numberY);
+      const float boxWidth = static_cast<float>(ImageBox(p.totalWidth));
+      const float boxHeight = static_cast<float>(ImageBox(p.blockHeight));
+      const float left = p.left - image->grow.x * k;
+      const float right = p.left + (boxWidth + image->grow.z) * k;
+      const float top = cy + (boxHeight / 2 + image->grow.y) * k;
+      const float bottom = cy - (boxHeight / 2 + image->grow.w) * k;
+      const Vec4& uv = image->uv;
+      for (std::size_t v = 0; v < kVerticesPerGlyph; ++v) {
+        UIVertex& out = stream.emplace_back(corner);
+        out.position.x = kCornerX[v] ? right : left;
+        out.position.y = kCornerY[v] ? top : bottom;
+        out.uv0.x = kCornerX[v] ? uv.z : uv.x;
+        out.uv0.y = kCornerY[v] ? uv.y : uv.w;
+      }
+    }
+    spans_[i] = {static_cast<std::uint32_t>(first),
+                 static_cast<std::uint32_t>(stream.size() - first)};
+  }
+}
+
+const RimmedGlyph* ColorNumbersText::NumberImage(GlyphAtlas& atlas, int number,
+                                                 std::span<const int> digits, float radius) {
+  const std::uint64_t key = static_cast<std::uint64_t>(static_cast<std::uint32_t>(number)) << 16 |
+                            static_cast<std::uint16_t>(GlyphAtlas::RimStep(radius) + 0x8000);
+  if (auto it = images_.find(key); it != images_.end()) return it->second;
+  // The digits' cells side by side, most significant first, each centred vertically in the
+  // block, as the per-digit copies lay them out; each glyph's ink at its cell's top-left.
+  const std::vector<LaidOutGlyph>& laidOut = Layout().glyphs;
+  float x = 0, blockHeight = 0;
+  for (int d : digits)
+    blockHeight = std::max(blockHeight, GlyphHeight(glyphs_, d));
+  run_.clear();
+  for (auto it = digits.rbegin(); it != digits.rend(); ++it) {
+    const int d = *it;
+    const float top = (blockHeight - GlyphHeight(glyphs_, d)) / 2;
+    run_.push_back({laidOut[static_cast<std::size_t>(d)].character,
+                    static_cast<int>(std::lround(x)), static_cast<int>(std::lround(top))});
+    x += GlyphWidth(glyphs_, d);
+    if (it + 1 != digits.rend()) x += LetterSpacing;
+  }
+  const RimmedGlyph* image =
+      atlas.RimmedRun(run_, ImageBox(x), ImageBox(blockHeight), imagesInk_, imagesRim_, radius);
+  images_.emplace(key, image);
+  return image;
 }
 
 }  // namespace tintaro

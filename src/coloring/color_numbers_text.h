@@ -5,9 +5,12 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/ui.h"
+#include "platform/ui/quad_grid.h"
 
 namespace tintaro {
 
@@ -25,6 +28,12 @@ class ColorNumbersText : public Text {
   float MinNumberSize = 10;                 // picture pixels
   float Padding = 0;                        // font units, before scaling
   float MinSizeToShow = 0;                  // picture pixels
+  // A rim of HaloColor reaching HaloWidth picture pixels beyond the digits' ink keeps them
+  // readable on light and dark ground. With one (alpha above 0), every number is one quad drawing
+  // its digits' ink over their rim, from an image of the whole number baked in the glyph atlas
+  // once per number and rim width; without, one copy of the glyph quad per digit.
+  Color HaloColor{1, 1, 1, 0};
+  float HaloWidth = 0;
 
   // Where one region's number lies in the built stream (no vertices when it shows none).
   struct NumberSpan {
@@ -32,8 +41,9 @@ class ColorNumbersText : public Text {
   };
 
   // The numbers of every unfilled region of `file` built from a glyph stream (six vertices per
-  // digit 0..9); public so the benchmark can time the overlay rebuild alone. With `spans`, also
-  // where each region's number went, by position in the level's region list.
+  // digit 0..9), one glyph copy per digit and no halo; public so the benchmark can time the
+  // overlay rebuild alone. With `spans`, also where each region's number went, by position in the
+  // level's region list.
   void BuildNumbers(const std::vector<UIVertex>& characterStream, const LevelFileData& file,
                     const LevelSaveData* save, std::vector<UIVertex>& stream,
                     std::vector<NumberSpan>* spans = nullptr) const;
@@ -42,24 +52,49 @@ class ColorNumbersText : public Text {
   // (its quads collapse to a point), without laying out the others again.
   void HideRegionNumber(const LevelFileData& file, int position);
 
+  // The numbers' quads that reach into `area`, from a grid of their boxes made at the first
+  // question after each rebuild: zoomed in, the renderer transforms only the numbers in view.
+  bool TrianglesIn(const Mesh& mesh, const Rect& area, std::vector<std::uint32_t>& out) override;
+
   // Decimal digits, least significant first; 0 gives [0], a negative number none.
   static std::vector<int> GetDigits(int number);
 
  protected:
   void OnPopulateMesh(Mesh& mesh) override;
+  // A disabled overlay (no level shown) gives its mesh and scratch back.
+  void OnDisable() override;
 
  private:
+  // The drawn size and place of one number, from the glyph stream and the sizing rule; false when
+  // it is not drawn.
+  struct Placement {
+    float k = 0;                            // picture pixels per font unit
+    float left = 0;                         // the first digit's left edge
+    float totalWidth = 0, blockHeight = 0;  // font units
+  };
+  bool Place(const Region& region, std::span<const int> digits,
+             const std::vector<UIVertex>& characterStream, Placement& out) const;
   void AddNumber(const Region& region, const std::vector<UIVertex>& characterStream,
                  std::vector<UIVertex>& stream) const;
-  void AddVerticies(const Region& region, const std::vector<int>& digits,
+  void AddVerticies(const Region& region, std::span<const int> digits,
                     const std::vector<UIVertex>& characterStream,
                     std::vector<UIVertex>& stream) const;
-
-  // Moves the built numbers into `mesh` grouped in chunks by picture tile; the spans follow.
-  void PlaceInTiles(const LevelFileData& file, const std::vector<UIVertex>& stream, Mesh& mesh);
+  // With a halo: every number one quad of its baked image.
+  void BuildHaloNumbers(GlyphAtlas& atlas, const LevelFileData& file, const LevelSaveData* save,
+                        std::vector<UIVertex>& stream);
+  const RimmedGlyph* NumberImage(GlyphAtlas& atlas, int number, std::span<const int> digits,
+                                 float radius);
 
   std::vector<NumberSpan> spans_;
   const LevelFileData* spansFile_ = nullptr;  // the level the spans were built for
+  std::vector<UIVertex> glyphs_;              // the glyph stream of the last rebuild
+  QuadGrid grid_;
+  // Baked number images by number and rim step, for the atlas and colours they were made with.
+  std::unordered_map<std::uint64_t, const RimmedGlyph*> images_;
+  const GlyphAtlas* imagesAtlas_ = nullptr;
+  Color32 imagesInk_, imagesRim_;
+  float imagesSpacing_ = 0;
+  std::vector<GlyphPlacement> run_;  // scratch
 };
 
 }  // namespace tintaro

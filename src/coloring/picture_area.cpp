@@ -53,13 +53,10 @@ void PictureArea::CreatePictureObjects() {
   numbers.SetFontSize(kNumberFontSize);
   numbers.SetColor(numberTextColor);
   // Numbers lie on unfilled regions and on the highlight's dark stripes alike: a halo of the
-  // other brightness keeps them readable on both. It is baked with each digit, so a number costs
-  // one quad per digit.
-  if (numberHaloColor.a > 0) {
-    TextHalo& halo = numbersRect.Object().AddComponent<TextHalo>();
-    halo.effectColor = numberHaloColor;
-    halo.effectDistance = numberHaloWidth;
-  }
+  // other brightness keeps them readable on both. It is baked with each number, so a number costs
+  // one quad.
+  numbers.HaloColor = numberHaloColor;
+  numbers.HaloWidth = numberHaloWidth;
   numbers.SetHorizontalOverflow(Text::HorizontalOverflow::Overflow);
   numbers.SetVerticalOverflow(Text::VerticalOverflow::Overflow);
   // The numbers only draw; taps reach the scroll area through the picture.

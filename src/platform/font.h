@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -59,6 +60,13 @@ struct RimmedGlyph {
   Vec4 grow;
 };
 
+// Where one glyph of a run goes: the top-left corner of its ink box in the run's box, pixels of
+// the face, y down.
+struct GlyphPlacement {
+  char32_t c = 0;
+  int x = 0, y = 0;
+};
+
 // Glyphs of one face packed into a texture of white pixels whose alpha is the coverage. Glyphs are
 // added when first asked for; the texture grows as needed (its pixels version changes).
 class GlyphAtlas {
@@ -72,6 +80,15 @@ class GlyphAtlas {
   // than the face) is baked at a half, quarter ... of the face's resolution, which is still more
   // than such a glyph shows. Null when the face has no such glyph or the atlas is full.
   const RimmedGlyph* Rimmed(char32_t c, Color32 ink, Color32 rim, float radius);
+  // The glyphs of `run` as one image, in `ink` over one rim around all of them (so no glyph's rim
+  // covers its neighbour's ink), as Rimmed bakes one glyph; `grow` is measured from the run's box
+  // of `boxWidth` x `boxHeight` pixels of the face. Made once per run, box, colours and radius
+  // step. Null when a glyph is missing, the run has no ink or the atlas is full.
+  const RimmedGlyph* RimmedRun(std::span<const GlyphPlacement> run, int boxWidth, int boxHeight,
+                               Color32 ink, Color32 rim, float radius);
+  // The radius step a rim of `radius` pixels of the face is baked at: rims of one step share
+  // their image.
+  static int RimStep(float radius);
   const std::shared_ptr<PixelTexture>& Texture() const { return texture_; }
   std::size_t GlyphCount() const { return glyphs_.size(); }
   // Changes whenever texture coordinates of placed glyphs change (the texture grew).
@@ -95,7 +112,16 @@ class GlyphAtlas {
     int step;  // the radius is 4 x 2^(step / 4) pixels of the face
     auto operator<=>(const RimKey&) const = default;
   };
-  Rim* BakeRimmed(const RimKey& key, Color32 ink, Color32 rim);
+  struct RunKey {
+    std::vector<int> layout;  // character, x, y of every glyph, then the box's width and height
+    std::uint32_t ink, rim;
+    int step;
+    auto operator<=>(const RunKey&) const = default;
+  };
+  // The coverage of `c` at the face's size; null when the face cannot draw it.
+  const GlyphBitmap* Bitmap(char32_t c);
+  std::unique_ptr<Rim> Bake(std::span<const GlyphPlacement> run, int boxWidth, int boxHeight,
+                            int step, Color32 ink, Color32 rim);
 
   FontFace& face_;
   std::shared_ptr<PixelTexture> texture_;
@@ -104,6 +130,7 @@ class GlyphAtlas {
   std::unordered_map<char32_t, Box> boxes_;
   // Null entries: could not be made.
   std::map<RimKey, std::unique_ptr<Rim>> rims_;
+  std::map<RunKey, std::unique_ptr<Rim>> runRims_;
   std::unordered_map<char32_t, GlyphBitmap> bitmaps_;  // the coverage rimmed glyphs are made from
   int shelfX_ = 1, shelfY_ = 1, shelfHeight_ = 0;
   std::uint64_t generation_ = 1;

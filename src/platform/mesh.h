@@ -28,28 +28,14 @@ struct UIVertex {
   Vec4 tangent{1, 0, 0, -1};
 };
 
-// A part of a mesh the renderer may leave out as a whole when its bounds lie off the target:
-// indices [firstIndex, firstIndex + indexCount) naming only vertices in [firstVertex,
-// firstVertex + vertexCount), inside `localBounds` (local space).
-struct MeshChunk {
-  std::uint32_t firstIndex = 0, indexCount = 0;
-  std::uint32_t firstVertex = 0, vertexCount = 0;
-  Rect localBounds;
-};
-
 // A triangle list: every three indices name one triangle.
 struct Mesh {
   std::vector<UIVertex> vertices;
   std::vector<std::uint32_t> indices;
-  // Empty: the mesh is one piece. Otherwise chunks in index order that together cover every index
-  // exactly once (the renderer draws the whole mesh when they do not). Whoever moves vertices
-  // keeps the bounds true.
-  std::vector<MeshChunk> chunks;
 
   void Clear() {
     vertices.clear();
     indices.clear();
-    chunks.clear();
   }
   bool Empty() const { return indices.empty(); }
   std::uint32_t AddVertex(const UIVertex& v) {
@@ -67,8 +53,6 @@ struct Mesh {
   void SetTriangleStream(const std::vector<UIVertex>& stream);
   // The vertices of each triangle in order, three per triangle.
   std::vector<UIVertex> TriangleStream() const;
-  // Sets every chunk's bounds to those of the vertices in its range.
-  void UpdateChunkBounds();
 };
 
 // Textures.

@@ -262,8 +262,8 @@ class Renderer {
 
   // The last frame's figures.
   const DrawList& LastList() const { return list_; }
-  // Vertices the canvas walks transformed since the last screen frame began (chunks of meshes
-  // off the target are skipped whole).
+  // Vertices the canvas walks transformed since the last screen frame began (a big mesh's
+  // triangles off the target are skipped, see Graphic::TrianglesIn).
   std::size_t TransformedVertices() const { return transformed_; }
   // The screen pixels the last frame drew: the whole screen, only what changed, or none.
   std::int64_t LastDrawnPixels() const { return drawnPixels_; }

@@ -222,50 +222,129 @@ TEST_F(ColorNumbersTextTest, NumbersTheUnfilledRegionsOfTheLoadedLevel) {
   EXPECT_EQ(Vertices(), 0u);
 }
 
-TEST_F(ColorNumbersTextTest, NumbersAreChunkedByPictureTileAndAFillStillFindsItsNumber) {
-  // 8 x 8 regions of 100 pixels in tiles of 256: number points from 50 to 750, so 3 x 3 chunks
-  // (the picture's last strip holds none).
+// The box of quad q of a numbers mesh (six vertices each).
+Rect QuadBox(const Mesh& mesh, std::size_t q) {
+  const Vec3 &a = mesh.vertices[6 * q].position, &b = mesh.vertices[6 * q + 2].position;
+  return Rect::MinMax(std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x),
+                      std::max(a.y, b.y));
+}
+
+TEST_F(ColorNumbersTextTest, NumbersInViewAreFoundInLevelOrderAndAFillStillFindsItsNumber) {
+  // 8 x 8 regions of 100 pixels, one-digit numbers: one quad per region, in the level's order.
   LevelData& level =
       AddLevel("grid", MakeGridLevel({.columns = 8, .rows = 8, .cell = 100, .colours = 3}));
   numbers->LevelData = &level;
   StartAndLoad(level);
   numbers->SetVerticesDirty();
   const Mesh& mesh = numbers->GetMesh();
-  ASSERT_EQ(mesh.vertices.size(), 64u * 6);
-  ASSERT_EQ(mesh.chunks.size(), 9u);
-  std::size_t next = 0;
-  for (const MeshChunk& chunk : mesh.chunks) {
-    EXPECT_EQ(chunk.firstIndex, next);
-    next += chunk.indexCount;
-    // Two or three cells of a tile, each number well inside its cell.
-    EXPECT_LT(chunk.localBounds.width, 300);
-    EXPECT_LT(chunk.localBounds.height, 300);
-    for (std::uint32_t i = 0; i < chunk.vertexCount; ++i) {
-      const Vec3& p = mesh.vertices[chunk.firstVertex + i].position;
-      EXPECT_TRUE(p.x >= chunk.localBounds.XMin() && p.x <= chunk.localBounds.XMax() &&
-                  p.y >= chunk.localBounds.YMin() && p.y <= chunk.localBounds.YMax());
-    }
-  }
-  EXPECT_EQ(next, mesh.indices.size());
-  // The numbers moved into their tiles are still where the in-place fill looks for them.
   const LevelFileData& file = *level.LevelFileData();
-  const Region& filled = file.regions[9];
-  auto quadsOnTheNumberPoint = [&](const Mesh& m) {
-    int n = 0;
-    for (std::size_t q = 0; q + 6 <= m.vertices.size(); q += 6) {
-      const Vec3 &a = m.vertices[q].position, &b = m.vertices[q + 2].position;
-      n += a != b && std::fabs((a.x + b.x) / 2 - filled.numberX) < 1 &&
-           std::fabs((a.y + b.y) / 2 - filled.numberY) < 1;
+  ASSERT_EQ(mesh.vertices.size(), 64u * 6);
+  for (std::size_t q = 0; q < 64; ++q) {
+    const Rect box = QuadBox(mesh, q);
+    EXPECT_FLOAT_EQ(box.x + box.width / 2, static_cast<float>(file.regions[q].numberX)) << q;
+    EXPECT_FLOAT_EQ(box.y + box.height / 2, static_cast<float>(file.regions[q].numberY)) << q;
+  }
+  // Exactly the quads whose boxes reach into the area, in mesh order.
+  const Rect areas[] = {{0, 0, 120, 120},      {330, 410, 40, 40}, {700, -50, 400, 160},
+                        {-500, -500, 100, 90}, {0, 449, 800, 2},   {250, 250, 0, 0}};
+  for (const Rect& area : areas) {
+    std::vector<std::uint32_t> found, expected;
+    ASSERT_TRUE(numbers->TrianglesIn(mesh, area, found)) << area.x << "," << area.y;
+    for (std::size_t q = 0; q < 64; ++q) {
+      const Rect box = QuadBox(mesh, q);
+      if (box.XMax() >= area.x && box.x <= area.XMax() && box.YMax() >= area.y &&
+          box.y <= area.YMax())
+        for (std::uint32_t i = 0; i < 6; ++i)
+          expected.push_back(static_cast<std::uint32_t>(6 * q + i));
     }
-    return n;
-  };
-  EXPECT_EQ(quadsOnTheNumberPoint(mesh), 1);
-  level.LevelSaveData()->coloredRegions.Add(filled.id);
+    EXPECT_EQ(found, expected) << area.x << "," << area.y;
+  }
+  std::vector<std::uint32_t> found;
+  EXPECT_FALSE(numbers->TrianglesIn(mesh, {-10, -10, 820, 820}, found)) << "most in view: all";
+
+  // A fill hides its number in place; the others stay where they are.
+  const std::vector<UIVertex> before = mesh.vertices;
+  level.LevelSaveData()->coloredRegions.Add(file.regions[9].id);
   numbers->HideRegionNumber(file, 9);
   ASSERT_FALSE(numbers->IsDirty()) << "hidden in place";
-  EXPECT_EQ(quadsOnTheNumberPoint(numbers->GetMesh()), 0);
+  const Mesh& after = numbers->GetMesh();
+  EXPECT_EQ(QuadBox(after, 9).width, 0);
+  EXPECT_EQ(QuadBox(after, 10), QuadBox(mesh, 10));
+  ASSERT_TRUE(numbers->TrianglesIn(after, {150, 150, 1, 1}, found));
   numbers->SetVerticesDirty();
   EXPECT_EQ(numbers->GetMesh().vertices.size(), 63u * 6);
+}
+
+TEST_F(ColorNumbersTextTest, WithAHaloEachNumberIsOneQuadOfItsImageReachingTheRimBeyondItsDigits) {
+  // 4 x 6 regions with 12 colours: every number from 1 to 12 twice, all at the same size.
+  LevelData& level =
+      AddLevel("grid", MakeGridLevel({.columns = 4, .rows = 6, .cell = 100, .colours = 12}));
+  numbers->LevelData = &level;
+  numbers->SetColor({0.1f, 0.1f, 0.2f, 0.5f});
+  numbers->LetterSpacing = 20;
+  StartAndLoad(level);
+  const LevelFileData& file = *level.LevelFileData();
+  numbers->SetVerticesDirty();
+  const std::vector<UIVertex> digits = numbers->GetMesh().vertices;
+  ASSERT_EQ(digits.size(), (24u + 6) * 6) << "per digit without a halo: 10, 11, 12 take two";
+
+  numbers->HaloColor = {1, 1, 1, 0.9f};
+  numbers->HaloWidth = 3;
+  numbers->SetVerticesDirty();
+  const Mesh& mesh = numbers->GetMesh();
+  ASSERT_EQ(mesh.vertices.size(), 24u * 6);
+  std::size_t digit = 0;  // the first quad of this region's digits in the plain mesh
+  for (std::size_t q = 0; q < 24; ++q) {
+    const int number = file.regions[q].colorIndex + 1;
+    const std::size_t count = number >= 10 ? 2 : 1;
+    Rect plain = QuadBox({digits, {}}, digit);
+    if (count == 2) {
+      const Rect second = QuadBox({digits, {}}, digit + 1);
+      plain = Rect::MinMax(plain.x, std::min(plain.y, second.y), second.XMax(),
+                           std::max(plain.YMax(), second.YMax()));
+    }
+    digit += count;
+    // The quad holds the digits' boxes with the rim around them: 3 pixels, rounded up to the
+    // rim's step and the image's last pixel.
+    const Rect box = QuadBox(mesh, q);
+    for (float reach :
+         {plain.x - box.x, box.XMax() - plain.XMax(), plain.y - box.y, box.YMax() - plain.YMax()}) {
+      EXPECT_GE(reach, 3) << number;
+      EXPECT_LE(reach, 3 * 1.25f + 1.5f) << number;
+    }
+    // The image carries the colours; the vertices keep the text's alpha.
+    for (std::size_t v = 0; v < 6; ++v)
+      EXPECT_EQ(mesh.vertices[6 * q + v].color, (Color32{255, 255, 255, 128})) << number;
+    // Both regions of a number share its image; other numbers have their own.
+    for (std::size_t other = 0; other < q; ++other)
+      EXPECT_EQ(mesh.vertices[6 * other].uv0 == mesh.vertices[6 * q].uv0,
+                file.regions[other].colorIndex == file.regions[q].colorIndex)
+          << number << " against " << file.regions[other].colorIndex + 1;
+  }
+  // A wider rim is another image.
+  const Vec4 uv = mesh.vertices[0].uv0;
+  numbers->HaloWidth = 6;
+  numbers->SetVerticesDirty();
+  EXPECT_NE(numbers->GetMesh().vertices[0].uv0, uv);
+
+  // A fill hides the whole number in place.
+  level.LevelSaveData()->coloredRegions.Add(file.regions[11].id);
+  numbers->HideRegionNumber(file, 11);
+  ASSERT_FALSE(numbers->IsDirty());
+  EXPECT_EQ(QuadBox(numbers->GetMesh(), 11).width, 0);
+  EXPECT_GT(QuadBox(numbers->GetMesh(), 12).width, 0);
+}
+
+TEST_F(ColorNumbersTextTest, DisablingGivesTheMeshBackAndEnablingBuildsItAgain) {
+  LevelData& level = AddLevel("grid", MakeGridLevel({.columns = 3, .rows = 1}));
+  numbers->LevelData = &level;
+  StartAndLoad(level);
+  numbers->SetVerticesDirty();
+  ASSERT_EQ(numbers->GetMesh().vertices.size(), 18u);
+  numbers->SetEnabled(false);
+  EXPECT_EQ(numbers->GetMesh().vertices.capacity(), 0u) << "nothing kept while disabled";
+  numbers->SetEnabled(true);
+  EXPECT_EQ(numbers->GetMesh().vertices.size(), 18u);
 }
 
 }  // namespace

@@ -278,7 +278,8 @@ TEST_F(PictureAreaTest, AFillInPlaceDrawsWhatAFullRebuildDraws) {
   std::string error;
   auto runner = HeadlessRunner::Create(engine, {RenderBackend::HeadlessExact, 200, 260}, &error);
   ASSERT_TRUE(runner) << error;
-  // The game's halo repeats the numbers' quads: a hidden number must go from every copy.
+  // With the game's halo every number is one baked quad of ink and rim: a hidden number takes
+  // its rim with it.
   area->numberHaloColor = {1, 1, 1, 0.85f};
   area->Initialize();
   LevelData& level = AddLevel(

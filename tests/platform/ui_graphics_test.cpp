@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/render.h"
+#include "platform/ui/quad_grid.h"
 #include "platform/window.h"
 #include "ui_scene_fixture.h"
 
@@ -283,6 +284,48 @@ TEST(GlyphAtlas, RimmedGlyphIsTheInkOverARoundRimMadeOncePerLook) {
             ink);
 }
 
+TEST(GlyphAtlas, ARunOfGlyphsIsOneImageWithOneRimThatNeverCoversTheirInk) {
+  auto font = MakeFixedTestFont(0.5f, 0.7f);  // glyphs are fully covered 20 x 28 boxes at 40
+  GlyphAtlas* atlas = font->Atlas(40);
+  ASSERT_NE(atlas, nullptr);
+  const Color32 ink{10, 20, 30, 255}, rim{250, 240, 230, 200};
+  // "AB" one pixel apart in a 41 x 28 box; the rim of step 5.66 reaches 7 pixels beyond the box.
+  const GlyphPlacement ab[] = {{U'A', 0, 0}, {U'B', 21, 0}};
+  const RimmedGlyph* run = atlas->RimmedRun(ab, 41, 28, ink, rim, 6);
+  ASSERT_NE(run, nullptr);
+  EXPECT_EQ(run->grow, (Vec4{7, 7, 7, 7}));
+  const PixelTexture& t = *atlas->Texture();
+  const int x0 = static_cast<int>(std::lround(run->uv.x * t.Width()));
+  const int y0 = static_cast<int>(std::lround(run->uv.y * t.Height()));
+  EXPECT_EQ(static_cast<int>(std::lround(run->uv.z * t.Width())) - x0, 41 + 14);
+  auto at = [&](int col, int row) { return t.GetPixel(x0 + col, y0 + row); };
+  const Color32 rimmed{rim.r, rim.g, rim.b, 200};
+  const struct {
+    int col;
+    Color32 expected;
+    const char* where;
+  } cases[] = {
+      {7 + 19, ink, "the first glyph's last column"},
+      {7 + 20, rimmed, "between the glyphs"},
+      {7 + 21, ink, "the second glyph's first column, not under the first one's rim"},
+      {7 + 40, ink, "the second glyph's last column"},
+      {7 + 41, rimmed, "right of the run"},
+      {54, {rim.r, rim.g, rim.b, 0}, "past the rim"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(at(c.col, 20), c.expected) << c.where;
+
+  // The same run is the same image; another layout or a glyph without ink is another (or none).
+  const std::uint64_t version = t.PixelsVersion();
+  EXPECT_EQ(atlas->RimmedRun(ab, 41, 28, ink, rim, 6.1f), run);
+  EXPECT_EQ(t.PixelsVersion(), version);
+  const GlyphPlacement apart[] = {{U'A', 0, 0}, {U'B', 30, 0}};
+  EXPECT_NE(atlas->RimmedRun(apart, 50, 28, ink, rim, 6), run);
+  const GlyphPlacement blank[] = {{U'A', 0, 0}, {U' ', 21, 0}};
+  EXPECT_EQ(atlas->RimmedRun(blank, 41, 28, ink, rim, 6), nullptr);
+  EXPECT_EQ(atlas->RimmedRun({}, 41, 28, ink, rim, 6), nullptr);
+}
+
 TEST_F(UISceneTest, TextHaloDrawsEveryGlyphAsOneQuadGrownByItsRim) {
   auto font = MakeFixedTestFont(0.5f, 0.7f);
   RectTransform& rt =
@@ -331,72 +374,67 @@ TEST_F(UISceneTest, TextHaloDrawsEveryGlyphAsOneQuadGrownByItsRim) {
   EXPECT_EQ(text.GetMesh().vertices[0].position, plain[0].position);
 }
 
-// A graphic of 8 x 8 coloured quads, 20 units each, in chunks of 2 x 2 tiles of 4 x 4 quads (or
-// as one piece, or in chunks that break the rules).
-class TiledQuads : public Graphic {
+// A graphic of 8 x 8 coloured quads of 18 units, 20 apart, that answers which of them reach into
+// an area through a grid of their boxes (or leaves that question unanswered).
+class GriddedQuads : public Graphic {
  public:
-  enum class Chunks { None, Tiles, WithAGap, NamingOthers };
-  Chunks chunks = Chunks::None;
+  bool answer = false;
+  bool TrianglesIn(const Mesh& mesh, const Rect& area, std::vector<std::uint32_t>& out) override {
+    if (!answer) return false;
+    if (!grid.Built()) grid.Build(mesh);
+    return grid.TrianglesIn(mesh, area, out);
+  }
+  QuadGrid grid;
 
  protected:
   void OnPopulateMesh(Mesh& mesh) override {
-    for (int tile = 0; tile < 4; ++tile) {
-      const std::uint32_t firstVertex = static_cast<std::uint32_t>(mesh.vertices.size());
-      const std::uint32_t firstIndex = static_cast<std::uint32_t>(mesh.indices.size());
-      for (int q = 0; q < 16; ++q) {
-        const float x = static_cast<float>((tile % 2) * 80 + (q % 4) * 20);
-        const float y = static_cast<float>((tile / 2) * 80 + (q / 4) * 20);
-        UIVertex v;
-        v.color = {static_cast<std::uint8_t>(40 + tile * 50), static_cast<std::uint8_t>(q * 15),
-                   200, 255};
-        auto at = [&](float px, float py) {
-          UIVertex c = v;
-          c.position = {px, py, 0};
-          return c;
-        };
-        mesh.AddQuad(at(x, y), at(x, y + 18), at(x + 18, y + 18), at(x + 18, y));
-      }
-      MeshChunk chunk;
-      chunk.firstVertex = firstVertex;
-      chunk.vertexCount = static_cast<std::uint32_t>(mesh.vertices.size()) - firstVertex;
-      chunk.firstIndex = firstIndex;
-      chunk.indexCount = static_cast<std::uint32_t>(mesh.indices.size()) - firstIndex;
-      if (chunks != Chunks::None) mesh.chunks.push_back(chunk);
+    grid.Invalidate();
+    for (int q = 0; q < 64; ++q) {
+      const float x = static_cast<float>((q % 8) * 20), y = static_cast<float>((q / 8) * 20);
+      UIVertex v;
+      v.color = {static_cast<std::uint8_t>(40 + q * 3), static_cast<std::uint8_t>(q * 4), 200, 255};
+      auto at = [&](float px, float py) {
+        UIVertex c = v;
+        c.position = {px, py, 0};
+        return c;
+      };
+      mesh.AddQuad(at(x, y), at(x, y + 18), at(x + 18, y + 18), at(x + 18, y));
     }
-    if (chunks == Chunks::WithAGap) mesh.chunks.erase(mesh.chunks.begin() + 1);
-    // The last chunk claims only its first vertex while its indices name all of its own.
-    if (chunks == Chunks::NamingOthers) mesh.chunks.back().vertexCount = 1;
-    mesh.UpdateChunkBounds();
   }
 };
 
-TEST_F(UISceneTest, ChunksOffTheScreenAreLeftOutAndTheRestDrawsAsTheWholeMesh) {
+TEST_F(UISceneTest, QuadsOffTheScreenAreNotTransformedAndTheRestDrawAsTheWholeMesh) {
   std::string error;
   auto runner = HeadlessRunner::Create(engine, {RenderBackend::HeadlessExact, 60, 60}, &error);
   ASSERT_TRUE(runner) << error;
   ui.SetScreenSize(60, 60);
   canvas->scaleMode = Canvas::ScaleMode::ConstantPixelSize;
-  // The 160-unit picture placed so that only its lower-left tile is on the 60 x 60 screen.
+  // The 160-unit picture placed so that only its lower-left 4 x 4 quads reach the 60 x 60 screen.
   RectTransform& rt = Rect("quads", nullptr, {0, 0}, {0, 0}, {-5, -5}, {160, 160}, {0, 0});
-  TiledQuads& quads = rt.Object().AddComponent<TiledQuads>();
-  auto frame = [&](TiledQuads::Chunks chunks) {
-    quads.chunks = chunks;
+  GriddedQuads& quads = rt.Object().AddComponent<GriddedQuads>();
+  auto frame = [&](bool answer) {
+    quads.answer = answer;
     quads.SetVerticesDirty();
     runner->Step(1);
     return std::pair{runner->Capture(), runner->GetRenderer().TransformedVertices()};
   };
-  const auto [whole, allVertices] = frame(TiledQuads::Chunks::None);
-  const auto [tiled, tiledVertices] = frame(TiledQuads::Chunks::Tiles);
-  EXPECT_EQ(tiled.rgba, whole.rgba);
-  // Only the lower-left tile of the quads was transformed (the canvas walk counts every graphic).
-  EXPECT_EQ(allVertices - tiledVertices, 3u * 64);
-  for (TiledQuads::Chunks broken : {TiledQuads::Chunks::WithAGap, TiledQuads::Chunks::NamingOthers})
-    EXPECT_EQ(frame(broken).first.rgba, whole.rgba) << "broken chunks still draw everything";
-  // Moved so that the upper-right tile is the one on screen.
+  const auto [whole, allVertices] = frame(false);
+  const auto [culled, culledVertices] = frame(true);
+  EXPECT_EQ(culled.rgba, whole.rgba);
+  // Only 16 of the 64 quads were transformed (the canvas walk counts every graphic).
+  EXPECT_EQ(allVertices - culledVertices, 48u * 4);
+  // Moved so that the upper-right quads are the ones on screen.
   rt.SetAnchoredPosition({-85, -85});
-  const auto [moved, movedVertices] = frame(TiledQuads::Chunks::Tiles);
-  EXPECT_EQ(allVertices - movedVertices, 3u * 64);
-  EXPECT_EQ(moved.rgba, frame(TiledQuads::Chunks::None).first.rgba);
+  const auto [moved, movedVertices] = frame(true);
+  EXPECT_EQ(allVertices - movedVertices, 48u * 4);
+  EXPECT_EQ(moved.rgba, frame(false).first.rgba);
+  // An effect's extra vertices are unknown to the graphic's answer: such a mesh is drawn whole.
+  rt.SetAnchoredPosition({-5, -5});
+  auto& outline = rt.Object().AddComponent<Outline>();
+  outline.effectDistance = {30, 30};
+  const auto [outlined, outlinedVertices] = frame(true);
+  EXPECT_EQ(outlined.rgba, frame(false).first.rgba);
+  EXPECT_EQ(outlinedVertices, runner->GetRenderer().TransformedVertices());
 }
 
 TEST(TextLayout, Utf8DecodingSurvivesArbitraryBytes) {

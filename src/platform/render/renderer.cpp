@@ -38,40 +38,6 @@ Renderer::~Renderer() = default;
 
 namespace {
 
-// Whether `mesh.chunks` cover its indices exactly once, in order, within its vertices.
-bool ChunksTile(const Mesh& mesh) {
-  if (mesh.chunks.empty()) return false;
-  std::size_t next = 0;
-  for (const MeshChunk& c : mesh.chunks) {
-    if (c.firstIndex != next ||
-        static_cast<std::size_t>(c.firstVertex) + c.vertexCount > mesh.vertices.size())
-      return false;
-    next = static_cast<std::size_t>(c.firstIndex) + c.indexCount;
-  }
-  return next == mesh.indices.size();
-}
-
-// Whether local box `b` drawn through `m` reaches `area` (target pixels, origin top-left).
-bool Reaches(const Rect& b, const Affine2& m, int height, const PixelRect& area) {
-  float x0 = 1e30f, x1 = -1e30f, y0 = 1e30f, y1 = -1e30f;
-  for (Vec2 p : {Vec2{b.XMin(), b.YMin()}, Vec2{b.XMax(), b.YMin()}, Vec2{b.XMin(), b.YMax()},
-                 Vec2{b.XMax(), b.YMax()}}) {
-    const float x = m.a * p.x + m.c * p.y + m.tx;
-    const float y = static_cast<float>(height) - (m.b * p.x + m.d * p.y + m.ty);
-    x0 = std::min(x0, x);
-    x1 = std::max(x1, x);
-    y0 = std::min(y0, y);
-    y1 = std::max(y1, y);
-  }
-  // A pixel of slack for rounding and snapping.
-  return x1 + 1 > area.x && x0 - 1 < area.x + area.width && y1 + 1 > area.y &&
-         y0 - 1 < area.y + area.height;
-}
-
-}  // namespace
-
-namespace {
-
 // One vertex in screen pixels of a target `height` pixels tall.
 void Transform(const UIVertex& source, const Affine2& m, int height, bool snap, RenderVertex& v) {
   v.x = m.a * source.position.x + m.c * source.position.y + m.tx;
@@ -118,28 +84,6 @@ void Renderer::CollectCanvas(Canvas& canvas, int width, int height, DrawList& li
     if (item.clipped) clip = ToPixelRect(item.clipRect, height);
     std::shared_ptr<Texture> texture = graphic.MainTexture();
     const Material* material = graphic.GetMaterial().get();
-    if (!wholeFrames_ && ChunksTile(mesh)) {
-      // A mesh in chunks: the chunks off the visible area are not even transformed.
-      const PixelRect visible = clip ? CommonPart(*clip, target) : target;
-      for (const MeshChunk& chunk : mesh.chunks) {
-        if (!Reaches(chunk.localBounds, m, height, visible)) continue;
-        TransformVertices(mesh, chunk.firstVertex, chunk.vertexCount, m, height);
-        scratchIndices_.resize(chunk.indexCount);
-        bool inside = true;
-        for (std::uint32_t i = 0; i < chunk.indexCount; ++i) {
-          const std::uint32_t local = mesh.indices[chunk.firstIndex + i] - chunk.firstVertex;
-          inside = inside && local < chunk.vertexCount;
-          scratchIndices_[i] = local;
-        }
-        if (!inside) {  // a chunk that names vertices outside its range: drawn from all of them
-          TransformVertices(mesh, 0, mesh.vertices.size(), m, height);
-          for (std::uint32_t i = 0; i < chunk.indexCount; ++i)
-            scratchIndices_[i] = mesh.indices[chunk.firstIndex + i];
-        }
-        list.Add(scratchVertices_, scratchIndices_, texture, material, clip, item.alpha);
-      }
-      continue;
-    }
     if (VisibleTriangles(graphic, mesh, m, clip, width, height)) {
       // Only the vertices of the triangles in view are transformed, packed in first-use order.
       if (vertexStamp_.size() < mesh.vertices.size()) {

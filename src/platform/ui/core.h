@@ -245,6 +245,9 @@ class Graphic : public UIBehaviour {
   virtual bool MeshStale() const { return false; }
   // Helper: a vertex at `p` with this graphic's colour and texture coordinates `uv`.
   UIVertex MakeVertex(Vec2 p, Vec2 uv) const;
+  // Gives the mesh's memory back (a big mesh that will not be drawn for a while); it is built
+  // again when next read.
+  void ReleaseMesh();
 
  private:
   Color color_ = Color::White();

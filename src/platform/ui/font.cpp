@@ -92,11 +92,14 @@ void GlyphAtlas::RecomputeUVs() {
     const Box& b = boxes_[c];
     glyph.uv = {b.x / w, b.y / h, (b.x + b.w) / w, (b.y + b.h) / h};
   }
+  auto place = [&](Rim& rim) {
+    const Box& b = rim.box;
+    rim.glyph.uv = {b.x / w, b.y / h, (b.x + b.w) / w, (b.y + b.h) / h};
+  };
   for (auto& [key, rim] : rims_)
-    if (rim) {
-      const Box& b = rim->box;
-      rim->glyph.uv = {b.x / w, b.y / h, (b.x + b.w) / w, (b.y + b.h) / h};
-    }
+    if (rim) place(*rim);
+  for (auto& [key, rim] : runRims_)
+    if (rim) place(*rim);
   ++generation_;
 }
 
@@ -170,47 +173,91 @@ std::uint8_t Channel(float v) {
 
 }  // namespace
 
-const RimmedGlyph* GlyphAtlas::Rimmed(char32_t c, Color32 ink, Color32 rim, float radius) {
+int GlyphAtlas::RimStep(float radius) {
   if (!(radius > 0.5f)) radius = 0.5f;  // NaN too
   radius = std::min(radius, 1024.0f);
-  const RimKey key{c, Pack(ink), Pack(rim),
-                   static_cast<int>(std::lround(4 * std::log2(radius / 4)))};
-  if (auto it = rims_.find(key); it != rims_.end())
-    return it->second ? &it->second->glyph : nullptr;
-  Rim* made = BakeRimmed(key, ink, rim);
-  return made ? &made->glyph : nullptr;
+  return static_cast<int>(std::lround(4 * std::log2(radius / 4)));
 }
 
-GlyphAtlas::Rim* GlyphAtlas::BakeRimmed(const RimKey& key, Color32 ink, Color32 rim) {
+const RimmedGlyph* GlyphAtlas::Rimmed(char32_t c, Color32 ink, Color32 rim, float radius) {
+  const RimKey key{c, Pack(ink), Pack(rim), RimStep(radius)};
+  if (auto it = rims_.find(key); it != rims_.end())
+    return it->second ? &it->second->glyph : nullptr;
   std::unique_ptr<Rim>& slot = rims_[key];
-  auto bitmapIt = bitmaps_.find(key.c);
-  if (bitmapIt == bitmaps_.end()) {
-    GlyphBitmap bitmap;
-    if (!face_.Rasterize(key.c, bitmap)) bitmap = {};
-    bitmapIt = bitmaps_.emplace(key.c, std::move(bitmap)).first;
+  if (const GlyphBitmap* bitmap = Bitmap(c)) {
+    const GlyphPlacement one{c, 0, 0};
+    slot = Bake({&one, 1}, bitmap->width, bitmap->height, key.step, ink, rim);
   }
-  const GlyphBitmap& bitmap = bitmapIt->second;
-  if (bitmap.width <= 0 || bitmap.height <= 0 ||
-      bitmap.coverage.size() < static_cast<std::size_t>(bitmap.width) * bitmap.height)
+  return slot ? &slot->glyph : nullptr;
+}
+
+const RimmedGlyph* GlyphAtlas::RimmedRun(std::span<const GlyphPlacement> run, int boxWidth,
+                                         int boxHeight, Color32 ink, Color32 rim, float radius) {
+  RunKey key{{}, Pack(ink), Pack(rim), RimStep(radius)};
+  key.layout.reserve(run.size() * 3 + 2);
+  for (const GlyphPlacement& g : run)
+    key.layout.insert(key.layout.end(), {static_cast<int>(g.c), g.x, g.y});
+  key.layout.insert(key.layout.end(), {boxWidth, boxHeight});
+  if (auto it = runRims_.find(key); it != runRims_.end())
+    return it->second ? &it->second->glyph : nullptr;
+  const int step = key.step;
+  std::unique_ptr<Rim>& slot = runRims_[std::move(key)];
+  slot = Bake(run, boxWidth, boxHeight, step, ink, rim);
+  return slot ? &slot->glyph : nullptr;
+}
+
+const GlyphBitmap* GlyphAtlas::Bitmap(char32_t c) {
+  auto it = bitmaps_.find(c);
+  if (it == bitmaps_.end()) {
+    GlyphBitmap bitmap;
+    if (!face_.Rasterize(c, bitmap)) bitmap = {};
+    it = bitmaps_.emplace(c, std::move(bitmap)).first;
+  }
+  const GlyphBitmap& b = it->second;
+  if (b.width <= 0 || b.height <= 0 ||
+      b.coverage.size() < static_cast<std::size_t>(b.width) * b.height)
     return nullptr;
+  return &b;
+}
+
+std::unique_ptr<GlyphAtlas::Rim> GlyphAtlas::Bake(std::span<const GlyphPlacement> run, int boxWidth,
+                                                  int boxHeight, int step, Color32 ink,
+                                                  Color32 rim) {
+  if (run.empty() || boxWidth <= 0 || boxHeight <= 0 || boxWidth > 65536 || boxHeight > 65536)
+    return nullptr;
+  std::vector<const GlyphBitmap*> bitmaps;
+  bitmaps.reserve(run.size());
+  for (const GlyphPlacement& g : run) {
+    bitmaps.push_back(Bitmap(g.c));
+    if (!bitmaps.back()) return nullptr;
+  }
 
   // A rim of 4..8 pixels of the image it is baked in: wider rims halve the resolution instead
   // (at most to a sixteenth), which keeps the image small for glyphs drawn far below the face's
   // size, and still finer than they show.
-  const int level = key.step < 0 ? 0 : std::min(key.step / 4, 4);
+  const int level = step < 0 ? 0 : std::min(step / 4, 4);
   const int scale = 1 << level;
-  const float radius = 4 * std::exp2(static_cast<float>(key.step - 4 * level) / 4);
+  const float radius = 4 * std::exp2(static_cast<float>(step - 4 * level) / 4);
   const int margin = static_cast<int>(std::ceil(radius)) + 1;  // image pixels around the ink
-  const int width = 2 * margin + (bitmap.width + scale - 1) / scale;
-  const int height = 2 * margin + (bitmap.height + scale - 1) / scale;
+  const int width = 2 * margin + (boxWidth + scale - 1) / scale;
+  const int height = 2 * margin + (boxHeight + scale - 1) / scale;
 
-  // The glyph's coverage at the image's resolution (box filter).
+  // The glyphs' coverage at the image's resolution (box filter); ink outside the box is cut.
   std::vector<float> coverage(static_cast<std::size_t>(width) * height, 0.0f);
   const float share = 1.0f / static_cast<float>(scale * scale) / 255;
-  for (int row = 0; row < bitmap.height; ++row)
-    for (int col = 0; col < bitmap.width; ++col)
-      coverage[static_cast<std::size_t>(margin + row / scale) * width + margin + col / scale] +=
-          bitmap.coverage[static_cast<std::size_t>(row) * bitmap.width + col] * share;
+  for (std::size_t g = 0; g < run.size(); ++g) {
+    const GlyphBitmap& bitmap = *bitmaps[g];
+    for (int row = 0; row < bitmap.height; ++row) {
+      const int y = run[g].y + row;
+      if (y < 0 || y >= boxHeight) continue;
+      for (int col = 0; col < bitmap.width; ++col) {
+        const int x = run[g].x + col;
+        if (x < 0 || x >= boxWidth) continue;
+        coverage[static_cast<std::size_t>(margin + y / scale) * width + margin + x / scale] +=
+            bitmap.coverage[static_cast<std::size_t>(row) * bitmap.width + col] * share;
+      }
+    }
+  }
   const std::vector<float> distance = DistanceToInk(coverage, width, height);
 
   int x = 0, y = 0;
@@ -236,14 +283,14 @@ GlyphAtlas::Rim* GlyphAtlas::BakeRimmed(const RimKey& key, Color32 ink, Color32 
     }
   t.MarkChanged();
 
-  slot = std::make_unique<Rim>();
-  slot->box = {x, y, width, height};
+  auto made = std::make_unique<Rim>();
+  made->box = {x, y, width, height};
   const float w = static_cast<float>(t.Width()), h = static_cast<float>(t.Height());
-  slot->glyph.uv = {x / w, y / h, (x + width) / w, (y + height) / h};
+  made->glyph.uv = {x / w, y / h, (x + width) / w, (y + height) / h};
   const float reach = static_cast<float>(margin * scale);
-  slot->glyph.grow = {reach, reach, static_cast<float>(width * scale) - reach - bitmap.width,
-                      static_cast<float>(height * scale) - reach - bitmap.height};
-  return slot.get();
+  made->glyph.grow = {reach, reach, static_cast<float>(width * scale) - reach - boxWidth,
+                      static_cast<float>(height * scale) - reach - boxHeight};
+  return made;
 }
 
 // Font.

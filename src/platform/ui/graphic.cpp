@@ -56,6 +56,13 @@ Mesh* Graphic::EditMesh() {
   return &mesh_;
 }
 
+void Graphic::ReleaseMesh() {
+  mesh_ = Mesh{};
+  populatedVertices_ = 0;
+  verticesDirty_ = true;
+  ++meshVersion_;
+}
+
 Canvas* Graphic::GetCanvas() const {
   return Object().GetComponentInParent<Canvas>();
 }

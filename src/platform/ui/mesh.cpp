@@ -15,7 +15,6 @@ void Mesh::AddQuad(const UIVertex& v0, const UIVertex& v1, const UIVertex& v2, c
 }
 
 void Mesh::SetTriangleStream(const std::vector<UIVertex>& stream) {
-  chunks.clear();
   vertices = stream;
   indices.resize(stream.size());
   for (std::size_t i = 0; i < stream.size(); ++i)
@@ -28,27 +27,6 @@ std::vector<UIVertex> Mesh::TriangleStream() const {
   for (std::uint32_t i : indices)
     if (i < vertices.size()) out.push_back(vertices[i]);
   return out;
-}
-
-void Mesh::UpdateChunkBounds() {
-  for (MeshChunk& chunk : chunks) {
-    const std::size_t end =
-        std::min(vertices.size(), static_cast<std::size_t>(chunk.firstVertex) + chunk.vertexCount);
-    if (chunk.firstVertex >= end) {
-      chunk.localBounds = {};
-      continue;
-    }
-    float x0 = vertices[chunk.firstVertex].position.x, x1 = x0;
-    float y0 = vertices[chunk.firstVertex].position.y, y1 = y0;
-    for (std::size_t i = chunk.firstVertex + 1; i < end; ++i) {
-      const Vec3& p = vertices[i].position;
-      x0 = std::min(x0, p.x);
-      x1 = std::max(x1, p.x);
-      y0 = std::min(y0, p.y);
-      y1 = std::max(y1, p.y);
-    }
-    chunk.localBounds = {x0, y0, x1 - x0, y1 - y0};
-  }
 }
 
 // Textures.

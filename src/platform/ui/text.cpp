@@ -402,7 +402,6 @@ void TextHalo::ModifyMesh(Mesh& mesh) {
       v[i].color = {255, 255, 255, v[i].color.a};
     }
   }
-  mesh.UpdateChunkBounds();  // the quads grew
 }
 
 }  // namespace tintaro
