@@ -9,6 +9,7 @@
 #include "coloring/game_screen.h"
 #include "coloring/level_data.h"
 #include "coloring/level_file_data.h"
+#include "coloring/level_list_item.h"
 #include "coloring/level_save_data.h"
 #include "coloring/load_manager.h"
 #include "coloring/my_works_screen.h"
@@ -485,6 +486,13 @@ void AppAutomation::DescribeState(JsonValue& dump) {
       levels.Set(each->Id(), std::move(record));
     }
   dump.Set("levels", std::move(levels));
+  // Thumbnail cells in view whose picture could not be shown (their failed look is up).
+  JsonValue failedCells = JsonValue::MakeArray();
+  for (LevelListItem* cell : engine_.FindAll<LevelListItem>())
+    if (cell->LoadFailed() && cell->LevelId() && cell->failedIndicator &&
+        cell->failedIndicator->ActiveInHierarchy())
+      failedCells.Append(*cell->LevelId());
+  dump.Set("thumbnailsFailed", std::move(failedCells));
   DescribeOwnPictures(parts, engine_, dump);
 
   const bool bannerShown = parts && parts->notification && parts->notificationText &&

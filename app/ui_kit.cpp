@@ -134,6 +134,19 @@ float IconDistance(Icon icon, P p, float px) {
       const float base = Box(p, {0.5f, 0.82f}, 0.20f, 0.06f, 0.03f);
       return std::min({bowl, rim, left, right, stem, base});
     }
+    case Icon::BrokenPicture: {
+      // A framed picture (a hill and the sun) split by a zigzag crack.
+      const float frame = Cut(Box(p, {0.5f, 0.5f}, 0.40f, 0.34f, 0.06f),
+                              Box(p, {0.5f, 0.5f}, 0.40f - w, 0.34f - w, 0.02f));
+      const float hill = std::min(Segment(p, {0.20f, 0.72f}, {0.42f, 0.46f}, 0.05f),
+                                  Segment(p, {0.42f, 0.46f}, {0.62f, 0.68f}, 0.05f));
+      const float picture = std::min({frame, hill, Circle(p, {0.66f, 0.36f}, 0.07f)});
+      const P crack[] = {{0.56f, 0.08f}, {0.46f, 0.34f}, {0.58f, 0.52f}, {0.47f, 0.92f}};
+      float gap = 1e9f;
+      for (int i = 0; i < 3; ++i)
+        gap = std::min(gap, Segment(p, crack[i], crack[i + 1], 0.035f));
+      return Cut(picture, gap);
+    }
     case Icon::MyWorks: {
       // A brush over a drop of paint.
       float handle = Segment(p, {0.80f, 0.16f}, {0.52f, 0.48f}, 0.06f);

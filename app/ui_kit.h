@@ -57,8 +57,9 @@ enum class Icon {
   Close,
   NoSignal,
   Trophy,
+  BrokenPicture,
 };
-inline constexpr int kIconCount = static_cast<int>(Icon::Trophy) + 1;
+inline constexpr int kIconCount = static_cast<int>(Icon::BrokenPicture) + 1;
 
 struct Look {
   std::shared_ptr<Font> regular;

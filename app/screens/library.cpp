@@ -33,7 +33,7 @@ void BuildCategoryCell(const Look& look, SceneObject& root) {
   item.selectedColor = {0.95f, 0.55f, 0.90f, 1};
 }
 
-void BuildLevelCell(const Look& look, SceneObject& root) {
+void BuildLevelCell(const Look& look, const std::string& failedText, SceneObject& root) {
   Engine& engine = root.GetEngine();
   RectTransform& rect = root.GetOrAddComponent<RectTransform>();
   rect.SetAnchors({0, 0}, {1, 1});
@@ -52,6 +52,21 @@ void BuildLevelCell(const Look& look, SceneObject& root) {
   thumbnail.SetEnabled(false);
   SceneObject& loading = AddStretched(engine, root, "loading", 22);
   AddImage(loading, look.rounded, theme::kBackground).raycastTarget = false;
+  // A picture that cannot be shown: the whole cell is its retry button.
+  SceneObject& failed = AddStretched(engine, root, "load_failed");
+  Image& failedCard = AddImage(failed, look.rounded, theme::kBackground);
+  Button& retry = failed.AddComponent<Button>();
+  retry.targetGraphic = &failedCard;
+  retry.pressedColor = theme::kAccentSoft;
+  failed.AddComponent<ButtonSound>().soundId = kClickSound;
+  AddImage(AddAt(engine, failed, "icon", {0.5f, 0.5f}, {0, 58}, {130, 130}),
+           look.Icon(Icon::BrokenPicture), theme::kInkSoft)
+      .raycastTarget = false;
+  SceneObject& failedLabel = AddAt(engine, failed, "label", {0.5f, 0.5f}, {0, -42}, {0, 60});
+  failedLabel.GetComponent<RectTransform>()->SetAnchors({0, 0.5f}, {1, 0.5f});
+  AddText(failedLabel, failedText, look.bold, theme::kCaption, theme::kInkSoft).raycastTarget =
+      false;
+  failed.SetActive(false);
   auto badge = [&](const char* name, Icon icon, Color disc) -> SceneObject& {
     SceneObject& object = AddAt(engine, root, name, {1, 1}, {-14, -14}, {76, 76});
     if (disc.a > 0) AddImage(object, look.circle, disc).raycastTarget = false;
@@ -65,6 +80,8 @@ void BuildLevelCell(const Look& look, SceneObject& root) {
   LevelListItem& item = root.AddComponent<LevelListItem>();
   item.thumbnailImage = &thumbnail;
   item.loadingIndicator = &loading;
+  item.failedIndicator = &failed;
+  item.failedRetryButton = &retry;
   item.completedIndicator = &badge("completed", Icon::Done, Color::Clear());
   item.playedIndicator = &badge("played", Icon::MyWorks, theme::kAccent);
   item.lockedIndicator = &badge("locked", Icon::Lock, theme::kInk);
@@ -138,7 +155,9 @@ void RegisterLibraryCells(const Kit& kit) {
                                 [look](SceneObject& root) { BuildCategoryCell(*look, root); });
   if (!kit.engine.HasTemplate(kLevelCellTemplate))
     kit.engine.RegisterTemplate(kLevelCellTemplate,
-                                [look](SceneObject& root) { BuildLevelCell(*look, root); });
+                                [look, failed = kit.Text("pictureFailed")](SceneObject& root) {
+                                  BuildLevelCell(*look, failed, root);
+                                });
 }
 
 LibraryScreen& BuildLibraryScreen(const Kit& kit, SceneObject& parent,

@@ -30,6 +30,12 @@ void LevelListItem::Awake() {
   ClickableListItem::Awake();
   // Only an active button is found; a cell made while it is hidden has none to show.
   NetretryButton = GetEngine().FindObject("NetretryButton");
+  if (failedRetryButton) {
+    Ref<LevelListItem> self(this);
+    failedRetryButton->onClick += [self] {
+      if (LevelListItem* item = self.Get()) item->RetryNow();
+    };
+  }
 }
 
 void LevelListItem::OnDestroy() {
@@ -45,7 +51,10 @@ void LevelListItem::Initialize(LevelData* const& level) {
 }
 
 void LevelListItem::Setup(LevelData* const& level) {
-  if (!level || !levelId || level->Id() != *levelId) retryWait_ = 0;
+  if (!level || !levelId || level->Id() != *levelId) {
+    retryWait_ = 0;
+    failed_ = false;
+  }
   retryAt_ = -1;
   Release();
   level_ = level;
@@ -69,7 +78,7 @@ void LevelListItem::Setup(LevelData* const& level) {
   if (loading) {
     Log::Info("关卡 " + *levelId + " 正在加载");
     ClearPicture();
-    SetActive(loadingIndicator, true);
+    SetActive(loadingIndicator, !failed_);
   } else {
     SetActive(loadingIndicator, false);
     Log::Info("关卡 " + *levelId + " 已加载，设置图片");
@@ -94,7 +103,27 @@ void LevelListItem::Refresh(LevelData* const& level) {
 }
 
 void LevelListItem::Removed() {
+  failed_ = false;
   Release();
+}
+
+void LevelListItem::RetryNow() {
+  if (!level_ || !failed_) return;
+  failed_ = false;
+  retryWait_ = 0;
+  Retry();
+}
+
+void LevelListItem::Retry() {
+  Log::Info("Retrying the content of level " + level_->Id());
+  LevelData* const level = level_;  // Setup takes a reference, and its release clears level_
+  Setup(level);
+}
+
+void LevelListItem::ShowFailure() {
+  const bool shown = failed_ && level_ && Reachable();
+  SetActive(failedIndicator, shown);
+  if (shown) SetActive(loadingIndicator, false);
 }
 
 void LevelListItem::OnLoadManagerFinished(const std::string& loadedLevelId, bool success) {
@@ -104,9 +133,15 @@ void LevelListItem::OnLoadManagerFinished(const std::string& loadedLevelId, bool
     if (UsesThumbnail() && heldLevelId_ == loadedLevelId) heldLevelId_.reset();
     retryWait_ = retryWait_ == 0 ? kFirstRetry : std::min(retryWait_ * 2, kLongestRetry);
     retryAt_ = GetEngine().Time().unscaledTime + retryWait_;
+    // Not loading any more: while the content is reachable the cell says it cannot show the
+    // picture (offline, the loading indicator and the screen's retry button stay).
+    failed_ = true;
+    ShowFailure();
     return;
   }
   retryWait_ = 0;
+  failed_ = false;
+  ShowFailure();
   if (!CheckConnectivity()) return;
   SetActive(loadingIndicator, false);
   SetPictureImage();
@@ -127,6 +162,7 @@ void LevelListItem::Release() {
     SetActive(loadingIndicator, true);
     ClearPicture();
   }
+  ShowFailure();
 }
 
 void LevelListItem::ReleaseHeldReference() {
@@ -171,6 +207,7 @@ void LevelListItem::UpdateBadges(LevelData& level) {
     SetActive(loadingIndicator, true);
     ClearPicture();
   }
+  ShowFailure();
 }
 
 bool LevelListItem::CheckConnectivity() {
@@ -257,9 +294,7 @@ void LevelListItem::ClearPicture() {
 
 void LevelListItem::LateUpdate() {
   if (retryAt_ >= 0 && level_ && GetEngine().Time().unscaledTime >= retryAt_ && Reachable()) {
-    Log::Info("Retrying the content of level " + level_->Id());
-    LevelData* const level = level_;  // Setup takes a reference, and its release clears level_
-    Setup(level);
+    Retry();
     return;
   }
   if (!thumbnailImage || !thumbnailTexture_ || drawnLevelId_.empty()) return;

@@ -15,6 +15,7 @@
 
 namespace tintaro {
 
+class Button;
 class LevelData;
 class PictureCreator;
 class PixelTexture;
@@ -34,6 +35,11 @@ class LevelListItem : public RecyclableListItem<LevelData*> {
   // rectangle by the fitting rule.
   RawImage* thumbnailImage = nullptr;
   SceneObject* loadingIndicator = nullptr;
+  // Shown instead of the loading indicator when the level's content failed to load although it
+  // is reachable (a broken or missing level file, a host refusing it): the picture cannot be
+  // shown, and a tap on its button (`failedRetryButton`, inside it) asks again at once.
+  SceneObject* failedIndicator = nullptr;
+  Button* failedRetryButton = nullptr;
   SceneObject* completedIndicator = nullptr;
   SceneObject* playedIndicator = nullptr;
   SceneObject* lockedIndicator = nullptr;
@@ -53,6 +59,10 @@ class LevelListItem : public RecyclableListItem<LevelData*> {
   void Removed() override;
 
   void OnLoadManagerFinished(const std::string& loadedLevelId, bool success);
+  // Whether the shown level failed to load and the cell shows so (until a load succeeds).
+  bool LoadFailed() const { return failed_; }
+  // Asks for the shown level's content again now (the failed look's button).
+  void RetryNow();
 
   // The level whose thumbnail is drawn, empty while none is (tests, the dump).
   const std::string& DrawnLevelId() const { return drawnLevelId_; }
@@ -61,7 +71,7 @@ class LevelListItem : public RecyclableListItem<LevelData*> {
   int ThumbnailHeight() const;
 
  protected:
-  // Looks up the retry button.
+  // Looks up the retry button and wires the failed look's one.
   void Awake() override;
   // Draws the thumbnail again when the cell's size on screen changed, and asks again for content
   // that failed to load.
@@ -81,8 +91,13 @@ class LevelListItem : public RecyclableListItem<LevelData*> {
   // Whether the player has filled any region of the level.
   static bool HasFills(LevelData& level);
   static void SetActive(SceneObject* object, bool active);
+  // Shows the failed look (and no loading indicator) when the load failed and the content is
+  // reachable; hides it otherwise.
+  void ShowFailure();
 
   void ReleaseHeldReference();
+  // Sets the shown level up again (its content asked for anew).
+  void Retry();
   // Whether the shown level's content can be fetched now.
   bool Reachable() const;
 
@@ -92,9 +107,11 @@ class LevelListItem : public RecyclableListItem<LevelData*> {
   std::string assetPath_;
   // Content that failed to load (the content host down or unreachable) is asked for again while
   // the level is shown: after kFirstRetry seconds of game time, doubling up to kLongestRetry.
+  // These quiet retries keep the failed look; only the player's retry shows the loading indicator.
   static constexpr double kFirstRetry = 2, kLongestRetry = 60;
   double retryAt_ = -1;
   double retryWait_ = 0;
+  bool failed_ = false;
   Ref<SceneObject> NetretryButton;
   // Kept apart from levelId: a cell set up offline shows a level without holding its content, and
   // releasing levelId then would take away another holder's reference.

@@ -8,6 +8,7 @@
 #include "coloring/picture_image.h"
 #include "library_fixture.h"
 #include "platform/content/overlay_content_service.h"
+#include "platform/files.h"
 #include "platform/http.h"
 
 namespace tintaro::testing {
@@ -412,6 +413,55 @@ TEST_F(LibraryScreenTest, AThumbnailThatFailedToLoadIsAskedForAgainOnceTheConten
   ASSERT_NE(Held("f0"), nullptr);
   EXPECT_EQ(Held("f0")->refCount, 1);
   EXPECT_FALSE(cell.loadingIndicator->ActiveSelf());
+}
+
+TEST_F(LibraryScreenTest, ABrokenLevelShowsItCannotBeShownAndATapAsksAgainAtOnce) {
+  AddLevels(0, "b", 2);
+  const std::filesystem::path file = contentFolder.Path() / "levels/b0/bytes.bytes";
+  const std::string good = files::ReadFile(file).value();
+  ASSERT_TRUE(files::WriteFileAtomic(file, "not a level file"));
+  LibraryScreen& screen = MakeLibrary();
+  auto& list = *screen.levelListHandler;
+  LevelListItem& broken = *Cells(list)[0];
+  LevelListItem& fine = *Cells(list)[1];
+  ASSERT_TRUE(StepUntil([&] { return broken.LoadFailed() && DrawnLevel(fine) == "b1"; }));
+  EXPECT_TRUE(broken.failedIndicator->ActiveSelf());
+  EXPECT_FALSE(broken.loadingIndicator->ActiveSelf()) << "it is not loading";
+  EXPECT_FALSE(fine.failedIndicator->ActiveSelf());
+  EXPECT_FALSE(screen.NetretryButton->ActiveSelf()) << "the content is reachable";
+
+  // The quiet retries keep saying so rather than flashing the loading indicator.
+  const int failures = log.CountContaining(LogLevel::Error, "Error loading thumbnail: Id b0");
+  ASSERT_TRUE(StepUntil([&] {
+    return log.CountContaining(LogLevel::Error, "Error loading thumbnail: Id b0") > failures;
+  }));
+  for (int frame = 0; frame < 30; ++frame) {
+    Step();
+    ASSERT_TRUE(broken.failedIndicator->ActiveSelf()) << frame;
+    ASSERT_FALSE(broken.loadingIndicator->ActiveSelf()) << frame;
+  }
+
+  // Out of reach, the cell shows what every cell shows offline; back in reach, it fails again.
+  LevelData* const level = list.DataObjects()[0];
+  network.reachable = false;
+  broken.Setup(level);
+  EXPECT_FALSE(broken.failedIndicator->ActiveSelf());
+  EXPECT_TRUE(broken.loadingIndicator->ActiveSelf());
+  network.reachable = true;
+  broken.Setup(level);
+  EXPECT_TRUE(broken.failedIndicator->ActiveSelf());
+  EXPECT_FALSE(broken.loadingIndicator->ActiveSelf());
+
+  // Mended, a tap on the cell loads it now, not at the next quiet retry.
+  ASSERT_TRUE(files::WriteFileAtomic(file, good));
+  broken.failedRetryButton->Press();
+  EXPECT_FALSE(broken.failedIndicator->ActiveSelf());
+  EXPECT_TRUE(broken.loadingIndicator->ActiveSelf());
+  EXPECT_NE(Held("b0"), nullptr) << "asked for at the tap";
+  ASSERT_TRUE(StepUntil([&] { return DrawnLevel(broken) == "b0"; }));
+  EXPECT_FALSE(broken.LoadFailed());
+  EXPECT_FALSE(broken.loadingIndicator->ActiveSelf());
+  EXPECT_EQ(Held("b0")->refCount, 1);
 }
 
 TEST(LibraryScreenReload, WithoutANamedSceneTheScreenStays) {
