@@ -1,18 +1,48 @@
 #include "content/file_download.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <system_error>
 
+#include "platform/log.h"
+
 namespace tintaro {
+
+namespace {
+
+// An exclusive lock on `path` (created when missing), or -1 when another holds it or the file
+// cannot be opened. The lock goes with the descriptor.
+int LockFile(const std::filesystem::path& path) {
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) return -1;
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+}  // namespace
 
 struct FileDownload::State {
   HttpClient* http = nullptr;
   HttpClient::RequestId id = 0;
   std::filesystem::path path, partial;
+  int lock = -1;  // held on the partial file while the download runs
   bool done = false;
   bool ok = false;
   std::string error;
 
+  ~State() { Unlock(); }
+  void Unlock() {
+    if (lock >= 0) ::close(lock);
+    lock = -1;
+  }
+
   void Finish(bool succeeded, std::string reason) {
+    Unlock();
     done = true;
     ok = succeeded;
     error = std::move(reason);
@@ -37,6 +67,8 @@ FileDownload::FileDownload(HttpClient* http, std::string url, std::filesystem::p
   std::error_code ec;
   std::filesystem::create_directories(state_->path.parent_path(), ec);
   std::filesystem::create_directories(state_->partial.parent_path(), ec);
+  // Taken before the body is written (the client truncates the same file, keeping the lock).
+  state_->lock = LockFile(state_->partial);
   if (!http) {
     state_->Finish(false, "no HTTP client in this build");
     return;
@@ -56,6 +88,28 @@ FileDownload::~FileDownload() {
   state_->http->Cancel(state_->id);
   std::error_code ec;
   std::filesystem::remove(state_->partial, ec);
+  state_->Unlock();
+}
+
+int FileDownload::RemoveAbandoned(const std::filesystem::path& folder, const std::string& suffix) {
+  std::error_code ec;
+  int removed = 0;
+  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end;
+       it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.size() <= suffix.size() || !name.ends_with(suffix) || !it->is_regular_file(ec))
+      continue;
+    // Held means a download (of this run or another) is writing it.
+    const int fd = LockFile(it->path());
+    if (fd < 0) continue;
+    std::error_code removeError;
+    if (std::filesystem::remove(it->path(), removeError)) {
+      ++removed;
+      Log::Info("Removed the partial download " + it->path().string() + " of an earlier run");
+    }
+    ::close(fd);
+  }
+  return removed;
 }
 
 bool FileDownload::IsDone() const {

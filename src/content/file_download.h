@@ -1,7 +1,8 @@
 // A download into a file that is only ever whole: the body is written to a partial file and
 // renamed to its place when complete; a failure, a cancel or the end of the object (its routine
-// stopped) removes the partial file. For the caches whose files count as present once they exist
-// (asset bundles, the image package). Main thread only.
+// stopped) removes the partial file. While it runs the partial file is locked (flock), so a
+// partial file left by a killed run can be told from one being written. For the caches whose
+// files count as present once they exist (asset bundles, the image package). Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -27,6 +28,10 @@ class FileDownload {
   bool Succeeded() const;
   // Why it failed; empty otherwise.
   const std::string& Error() const;
+
+  // Removes the files in `folder` whose name ends with `suffix` that no running download holds
+  // (left by a run that was killed mid-download); returns how many.
+  static int RemoveAbandoned(const std::filesystem::path& folder, const std::string& suffix);
 
  private:
   struct State;

@@ -76,6 +76,9 @@ Routine LocalAssetBundleManager::DownloadAssetBundleAsync(Engine& engine,
   }
   Log::Info(std::string(kTag) + "Downloading AssetBundle " + assetBundleName + " from " + url +
             ".");
+  // A run killed mid-download left its partial file; it is never taken as a bundle (the cache
+  // holds only renamed, whole downloads) and would be kept for good.
+  FileDownload::RemoveAbandoned(PartialFolder(), ".part");
   const std::filesystem::path partial =
       PartialFolder() / (std::to_string(std::random_device{}()) + "-" +
                          std::to_string(std::random_device{}()) + ".part");

@@ -1,9 +1,11 @@
 // The asset bundle cache: content bundles (zip archives of resources) downloaded from a URL into
 // the app's private folder "AssetBundles" unless already there, opened, checked for and cleared.
 // A bundle is known by its file name and its presence is its only record, so a download that
-// fails or runs out of time leaves no file behind, and a name that is not a plain file name is
-// refused. A ready facility for bundles served outside the content service. Main thread only: the
-// download is a frame routine that waits frame by frame on the engine's shared HTTP client.
+// fails or runs out of time leaves no file behind, a download cut off by the end of the program
+// leaves its partial file outside the cache (removed by the next download), and a name that is not
+// a plain file name is refused. A ready facility for bundles served outside the content service.
+// Main thread only: the download is a frame routine that waits frame by frame on the engine's
+// shared HTTP client.
 #pragma once
 
 #include <cstdint>

@@ -2,6 +2,7 @@
 // and archives that are refused, and downloads that fail or run out of time leaving no file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <optional>
@@ -170,6 +171,47 @@ TEST_F(LocalAssetBundleManagerTest, AFailedDownloadLeavesNoFileSoTheNextOneTries
   server.CutOff("pictures.zip", -1);
   EXPECT_EQ(Download("pictures.zip", server.BaseUrl("/pictures.zip")), true);
   EXPECT_EQ(server.Requests("pictures.zip"), 2);
+}
+
+TEST_F(LocalAssetBundleManagerTest,
+       APartialFileOfAKilledRunIsNeverABundleAndTheNextDownloadRemovesItButNotALiveOne) {
+  // What a run killed mid-download leaves: its partial file, which no one holds.
+  const fs::path partials = dataFolder.Path() / "AssetBundles.partial";
+  const fs::path leftover = partials / "11-22.part";
+  ASSERT_TRUE(files::WriteFileAtomic(leftover, "PK\x03\x04 half a bundle"));
+  ASSERT_TRUE(files::WriteFileAtomic(partials / "notes.txt", "not a download"));
+  for (const std::string name : {"11-22.part", "11-22", "pictures.zip"}) {
+    EXPECT_FALSE(Bundles::IsAssetBundleAvailable(name)) << name;
+    EXPECT_FALSE(Bundles::LoadAssetBundle(name)) << name;
+  }
+
+  // A download of this run, still being written.
+  fs::copy_file(hosted.Path() / "pictures.zip", hosted.Path() / "slow.zip");
+  server.Misbehave("slow.zip", ContentTestServer::Misbehaviour::Stall);
+  std::optional<bool> slow;
+  owner->StartRoutine(Bundles::DownloadAssetBundleAsync(
+      engine, "slow.zip", server.BaseUrl("/slow.zip"), [&](bool ok) { slow = ok; }));
+  ASSERT_TRUE(StepUntil([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return server.Requests("slow.zip") == 1;
+  }));
+  EXPECT_FALSE(fs::exists(leftover)) << "the download's start removed the abandoned one";
+  std::vector<fs::path> live = StoredFiles();
+  std::erase(live, partials / "notes.txt");
+  ASSERT_EQ(live.size(), 1u);
+  ASSERT_EQ(live[0].parent_path(), partials);
+
+  // Another download meanwhile keeps the live partial file, and both end as they should.
+  EXPECT_EQ(Download("pictures.zip", server.BaseUrl("/pictures.zip")), true);
+  EXPECT_TRUE(fs::exists(live[0]));
+  EXPECT_FALSE(slow.has_value());
+  EXPECT_EQ(log.CountContaining(LogLevel::Info, "Removed the partial download"), 1);
+  owner->Destroy(owner->Object());
+  Step(2);
+  std::vector<fs::path> stored = StoredFiles();
+  std::sort(stored.begin(), stored.end());
+  EXPECT_EQ(stored, (std::vector<fs::path>{Bundles::LocalAssetBundlePath() / "pictures.zip",
+                                           partials / "notes.txt"}));
 }
 
 TEST_F(LocalAssetBundleManagerTest, ABundleWithAnEntryOutsideItsFolderIsRefusedWhenOpened) {
