@@ -10,6 +10,7 @@
 #include "level_maker.h"
 #include "photo.h"
 #include "platform/log.h"
+#include "platform/utf8.h"
 #include "raster.h"
 #include "screens/player_pictures.h"
 
@@ -41,6 +42,14 @@ bool LooksLikeSvg(const std::vector<std::uint8_t>& bytes) {
   return (text.substr(0, 5) == "<?xml" || text.substr(0, 4) == "<!--" ||
           text.substr(0, 4) == "<svg" || text.substr(0, 9) == "<!DOCTYPE") &&
          text.find("<svg") != std::string_view::npos;
+}
+
+// The file as messages and the log name it: its name without the folders it is in (the player's
+// folders stay off screen), on one line.
+std::string ShownFileName(const fs::path& path) {
+  const fs::path named = path.filename().empty() ? path.parent_path() : path;
+  std::string name = ReadableLine(named.filename().string(), 120);
+  return name.empty() ? ReadableLine(path.string(), 120) : name;
 }
 
 fs::path ExpandHome(const std::string& path) {
@@ -82,9 +91,7 @@ class PictureImport::Job : public Worker {
   void Refuse(std::string text) { problem = std::move(text); }
 
   void Run() {
-    const std::string name =
-        path.filename().string().empty() ? path.string() : path.filename().string();
-    const std::string shown = Quoted(name);
+    const std::string shown = Quoted(ShownFileName(path));
     std::error_code ec;
     const fs::file_status status = fs::status(path, ec);
     if (!fs::exists(status)) return Refuse("There is no file " + shown + ".");
@@ -176,7 +183,7 @@ bool PictureImport::Start(const std::string& path) {
   levelId_.clear();
   job_.reset();
   const fs::path file = ExpandHome(path);
-  file_ = file.filename().string();
+  file_ = ShownFileName(file);
   if (!pictures) {
     problem_ = "Pictures cannot be made here.";
     SetPhase(Phase::Refused);
@@ -206,7 +213,7 @@ bool PictureImport::Start(const std::string& path) {
   job->photo.regions = regions;
   std::error_code ec;
   fs::create_directories(job->levelsFolder, ec);
-  Log::Info("[PictureImport] Making " + job->id + " from " + file.string());
+  Log::Info("[PictureImport] Making " + job->id + " from " + Quoted(file_));
   job_ = job;
   job->StartWorker();
   SetPhase(Phase::Working);
@@ -265,7 +272,8 @@ void PictureImport::Update() {
     SetPhase(Phase::Refused);
     return;
   }
-  PlayerPicture picture{job->id, file_, job->regionCount, job->colorCount};
+  PlayerPicture picture{job->id, PlayerPictures::NameOf(job->path), job->regionCount,
+                        job->colorCount};
   std::string error;
   if (!pictures || !pictures->Add(picture, &error)) {
     fs::remove_all(job->LevelFolder(), ec);

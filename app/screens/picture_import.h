@@ -57,7 +57,8 @@ class PictureImport : public Component {
   std::string StatusText() const;
   // Why the last import was refused or failed, as the player reads it; empty otherwise.
   const std::string& Problem() const { return problem_; }
-  // The file of the last import, and the level it made (empty until done).
+  // The name of the last import's file (without its folders), and the level it made (empty
+  // until done).
   const std::string& File() const { return file_; }
   const std::string& LevelId() const { return levelId_; }
 

@@ -6,6 +6,7 @@
 #include "platform/files.h"
 #include "platform/json.h"
 #include "platform/log.h"
+#include "platform/utf8.h"
 
 namespace tintaro::app {
 namespace {
@@ -55,7 +56,9 @@ void PlayerPictures::Load() {
         if (pictures_.size() >= kMaxPictures) break;
         PlayerPicture picture;
         picture.id = item["id"].AsString();
-        picture.name = item["name"].AsString().substr(0, 200);
+        // Catalogues of earlier versions may hold the whole path of the file: its name only.
+        picture.name = ReadableLine(
+            std::filesystem::path(item["name"].AsString()).filename().string(), kMaxNameBytes);
         picture.regions = static_cast<int>(item["regions"].AsInt());
         picture.colors = static_cast<int>(item["colors"].AsInt());
         const int number = IdNumber(picture.id);
@@ -108,6 +111,11 @@ bool PlayerPictures::Add(const PlayerPicture& picture, std::string* error) {
   pictures_ = std::move(next);
   next_ = std::max(next_, IdNumber(picture.id) + 1);
   return true;
+}
+
+std::string PlayerPictures::NameOf(const std::filesystem::path& file) {
+  std::string name = ReadableLine(file.stem().string(), kMaxNameBytes);
+  return name.empty() ? "My picture" : name;
 }
 
 std::string PlayerPictures::NextId(const std::function<bool(const std::string&)>& taken) const {

@@ -16,7 +16,7 @@ namespace tintaro::app {
 
 struct PlayerPicture {
   std::string id;    // "own_<n>": the level id, and the name of its folder
-  std::string name;  // the file it was made from, as the player named it
+  std::string name;  // the name of the file it was made from (NameOf), without its folder
   int regions = 0;
   int colors = 0;
 };
@@ -45,6 +45,12 @@ class PlayerPictures {
   bool Full() const { return pictures_.size() >= kMaxPictures; }
   const std::filesystem::path& Folder() const { return folder_; }
   std::filesystem::path LevelsFolder() const { return folder_ / "levels"; }
+  // A picture's name as the player reads it: the stem of the file it is made from (no folder, no
+  // extension), on one line without control characters, at most kMaxNameBytes; "My picture"
+  // when nothing is left.
+  static constexpr std::size_t kMaxNameBytes = 60;
+  static std::string NameOf(const std::filesystem::path& file);
+
   // A new id, after every id made so far and not `taken` (ids of the built-in catalogue).
   std::string NextId(const std::function<bool(const std::string&)>& taken) const;
 

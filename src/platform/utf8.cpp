@@ -50,6 +50,47 @@ std::u32string DecodeUtf8(const std::string& s) {
   return out;
 }
 
+namespace {
+
+bool IsControl(char32_t c) {
+  return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029 ||
+         (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069) || c == 0x200E ||
+         c == 0x200F || c == 0x061C || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF;
+}
+
+bool IsSpace(char32_t c) {
+  return c == ' ' || c == 0xA0 || c == 0x3000 || (c >= 0x2000 && c <= 0x200A);
+}
+
+}  // namespace
+
+std::string ReadableLine(std::string_view text, std::size_t maxBytes) {
+  std::string out;
+  bool spaceOwed = false;
+  for (std::size_t i = 0; i < text.size();) {
+    const Utf8Sequence seq = ReadUtf8Sequence(text, i);
+    if (seq.length == 0) {
+      ++i;
+      continue;
+    }
+    i += seq.length;
+    // Tabs and line breaks separate words; other controls are dropped.
+    if (IsSpace(seq.codePoint) || seq.codePoint == '\t' || seq.codePoint == '\n' ||
+        seq.codePoint == '\r') {
+      spaceOwed = !out.empty();
+      continue;
+    }
+    if (IsControl(seq.codePoint)) continue;
+    std::string encoded;
+    AppendUtf8(seq.codePoint, encoded);
+    if (out.size() + (spaceOwed ? 1 : 0) + encoded.size() > maxBytes) break;
+    if (spaceOwed) out += ' ';
+    spaceOwed = false;
+    out += encoded;
+  }
+  return out;
+}
+
 std::string EncodeUtf8(const std::u32string& text) {
   std::string out;
   for (char32_t c : text)

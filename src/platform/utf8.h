@@ -24,4 +24,9 @@ void AppendUtf8(char32_t c, std::string& out);
 std::u32string DecodeUtf8(const std::string& utf8);
 std::string EncodeUtf8(const std::u32string& text);
 
+// `text` as it can be shown on one line: invalid sequences and control characters dropped (C0,
+// DEL, C1, line and paragraph separators, bidirectional embeddings, overrides and isolates), runs
+// of white space made one space, trimmed, then cut to at most `maxBytes` on a character boundary.
+std::string ReadableLine(std::string_view text, std::size_t maxBytes);
+
 }  // namespace tintaro

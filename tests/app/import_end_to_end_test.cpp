@@ -105,7 +105,14 @@ TEST_F(ImportEndToEndTest, AnImportedJpegPlaysAndIsKeptInMyWorksAcrossRestarts) 
   EXPECT_EQ(made["import"]["level"].AsString(), "own_1");
   EXPECT_FALSE(made["import"]["cardShown"].AsBool());
   EXPECT_EQ(made["myWorks"], JsonValue::Parse(R"(["own_1"])"));
-  EXPECT_EQ(made["ownPictures"][0]["name"].AsString(), "holiday.jpg");
+  // Named by its file, and the player's folders are neither kept nor logged.
+  EXPECT_EQ(made["ownPictures"][0]["name"].AsString(), "holiday");
+  EXPECT_EQ(made["import"]["file"].AsString(), "holiday.jpg");
+  EXPECT_EQ(files::ReadFile(Data() / "MyPictures/pictures.json")
+                .value_or(Pictures().string())
+                .find(Pictures().string()),
+            std::string::npos);
+  EXPECT_EQ(errors.find(Pictures().string()), std::string::npos) << errors;
   EXPECT_EQ(made["screen"].AsString(), "main");
 
   JsonValue opened = Dump("opened.json");

@@ -58,6 +58,42 @@ TEST(PlayerPictures, AddedPicturesAreKeptAndIdsAreNeverReused) {
   EXPECT_FALSE(pictures.Add({"cat", "x.jpg", 1, 1}));
 }
 
+TEST(PlayerPictures, APictureIsNamedByItsFilesStemOnOneReadableBoundedLine) {
+  const std::string accent = "\xC3\xA9";  // two bytes
+  std::string accents;
+  for (int i = 0; i < 100; ++i)
+    accents += accent;
+  const struct {
+    std::string file, name;
+  } cases[] = {
+      {"/home/me/Pictures/beach day.jpg", "beach day"},
+      {"relative/folder/cat.final.png", "cat.final"},
+      {"/p/ tabs\tand\nbreaks\r\n here .svg", "tabs and breaks here"},
+      {"/p/\x1B[31mred\x07\x7F\xC2\x85.png", "[31mred"},      // ESC, BEL, DEL, a C1 control
+      {"/p/\xE2\x80\xAEgpj.exe\xE2\x80\xAC.png", "gpj.exe"},  // a right-to-left override
+      {"/p/\xFF\xFE\xC3.jpg", "My picture"},                  // not UTF-8 at all
+      {"/p/   .jpg", "My picture"},
+      {"/p/" + accents + ".jpg", accents.substr(0, 60)},  // cut between characters
+      {"/p/" + std::string(59, 'a') + accent + ".jpg", std::string(59, 'a')},
+  };
+  for (const auto& c : cases) {
+    const std::string name = PlayerPictures::NameOf(c.file);
+    EXPECT_EQ(name, c.name) << c.file;
+    EXPECT_LE(name.size(), PlayerPictures::kMaxNameBytes);
+  }
+
+  // A catalogue of an earlier version named pictures by the whole path of their file.
+  testing::TempFolder folder;
+  PlayerPictures pictures(folder.Path() / "MyPictures");
+  MakeLevelFolder(pictures, "own_1");
+  ASSERT_TRUE(files::WriteFileAtomic(folder.Path() / "MyPictures/pictures.json",
+                                     R"({"next": 2, "pictures": [{"id": "own_1", "name": )"
+                                     R"("/home/me/Private/holiday\u0007.jpg"}]})"));
+  pictures.Load();
+  ASSERT_EQ(pictures.Pictures().size(), 1u);
+  EXPECT_EQ(pictures.Pictures()[0].name, "holiday.jpg");
+}
+
 TEST(PlayerPictures, ADamagedFolderReadsAsWhatIsWholeInIt) {
   testing::TempFolder folder;
   testing::LogCapture log;
