@@ -449,6 +449,26 @@ void FitToParent::LateUpdate() {
   if (scale > 0 && scale != rect.LocalScale().x) rect.SetLocalScale(scale);
 }
 
+void CardShape::Add(SceneObject& object, Vec2 widePosition, Vec2 wideSize) {
+  RectTransform* rect = object.GetComponent<RectTransform>();
+  if (rect)
+    parts_.push_back({rect, rect->AnchoredPosition(), widePosition, rect->SizeDelta(), wideSize});
+}
+
+void CardShape::LateUpdate() {
+  const RectTransform* frame = Object().GetComponent<RectTransform>();
+  if (!frame || !card) return;
+  const Vec2 room = frame->GetRect().Size();
+  const int wide = room.x > room.y ? 1 : 0;
+  if (wide == applied_) return;
+  applied_ = wide;
+  card->SetSizeDelta(wide ? wideSize : tallSize);
+  for (const Part& part : parts_) {
+    part.rect->SetAnchoredPosition(wide ? part.wide : part.tall);
+    if (part.wideSize.x > 0) part.rect->SetSizeDelta(wide ? part.wideSize : part.tallSize);
+  }
+}
+
 void FadePanel(FadeGroup& group, bool shown, bool immediate) {
   group.SetInteractable(shown);
   group.SetBlocksRaycasts(shown);
@@ -483,6 +503,7 @@ PopupCard AddPopupCard(const Kit& kit, Popup& popup, Vec2 size, const std::strin
   popup.animType = Popup::AnimType::Zoom;
   popup.animContainer = card.GetComponent<RectTransform>();
   popup.canAndroidBackClosePopup = true;
+  out.frame = &frame;
   out.card = &card;
   out.close = &WithSound(AddButton(
       kit.engine, *kit.look, card, "close_button", {1, 1}, {-kMargin, -kMargin}, {kClose, kClose},

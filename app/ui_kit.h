@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/mesh.h"
 #include "platform/render.h"
@@ -159,6 +160,35 @@ class FitToParent : public Component {
   void LateUpdate() override;
 };
 
+// Moves a card's parts between its tall arrangement (as built) and a wide one while its object
+// (the card's frame) is wider than tall, switching live as the window's shape changes.
+class CardShape : public Component {
+ public:
+  // The wide cards' arrangement: two columns kColumnWidth wide, their centres kColumnOffset from
+  // the middle, in a card of kWideCardSize that keeps a readable size on a short window.
+  static constexpr Vec2 kWideCardSize{1700, 880};
+  static constexpr float kColumnWidth = 780;
+  static constexpr float kColumnOffset = 420;
+
+  RectTransform* card = nullptr;
+  Vec2 tallSize, wideSize;  // the card's size in each arrangement
+  // `object`'s anchored position (and, when given, size) in the wide arrangement; its tall ones
+  // are what it has now.
+  void Add(SceneObject& object, Vec2 widePosition, Vec2 wideSize = {});
+
+ protected:
+  void LateUpdate() override;
+
+ private:
+  struct Part {
+    RectTransform* rect;
+    Vec2 tall, wide;          // anchored positions
+    Vec2 tallSize, wideSize;  // sizes; zero: the part keeps its size
+  };
+  std::vector<Part> parts_;
+  int applied_ = -1;
+};
+
 // Shows or hides a panel of the panels layer with a short fade (at once when `immediate`); a
 // hidden panel takes no taps.
 void FadePanel(FadeGroup& group, bool shown, bool immediate = false);
@@ -166,6 +196,7 @@ void FadePanel(FadeGroup& group, bool shown, bool immediate = false);
 // The body of a popup: a full-screen shade and a card of `size` in the middle that zooms in, with
 // a title along its top and a close button in its corner (every popup has a visible way out).
 struct PopupCard {
+  SceneObject* frame = nullptr;  // the card's parent, shrinking it to fit the window
   SceneObject* card = nullptr;
   Text* title = nullptr;
   Button* close = nullptr;

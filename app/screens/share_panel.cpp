@@ -15,46 +15,10 @@ namespace tintaro::app {
 namespace {
 
 constexpr Vec2 kCardSize{900, 1480};
-// In a window wider than tall the card puts the picture beside the buttons: two columns of kRow,
-// their centres kColumn from the middle, so that the card keeps its size on a short window.
-constexpr Vec2 kWideCardSize{1700, 880};
-constexpr float kRow = 780;
-constexpr float kColumn = 420;
-
-// Moves the card's parts between the tall and the wide arrangement as the window's shape changes.
-class ShareCardShape : public Component {
- public:
-  struct Part {
-    RectTransform* rect;
-    Vec2 tall, wide;          // anchored positions
-    Vec2 tallSize, wideSize;  // sizes; zero: the part keeps its size
-  };
-  RectTransform* card = nullptr;
-  std::vector<Part> parts;
-
-  void Add(SceneObject& object, Vec2 wide, Vec2 wideSize = {}) {
-    RectTransform* rect = object.GetComponent<RectTransform>();
-    if (rect) parts.push_back({rect, rect->AnchoredPosition(), wide, rect->SizeDelta(), wideSize});
-  }
-
- protected:
-  void LateUpdate() override {
-    const RectTransform* frame = Object().GetComponent<RectTransform>();
-    if (!frame || !card) return;
-    const Vec2 room = frame->GetRect().Size();
-    const int wide = room.x > room.y ? 1 : 0;
-    if (wide == applied_) return;
-    applied_ = wide;
-    card->SetSizeDelta(wide ? kWideCardSize : kCardSize);
-    for (const Part& part : parts) {
-      part.rect->SetAnchoredPosition(wide ? part.wide : part.tall);
-      if (part.wideSize.x > 0) part.rect->SetSizeDelta(wide ? part.wideSize : part.tallSize);
-    }
-  }
-
- private:
-  int applied_ = -1;
-};
+// In a window wider than tall the card puts the picture beside the buttons.
+constexpr Vec2 kWideCardSize = CardShape::kWideCardSize;
+constexpr float kRow = CardShape::kColumnWidth;
+constexpr float kColumn = CardShape::kColumnOffset;
 
 }  // namespace
 
@@ -99,8 +63,10 @@ SharePanel& BuildSharePanel(const Kit& kit, SceneObject& panels, const ShareSett
   SceneObject& frame = AddStretched(engine, root, "frame");
   SceneObject& card = AddCard(kit, frame, "card", {0.5f, 0.5f}, {0, 0}, kCardSize);
   frame.AddComponent<FitToParent>().content = card.GetComponent<RectTransform>();
-  ShareCardShape& shape = frame.AddComponent<ShareCardShape>();
+  CardShape& shape = frame.AddComponent<CardShape>();
   shape.card = card.GetComponent<RectTransform>();
+  shape.tallSize = kCardSize;
+  shape.wideSize = kWideCardSize;
   card.AddComponent<Button>();  // taps on the card stay on it
   AddText(AddAt(engine, card, "title", {0.5f, 1}, {0, -40}, {640, 100}), kit.Text("shareTitle"),
           look.bold, theme::kTitle, theme::kInk);
