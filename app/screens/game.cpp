@@ -36,6 +36,8 @@ class GameScreenLayout : public Component {
   RectTransform* screen = nullptr;
   RectTransform* pictureArea = nullptr;
   RectTransform* palette = nullptr;
+  // The palette's background carried over the whole side column (landscape only).
+  SceneObject* sideColumn = nullptr;
   RectTransform* hintButton = nullptr;
   RectTransform* loading = nullptr;
   RectTransform* completionCard = nullptr;
@@ -52,6 +54,7 @@ class GameScreenLayout : public Component {
     size_ = size;
     complete_ = complete;
     const bool landscape = size.x > size.y * kLandscapeAspect;
+    if (sideColumn) sideColumn->SetActive(landscape);
     if (landscape) {
       pictureArea->SetOffsetMin({0, 0});
       pictureArea->SetOffsetMax({-kSideColumn, 0});
@@ -234,6 +237,15 @@ GameScreenParts BuildGameScreen(const Kit& kit, SceneObject& parent) {
   // the picture is finished.
   SceneObject& gameplay = AddStretched(engine, object, "gameplay_ui");
   FadeGroup& gameplayGroup = gameplay.AddComponent<FadeGroup>();
+  // In landscape the column right of the picture is one surface: the palette row's white from
+  // the top bar to the bottom, a line where the picture ends.
+  SceneObject& sideColumn = AddBand(engine, gameplay, "side_column", Edge::Right, kSideColumn);
+  AddImage(sideColumn, nullptr, Color::White()).raycastTarget = false;
+  // Just outside the column, so that the palette row does not cover it.
+  SceneObject& edge = AddBand(engine, sideColumn, "edge", Edge::Left, 3);
+  edge.GetComponent<RectTransform>()->SetAnchoredPosition({-3, 0});
+  AddImage(edge, nullptr, theme::kLine).raycastTarget = false;
+  sideColumn.SetActive(false);
   parts.colorList = &BuildPalette(kit, gameplay);
   Button& hint = WithSound(AddButton(
       engine, look, gameplay, "hint_button", {1, 0}, {-36, kPalette + 15}, {230, 120}, "",
@@ -252,6 +264,7 @@ GameScreenParts BuildGameScreen(const Kit& kit, SceneObject& parent) {
   layout.screen = object.GetComponent<RectTransform>();
   layout.pictureArea = area.GetComponent<RectTransform>();
   layout.palette = parts.colorList->Object().GetComponent<RectTransform>();
+  layout.sideColumn = &sideColumn;
   layout.hintButton = hint.Object().GetComponent<RectTransform>();
   layout.loading = loading.GetComponent<RectTransform>();
   layout.completionCard =
