@@ -228,8 +228,8 @@ std::shared_ptr<Sprite> Look::Icon(app::Icon icon) const {
 
 std::shared_ptr<const Look> Look::Make(std::shared_ptr<Font> regular) {
   auto look = std::make_shared<Look>();
-  // Finding a font asks fontconfig's program: the bold one is looked up while the shapes and
-  // icons are drawn.
+  // Finding a font loads fontconfig's configuration (a few ms): the bold one is looked up while
+  // the shapes and icons are drawn.
   std::future<std::string> boldFile =
       std::async(std::launch::async, [] { return ttf::FindFontFile("DejaVu Sans:bold"); });
   look->regular = regular ? regular : ttf::OpenSystemFont();

@@ -20,8 +20,9 @@ constexpr int kSplashCanvasOrder = 20;
 
 void SplashCover::Update() {
   Engine& engine = GetEngine();
-  // The first frame draws the splash alone; the next one hands over.
-  if (!handedOver_ && ++frames_ >= 2) {
+  // The first frames draw the splash alone (the second also makes the renderer's kept screen, a
+  // whole-screen draw and copy); the third hands over, so the scene's build has a frame of its own.
+  if (!handedOver_ && ++frames_ >= 3) {
     // The main scene is built under the splash, so the home screen and its pictures are ready
     // when the splash lifts instead of starting then.
     handedOver_ = true;

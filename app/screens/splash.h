@@ -15,7 +15,7 @@ namespace tintaro::app {
 
 struct Kit;
 
-// On the splash's root: in its second frame (the first draws the splash alone) it keeps its root
+// On the splash's root: in its third frame (the first two draw the splash alone) it keeps its root
 // across the scene load and loads the scene "main" beneath; once `seconds` have passed (not while
 // its quit question shows) it removes the splash and calls `onLifted`.
 class SplashCover : public Component {

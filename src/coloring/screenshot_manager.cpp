@@ -140,7 +140,8 @@ void ScreenshotManager::Start() {
     screenshotCanvas->worldCamera = screenshotCamera;
     screenshotCamera->SetEnabled(false);
   }
-  EnsureRenderTexture();
+  // The screen-sized target is made at the first capture (Prepare), not here: it cost a frame of
+  // start-up its allocation and kept 8 MB (at 1080 x 1920) for a player who never shares.
 }
 
 void ScreenshotManager::OnDisable() {

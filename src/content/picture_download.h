@@ -2,8 +2,9 @@
 // an http(s) address through the engine's shared HTTP client, or a file:// address of the local
 // content folder read from disk. Whatever arrives is bounded before it costs memory: the bytes by
 // the HTTP client's cap (or the file's size), the picture's size by its header before it is
-// decoded; anything larger, damaged or of another format is refused with the reason. Main thread
-// only; the download ends with the object (destroying it cancels the request).
+// decoded; anything larger, damaged or of another format is refused with the reason. The bytes
+// are read (a file) and decoded on a thread of their own. Main thread only; the download ends
+// with the object (destroying it cancels the request, or lets a decode's result go).
 #pragma once
 
 #include <cstdint>
@@ -27,7 +28,8 @@ struct PictureLimits {
 
 class PictureDownload {
  public:
-  // Starts at once; the result arrives in a later frame (a file at once).
+  // Starts at once; the result arrives in a later frame (a file over the byte limit, or missing,
+  // is refused at once).
   PictureDownload(Engine& engine, std::string url, PictureLimits limits = {});
   ~PictureDownload();
   PictureDownload(const PictureDownload&) = delete;

@@ -49,7 +49,7 @@ TEST_F(ShellEndToEndTest, TheSplashHandsOverToTheLoadingOverlayWhichGivesWayToTh
   // The main scene builds under the splash at once; the overlay starts when the splash lifts, one
   // second in. Its bar runs for 15 s, but it ends once the pictures are ready and it has shown
   // for 1.5 s, never while a question is up.
-  ASSERT_EQ(Play("frames 3\n" + Dump("splash.json") + "wait 1.05\n" + Dump("start.json") +
+  ASSERT_EQ(Play("frames 4\n" + Dump("splash.json") + "wait 1.05\n" + Dump("start.json") +
                  // The leaderboard is refused while signed out: the sign-in question instead.
                  "click shell_leaderboard\nwait 0.2\n" + Dump("refused.json") +
                  "click login_question/panel/card/cancel_button\nwait 0.1\n" +

@@ -90,8 +90,10 @@ class ScreenshotTest : public PictureSceneTest {
   ScreenshotManager* manager = nullptr;
 };
 
-TEST_F(ScreenshotTest, StartsWithAScreenSizedTargetAndFollowsTheScreen) {
+TEST_F(ScreenshotTest, MakesAScreenSizedTargetWhenFirstNeededAndFollowsTheScreen) {
   EXPECT_EQ(log.Count(LogLevel::Info, "[ScreenshotManager] ScreenshotManager started"), 1);
+  EXPECT_FALSE(manager->renderTexture);
+  manager->EnsureRenderTexture();
   ASSERT_TRUE(manager->renderTexture);
   EXPECT_EQ(manager->renderTexture->Width(), kWidth);
   EXPECT_EQ(manager->renderTexture->Height(), kHeight);

@@ -248,7 +248,15 @@ TEST_F(RemoteImagesTest, EveryPictureIsBoundedBeforeItIsDecoded) {
   EXPECT_TRUE(local.IsDone());
   EXPECT_TRUE(local.NetworkFailed());
   PictureDownload file(engine, "file://" + (hosted.Path() / "ok.png").string());
+  WaitFor([&] { return file.IsDone(); });
   ASSERT_TRUE(file.Succeeded()) << file.Error();
+  // A damaged file read from disk is refused as no picture, not as a failed transfer.
+  ASSERT_TRUE(files::WriteFileAtomic(hosted.Path() / "cut.png", Png(64, 64).substr(0, 60)));
+  PictureDownload cut(engine, "file://" + (hosted.Path() / "cut.png").string());
+  WaitFor([&] { return cut.IsDone(); });
+  EXPECT_FALSE(cut.Succeeded());
+  EXPECT_FALSE(cut.NetworkFailed());
+  EXPECT_NE(cut.Error().find("PNG"), std::string::npos) << cut.Error();
   EXPECT_EQ(file.GetTexture()->Width(), 16);
 }
 

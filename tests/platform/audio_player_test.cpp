@@ -13,28 +13,40 @@
 namespace tintaro {
 namespace {
 
-// A mono 16-bit PCM WAV file of `seconds` of a quiet square wave.
-std::string Wav(double seconds, int rate = 22050) {
+// A 16-bit PCM WAV with `channels` channels, optionally an odd-sized chunk before the data and
+// its data chunk claiming more than the file holds.
+std::string WavWith(double seconds, int rate, int channels, bool extraChunk, bool cut) {
   auto le = [](std::string& s, std::uint32_t v, int bytes) {
     for (int i = 0; i < bytes; ++i)
       s.push_back(static_cast<char>((v >> (8 * i)) & 0xff));
   };
-  std::uint32_t samples = static_cast<std::uint32_t>(seconds * rate);
+  const std::uint32_t frames = static_cast<std::uint32_t>(seconds * rate);
+  const std::uint32_t block = 2 * static_cast<std::uint32_t>(channels);
+  std::string body = "WAVEfmt ";
+  le(body, 16, 4);
+  le(body, 1, 2);
+  le(body, static_cast<std::uint32_t>(channels), 2);
+  le(body, static_cast<std::uint32_t>(rate), 4);
+  le(body, static_cast<std::uint32_t>(rate) * block, 4);
+  le(body, block, 2);
+  le(body, 16, 2);
+  if (extraChunk) {
+    body += "LIST";
+    le(body, 5, 4);
+    body += std::string("INFOx") + '\0';  // odd size: one pad byte
+  }
+  body += "data";
+  le(body, frames * block * (cut ? 2 : 1), 4);
+  for (std::uint32_t i = 0; i < frames * block / 2; ++i)
+    le(body, (i / 50) % 2 ? 2000 : static_cast<std::uint16_t>(-2000), 2);
   std::string w = "RIFF";
-  le(w, 36 + samples * 2, 4);
-  w += "WAVEfmt ";
-  le(w, 16, 4);
-  le(w, 1, 2);
-  le(w, 1, 2);
-  le(w, rate, 4);
-  le(w, rate * 2, 4);
-  le(w, 2, 2);
-  le(w, 16, 2);
-  w += "data";
-  le(w, samples * 2, 4);
-  for (std::uint32_t i = 0; i < samples; ++i)
-    le(w, (i / 50) % 2 ? 2000 : static_cast<std::uint16_t>(-2000), 2);
-  return w;
+  le(w, static_cast<std::uint32_t>(body.size()), 4);
+  return w + body;
+}
+
+// A mono 16-bit PCM WAV file of `seconds` of a quiet square wave.
+std::string Wav(double seconds, int rate = 22050) {
+  return WavWith(seconds, rate, 1, false, false);
 }
 
 class SilentAudioTest : public testing::SceneTest {
@@ -112,6 +124,38 @@ TEST_F(SilentAudioTest, LoadsLengthsFromFilesAndRefusesDamagedOnes) {
   EXPECT_NE(error.find("bad.wav"), std::string::npos);
   EXPECT_FALSE(device->Load(dataFolder.Path() / "missing.ogg", &error));
   EXPECT_NE(error.find("missing.ogg"), std::string::npos);
+}
+
+TEST(SilentAudio, LengthsReadFromWavHeadersAgreeWithTheMixersDecoding) {
+  struct Case {
+    const char* name;
+    double seconds;
+    int rate, channels;
+    bool extraChunk, cut;
+  };
+  const Case cases[] = {
+      {"mono.wav", 0.25, 22050, 1, false, false},
+      {"stereo.wav", 0.4, 44100, 2, false, false},
+      {"tagged.wav", 0.3, 48000, 2, true, false},
+      {"cut.wav", 0.2, 11025, 1, true, true},
+  };
+  testing::TempFolder folder;
+  Engine engine;
+  std::unique_ptr<AudioDevice> silent = CreateSilentAudioDevice(engine);
+  std::string error;
+  std::unique_ptr<AudioDevice> mixer = CreateMixerAudioDevice(&error);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(files::WriteFileAtomic(
+        folder.Path() / c.name, WavWith(c.seconds, c.rate, c.channels, c.extraChunk, c.cut)));
+    AudioClipPtr clip = silent->Load(folder.Path() / c.name, &error);
+    ASSERT_TRUE(clip) << error;
+    EXPECT_NEAR(clip->Length(), c.seconds, 0.001);
+    if (!mixer) continue;
+    AudioClipPtr decoded = mixer->Load(folder.Path() / c.name, &error);
+    ASSERT_TRUE(decoded) << error;
+    EXPECT_NEAR(clip->Length(), decoded->Length(), 0.001);
+  }
 }
 
 TEST(MixerAudio, PlaysAFileOnTheDummyDriverUntilItEnds) {

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <optional>
@@ -224,10 +225,37 @@ TEST(NativeShareFolders, PicturesFolderComesFromTheUserDirsOrHome) {
   EnvVar home("HOME", temp.Path().string());
   EnvVar config("XDG_CONFIG_HOME", (temp.Path() / "config").string());
   EXPECT_EQ(UserPicturesFolder(), temp.Path() / "Pictures");
-  ASSERT_TRUE(files::WriteFileAtomic(temp.Path() / "config" / "user-dirs.dirs",
-                                     "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n"));
-  if (std::system("command -v xdg-user-dir > /dev/null 2>&1") == 0) {
-    EXPECT_EQ(UserPicturesFolder(), temp.Path() / "Bilder");
+  // As xdg-user-dir reads the file: $HOME expanded, absolute paths as they are, the last line
+  // wins, the home folder itself means no pictures folder.
+  const struct {
+    std::string text;
+    fs::path folder;
+  } cases[] = {
+      {"XDG_PICTURES_DIR=\"$HOME/Bilder\"\n", temp.Path() / "Bilder"},
+      {"# comment\nXDG_DESKTOP_DIR=\"$HOME/Desk\"\n  XDG_PICTURES_DIR=\"/srv/pics\"\n",
+       "/srv/pics"},
+      {"XDG_PICTURES_DIR=\"$HOME/A\"\nXDG_PICTURES_DIR=\"$HOME/B\"", temp.Path() / "B"},
+      {"XDG_PICTURES_DIR=\"$HOME\"\n", temp.Path() / "Pictures"},
+      {"XDG_PICTURES_DIR=\"relative\"\n", temp.Path() / "Pictures"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    ASSERT_TRUE(files::WriteFileAtomic(temp.Path() / "config" / "user-dirs.dirs", c.text));
+    EXPECT_EQ(UserPicturesFolder(), c.folder);
+    if (std::system("command -v xdg-user-dir > /dev/null 2>&1") == 0) {
+      // The program's own answer, where it is installed.
+      FILE* pipe = popen("xdg-user-dir PICTURES", "r");
+      ASSERT_TRUE(pipe);
+      char buffer[1024] = "";
+      std::string answer = std::fgets(buffer, sizeof buffer, pipe) ? buffer : "";
+      pclose(pipe);
+      while (!answer.empty() && answer.back() == '\n')
+        answer.pop_back();
+      const fs::path program(answer);
+      if (program.is_absolute() && program != temp.Path()) {
+        EXPECT_EQ(program, c.folder);
+      }
+    }
   }
 }
 

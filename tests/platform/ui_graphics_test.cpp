@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "platform/render.h"
 #include "platform/ui/quad_grid.h"
 #include "platform/window.h"
@@ -55,6 +58,57 @@ TEST_F(UISceneTest, DirtyGraphicRebuildsOnceBeforeRendering) {
   Step();
   EXPECT_EQ(cg.fills, before + 1);
   EXPECT_FLOAT_EQ(cg.GetMesh().vertices[2].position.x, 100);
+}
+
+// A fill that takes `fillMs` of wall time (a big text's glyphs).
+class SlowGraphic : public CountingGraphic {
+ public:
+  int fillMs = 3;
+
+ protected:
+  void OnPopulateMesh(Mesh& mesh) override {
+    std::this_thread::sleep_for(std::chrono::milliseconds(fillMs));
+    CountingGraphic::OnPopulateMesh(mesh);
+  }
+};
+
+TEST_F(UISceneTest, FadedOutGraphicsRebuildAFewEachFrameButAtOnceWhenShownOrRead) {
+  RectTransform& hidden = Rect("hidden", nullptr, {0, 0}, {1, 1}, {0, 0}, {0, 0});
+  FadeGroup& group = hidden.Object().AddComponent<FadeGroup>();
+  group.SetAlpha(0);
+  std::vector<SlowGraphic*> faded;
+  for (int i = 0; i < 6; ++i)
+    faded.push_back(&Box("f" + std::to_string(i), &hidden.Object(), {0, 0}, {10, 10})
+                         .Object()
+                         .AddComponent<SlowGraphic>());
+  SlowGraphic& shown = Box("shown", nullptr, {0, 0}, {10, 10}).Object().AddComponent<SlowGraphic>();
+  auto built = [&] {
+    int n = 0;
+    for (SlowGraphic* g : faded)
+      n += g->fills;
+    return n;
+  };
+  // The visible graphic always rebuilds in its frame; the faded ones share a few milliseconds.
+  Step();
+  EXPECT_EQ(shown.fills, 1);
+  EXPECT_LT(built(), 6);
+  ASSERT_TRUE(StepUntil([&] { return built() == 6; }));
+  for (SlowGraphic* g : faded)
+    EXPECT_EQ(g->fills, 1);
+  // Shown again with every mesh out of date: all of them rebuild in the frame they show.
+  for (SlowGraphic* g : faded)
+    g->SetVerticesDirty();
+  group.SetAlpha(0.5f);
+  Step();
+  EXPECT_EQ(built(), 12);
+  // A faded-out mesh that is read rebuilds first; the full rebuild leaves nothing out.
+  group.SetAlpha(0);
+  for (SlowGraphic* g : faded)
+    g->SetVerticesDirty();
+  EXPECT_EQ(faded[5]->GetMesh().vertices.size(), 4u);
+  EXPECT_EQ(faded[5]->fills, 3);
+  ui.RebuildGraphics();
+  EXPECT_EQ(built(), 18);
 }
 
 TEST_F(UISceneTest, DrawWalkMultipliesNestedFadeGroupsAndKeepsDrawOrder) {

@@ -4,6 +4,9 @@
 #include <SDL_mixer.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <fstream>
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -157,8 +160,56 @@ class MixerDevice : public AudioDevice {
   bool paused_ = false;
 };
 
-// Learns clip lengths by decoding with SDL2_mixer: on the app's mixer if one is open, else on one
-// it opens on the dummy driver (which plays nothing) and closes when it goes.
+std::uint32_t LittleEndian(const char* bytes, int count) {
+  std::uint32_t value = 0;
+  for (int i = count - 1; i >= 0; --i)
+    value = value << 8 | static_cast<unsigned char>(bytes[i]);
+  return value;
+}
+
+// The length of a plain PCM (or float) WAV file from its header, as the mixer would count it
+// (whole sample frames; a data chunk cut short holds what the file has). None for any other file,
+// which the mixer then decodes.
+std::optional<double> WavHeaderLength(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  char head[12];
+  if (!in.read(head, 12) || std::memcmp(head, "RIFF", 4) != 0 ||
+      std::memcmp(head + 8, "WAVE", 4) != 0)
+    return std::nullopt;
+  std::uint32_t format = 0, rate = 0, blockAlign = 0;
+  // A bounded walk over the chunks: fmt first, then data.
+  for (int chunk = 0; chunk < 64; ++chunk) {
+    char header[8];
+    if (!in.read(header, 8)) return std::nullopt;
+    const std::uint32_t size = LittleEndian(header + 4, 4);
+    if (std::memcmp(header, "fmt ", 4) == 0) {
+      char fmt[16];
+      if (size < 16 || !in.read(fmt, 16)) return std::nullopt;
+      format = LittleEndian(fmt, 2);
+      rate = LittleEndian(fmt + 4, 4);
+      blockAlign = LittleEndian(fmt + 12, 2);
+      in.seekg(static_cast<std::streamoff>(size - 16 + (size & 1)), std::ios::cur);
+    } else if (std::memcmp(header, "data", 4) == 0) {
+      if ((format != 1 && format != 3) || rate == 0 || blockAlign == 0) return std::nullopt;
+      const std::streamoff at = in.tellg();
+      in.seekg(0, std::ios::end);
+      const std::streamoff end = in.tellg();
+      if (at < 0 || end < at) return std::nullopt;
+      const std::uint64_t bytes =
+          std::min<std::uint64_t>(size, static_cast<std::uint64_t>(end - at));
+      return static_cast<double>(bytes / blockAlign) / rate;
+    } else {
+      in.seekg(static_cast<std::streamoff>(size) + (size & 1), std::ios::cur);
+    }
+    if (!in) return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+// Learns clip lengths from a WAV file's header, or else by decoding with SDL2_mixer: on the app's
+// mixer if one is open, else on one it opens on the dummy driver (which plays nothing) and closes
+// when it goes. (Opening the mixer and decoding the start-up sounds took ~18 ms of the main
+// scene's build; the silent device needs no samples.)
 class MixerLengthProbe {
  public:
   MixerLengthProbe() = default;
@@ -169,6 +220,7 @@ class MixerLengthProbe {
   }
 
   std::optional<double> Length(const std::filesystem::path& path, std::string* error) {
+    if (std::optional<double> length = WavHeaderLength(path)) return length;
     if (!Mix_QuerySpec(nullptr, nullptr, nullptr) && !mixerOpen_) {
       std::string reason;
       mixerOpen_ = OpenMixer("dummy", &reason);

@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
+#include <string_view>
 #include <system_error>
 
 #include "platform/files.h"
@@ -154,17 +156,42 @@ class DesktopNativeShare : public NativeShareBridge {
 }  // namespace
 
 std::filesystem::path UserPicturesFolder() {
-  std::filesystem::path home = HomeFolder();
-  std::string answer;
-  if (Spawn("xdg-user-dir", {"PICTURES"}, &answer)) {
-    while (!answer.empty() && (answer.back() == '\n' || answer.back() == '\r'))
-      answer.pop_back();
-    std::filesystem::path folder(answer);
-    // xdg-user-dir answers the home folder itself when no pictures folder is configured.
-    if (folder.is_absolute() && folder.lexically_normal() != home.lexically_normal() &&
-        answer.find('\n') == std::string::npos)
-      return folder;
+  // What `xdg-user-dir PICTURES` answers, read from the user-dirs file itself (spawning the
+  // script cost 5-10 ms a call at start-up): its XDG_PICTURES_DIR="$HOME/..." or "/..." line,
+  // else the variable of that name, else the home folder; the home folder itself (no pictures
+  // folder configured) means ~/Pictures.
+  const std::filesystem::path home = HomeFolder();
+  const char* configHome = std::getenv("XDG_CONFIG_HOME");
+  const std::filesystem::path config =
+      configHome && *configHome ? std::filesystem::path(configHome) : home / ".config";
+  std::string answer, problem;
+  constexpr std::uintmax_t kLargestUserDirsFile = 64 * 1024;
+  if (std::optional<std::string> text =
+          files::ReadFileUpTo(config / "user-dirs.dirs", kLargestUserDirsFile, &problem)) {
+    constexpr std::string_view kKey = "XDG_PICTURES_DIR=\"";
+    for (std::size_t start = 0; start < text->size();) {
+      std::size_t end = text->find('\n', start);
+      if (end == std::string::npos) end = text->size();
+      std::string_view line(text->data() + start, end - start);
+      start = end + 1;
+      while (!line.empty() && (line.front() == ' ' || line.front() == '\t'))
+        line.remove_prefix(1);
+      if (line.substr(0, kKey.size()) != kKey) continue;
+      line.remove_prefix(kKey.size());
+      const std::size_t quote = line.find('"');
+      if (quote == std::string_view::npos) continue;
+      std::string value(line.substr(0, quote));
+      if (value.rfind("$HOME", 0) == 0 && (value.size() == 5 || value[5] == '/'))
+        value = home.string() + value.substr(5);
+      answer = value;  // the last line wins, as when the shell reads the file
+    }
   }
+  if (answer.empty())
+    if (const char* variable = std::getenv("XDG_PICTURES_DIR")) answer = variable;
+  const std::filesystem::path folder(answer);
+  if (!answer.empty() && folder.is_absolute() &&
+      folder.lexically_normal() != home.lexically_normal())
+    return folder;
   return home.empty() ? std::filesystem::path("Pictures") : home / "Pictures";
 }
 

@@ -2,11 +2,9 @@
 
 #include <SDL.h>
 #include <SDL_ttf.h>
+#include <fontconfig/fontconfig.h>
 
 #include <algorithm>
-#include <array>
-#include <cctype>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -99,22 +97,27 @@ class TtfFace : public FontFace {
   int size_;
 };
 
+// Asks the fontconfig library (in-process: running `fc-match` cost a shell and a program start,
+// 10-20 ms a look-up). A configuration of its own, freed after, so nothing stays in memory and
+// look-ups on several threads do not share state.
 std::string FontconfigMatch(const std::string& family) {
-  // Only letters, digits, spaces and a few separators reach the shell.
-  for (char ch : family)
-    if (!(std::isalnum(static_cast<unsigned char>(ch)) || ch == ' ' || ch == '-' || ch == ':' ||
-          ch == '='))
-      return {};
-  std::string command = "fc-match --format='%{file}' '" + family + "' 2>/dev/null";
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return {};
+  if (family.empty()) return {};
+  FcConfig* config = FcInitLoadConfigAndFonts();
+  if (!config) return {};
   std::string result;
-  std::array<char, 512> buffer{};
-  while (std::fgets(buffer.data(), static_cast<int>(buffer.size()), pipe))
-    result += buffer.data();
-  pclose(pipe);
-  while (!result.empty() && (result.back() == '\n' || result.back() == '\r'))
-    result.pop_back();
+  if (FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(family.c_str()))) {
+    FcConfigSubstitute(config, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult outcome = FcResultNoMatch;
+    if (FcPattern* match = FcFontMatch(config, pattern, &outcome)) {
+      FcChar8* file = nullptr;
+      if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file)
+        result = reinterpret_cast<const char*>(file);
+      FcPatternDestroy(match);
+    }
+    FcPatternDestroy(pattern);
+  }
+  FcConfigDestroy(config);
   return result;
 }
 }  // namespace

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -444,6 +445,9 @@ class UISystem {
   bool RebuildingLayout() const { return rebuildingLayout_; }
   // Rebuilds the meshes of every dirty graphic under an active canvas, now.
   void RebuildGraphics();
+  // The same, but graphics faded out (alpha 0) only until `hiddenBudget` has passed since the
+  // call; the frame's mesh stage runs it with a few milliseconds.
+  void RebuildGraphics(std::chrono::microseconds hiddenBudget);
 
   // Fonts: text without a font of its own uses this one.
   void SetDefaultFont(std::shared_ptr<Font> font) { defaultFont_ = std::move(font); }

@@ -1,18 +1,42 @@
 #include <algorithm>
+#include <chrono>
 
 #include "platform/ui.h"
 
 namespace tintaro {
 
 namespace {
-void RebuildDirtyGraphics(SceneObject& o) {
+
+// The frame's mesh stage rebuilds graphics nobody can see (under a fade group at alpha 0: a hidden
+// screen) only while it has spent less than this, so a scene's first frame does not pay for every
+// screen at once: the rest follow in later frames, at the latest when they show (a mesh read
+// rebuilds it first, and visible graphics are always rebuilt in their frame).
+constexpr std::chrono::microseconds kHiddenRebuildBudget{4000};
+
+struct RebuildWalk {
+  std::chrono::steady_clock::time_point deadline;
+  bool TimeLeft() const { return std::chrono::steady_clock::now() < deadline; }
+};
+
+void RebuildDirtyGraphics(SceneObject& o, float parentAlpha, const RebuildWalk& walk) {
   if (!o.ActiveInHierarchy()) return;
-  o.ForEachComponent<Graphic>([](Graphic& g, Component&) {
-    if (g.Enabled() && !g.IsDestroying() && g.IsDirty()) g.Rebuild();
+  // The fade groups' alpha as the renderer applies it.
+  float groupAlpha = 1;
+  bool ignoresParents = false;
+  o.ForEachComponent<FadeGroup>([&](FadeGroup& g, Component&) {
+    if (!g.Enabled() || g.IsDestroying()) return;
+    groupAlpha *= g.Alpha();
+    ignoresParents = ignoresParents || g.IgnoreParentGroups();
+  });
+  const float alpha = ignoresParents ? groupAlpha : parentAlpha * groupAlpha;
+  o.ForEachComponent<Graphic>([&](Graphic& g, Component&) {
+    if (g.Enabled() && !g.IsDestroying() && g.IsDirty() && (alpha > 0 || walk.TimeLeft()))
+      g.Rebuild();
   });
   for (std::size_t i = 0; i < o.ChildCount(); ++i)
-    RebuildDirtyGraphics(o.Child(i));
+    RebuildDirtyGraphics(o.Child(i), alpha, walk);
 }
+
 }  // namespace
 
 UISystem::UISystem(Engine& engine) : engine_(engine) {
@@ -90,7 +114,7 @@ void UISystem::RunLayout() {
 }
 
 void UISystem::RunMeshes() {
-  RebuildGraphics();
+  RebuildGraphics(kHiddenRebuildBudget);
 }
 
 // Dirty tracking.
@@ -110,8 +134,15 @@ void UISystem::RebuildLayouts() {
 }
 
 void UISystem::RebuildGraphics() {
-  for (Canvas* c : Canvases())
-    RebuildDirtyGraphics(c->Object());
+  RebuildGraphics(std::chrono::hours(1));
+}
+
+void UISystem::RebuildGraphics(std::chrono::microseconds hiddenBudget) {
+  const RebuildWalk walk{std::chrono::steady_clock::now() + hiddenBudget};
+  for (Canvas* c : Canvases()) {
+    const SceneObject* above = c->Object().Parent();
+    RebuildDirtyGraphics(c->Object(), above ? FadeGroup::EffectiveAlpha(*above) : 1.0f, walk);
+  }
 }
 
 }  // namespace tintaro
