@@ -101,6 +101,8 @@ int main() {
     const double ms = app->Frame();
     frames.push_back(ms);
     idle.push_back(ms);
+    if (std::getenv("BENCH_HOME_FRAMES"))
+      std::printf("  frame %zu at %.0f ms: %.1f ms, at home\n", frames.size(), MsSince(start), ms);
     AppBench::Pace(ms);
   }
   // Before the quad baseline: its screen-sized texture is the benchmark's, not the app's.

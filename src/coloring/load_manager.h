@@ -4,6 +4,7 @@
 // Main thread only; only the parse runs on a background worker.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -171,6 +172,10 @@ class LoadManager : public SingletonComponent<LoadManager> {
   Routine LoadThumbnailRoutine(ThumbnailPtr handler);
   Routine LoadThumbnailSteps(ThumbnailPtr handler, std::string& errorMessage);
   void ThumbnailFinished(const ThumbnailPtr& handler, const std::string& errorMessage);
+  // Whether this frame may still hand a loaded thumbnail to its cells, and the handing over
+  // timed against the frame's share.
+  bool ThumbnailDrawSlot();
+  void FinishLoadedThumbnail(const ThumbnailPtr& handler);
   Routine LoadThumbnailColours(ThumbnailPtr handler);
 
   std::map<std::string, HandlerPtr> levelLoadHandlers;
@@ -180,6 +185,8 @@ class LoadManager : public SingletonComponent<LoadManager> {
   ContentService* contentService_ = nullptr;
   std::map<std::string, std::string> loadErrors_;  // level id -> reason
   std::map<std::string, ThumbnailPtr> thumbnailHandlers_;
+  std::int64_t thumbnailFrame_ = -1;
+  std::chrono::steady_clock::duration thumbnailFrameSpent_{};
   float preDownloadProgress_ = 0;
 };
 

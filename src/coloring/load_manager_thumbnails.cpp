@@ -18,6 +18,10 @@ namespace {
 
 // A map larger than this is not a thumbnail: it is made again from the level file instead.
 constexpr int kLargestMapSide = 1024;
+// Cells draw their thumbnail as it arrives, and at start-up a screenful arrives in one frame (a
+// cell at 1080 px wide costs ~1 ms): each frame hands thumbnails over until this much of it has
+// gone to them, the rest follow in the next frames.
+constexpr std::chrono::milliseconds kThumbnailDrawsPerFrame{6};
 
 // Parses the level file, keeps only the region colours, and makes the map when the content has
 // none. On the worker's thread; the results are read after Stopped().
@@ -177,7 +181,8 @@ Routine LoadManager::LoadThumbnailSteps(ThumbnailPtr handler, std::string& error
     content->Release(file);
     handler->content.map = mapImage;
     handler->content.regions = std::make_shared<const ThumbnailRegions>(std::move(sizeOnly));
-    ThumbnailFinished(handler, {});
+    if (!ThumbnailDrawSlot()) co_await WaitUntil([this] { return ThumbnailDrawSlot(); });
+    if (handler->refCount > 0) FinishLoadedThumbnail(handler);
     co_return;
   }
   // Content made before thumbnails existed (or a user's level without one) still gets its
@@ -193,7 +198,23 @@ Routine LoadManager::LoadThumbnailSteps(ThumbnailPtr handler, std::string& error
   if (handler->refCount <= 0) co_return;
   handler->content.map = mapImage ? mapImage : worker->map;
   handler->content.regions = worker->regions;
+  if (!ThumbnailDrawSlot()) co_await WaitUntil([this] { return ThumbnailDrawSlot(); });
+  if (handler->refCount > 0) FinishLoadedThumbnail(handler);
+}
+
+bool LoadManager::ThumbnailDrawSlot() {
+  const std::int64_t frame = GetEngine().Time().frameCount;
+  if (frame != thumbnailFrame_) {
+    thumbnailFrame_ = frame;
+    thumbnailFrameSpent_ = {};
+  }
+  return thumbnailFrameSpent_ < kThumbnailDrawsPerFrame;
+}
+
+void LoadManager::FinishLoadedThumbnail(const ThumbnailPtr& handler) {
+  const auto start = std::chrono::steady_clock::now();
   ThumbnailFinished(handler, {});
+  thumbnailFrameSpent_ += std::chrono::steady_clock::now() - start;
 }
 
 void LoadManager::NeedThumbnailColours(const std::string& levelId) {

@@ -10,6 +10,7 @@
 #include "platform/files.h"
 #include "platform/render.h"
 #include "platform/scene.h"
+#include "platform/thread_priority.h"
 
 namespace tintaro {
 
@@ -64,6 +65,7 @@ struct PictureDownload::State {
   static void Start(const std::shared_ptr<State>& state, std::function<Decoded()> work) {
     state->decoding = true;
     std::thread([state, work = std::move(work)] {
+      LowerThisThreadsPriority();
       Decoded result = work();
       std::lock_guard<std::mutex> lock(state->mutex);
       state->decoded = std::move(result);

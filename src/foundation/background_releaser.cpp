@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "platform/log.h"
+#include "platform/thread_priority.h"
 
 #ifdef __linux__
 #include <pthread.h>
@@ -28,7 +29,10 @@ void BackgroundReleaser::Dispose(std::shared_ptr<const void> object) {
   std::unique_lock<std::mutex> lock(mutex_);
   if (!thread_.joinable() && !stopping_) {
     try {
-      thread_ = std::thread([this] { Run(); });
+      thread_ = std::thread([this] {
+        LowerThisThreadsPriority();
+        Run();
+      });
     } catch (const std::system_error& e) {
       Log::Warning(std::string("[BackgroundReleaser] no thread, freeing inline: ") + e.what());
       stopping_ = true;

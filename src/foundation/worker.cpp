@@ -5,12 +5,16 @@
 #include <thread>
 
 #include "platform/log.h"
+#include "platform/thread_priority.h"
 
 namespace tintaro {
 
 void Worker::StartWorker() {
   // The thread owns a reference, so dropping the worker on the main thread while it runs is safe.
-  std::thread([self = shared_from_this()] { self->Run(); }).detach();
+  std::thread([self = shared_from_this()] {
+    LowerThisThreadsPriority();
+    self->Run();
+  }).detach();
 }
 
 void Worker::Stop() {

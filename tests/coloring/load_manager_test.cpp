@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <functional>
+#include <map>
 #include <string>
 #include <thread>
 #include <utility>
@@ -460,6 +461,42 @@ TEST_F(LoadManagerTest, ThumbnailHoldsTheMapAndRegionColoursSharedByItsHoldersAn
   EXPECT_EQ(manager->ThumbnailCount(), 0u);
   EXPECT_EQ(manager->GetThumbnail("level_7"), nullptr);
   manager->ReleaseThumbnail("level_7");
+}
+
+TEST_F(LoadManagerTest, ThumbnailsArrivingTogetherAreHandedToTheirCellsOverSeveralFrames) {
+  // A screenful of cells whose thumbnails arrive in one frame, each drawing for 2 ms: a frame
+  // hands over a few, the rest follow, and every cell is called back once.
+  content.ServeImage(kThumb, ContentImage(2, 2, Rgba8{0, 0, 2, 255}));
+  content.Hold(kFile);
+  std::vector<std::unique_ptr<LevelData>> levels;
+  std::map<std::string, std::int64_t> drawnInFrame;
+  for (int i = 0; i < 12; ++i) {
+    const std::string id = "cell_" + std::to_string(i);
+    // Every cell shows the same picture content under its own id.
+    levels.push_back(std::make_unique<LevelData>(TextAsset{id, id + "\nlevels/level_7"}));
+    manager->LoadThumbnail(
+        *levels.back(),
+        [&, id](const std::string& loaded, bool success) {
+          EXPECT_EQ(loaded, id);
+          EXPECT_TRUE(success);
+          EXPECT_EQ(drawnInFrame.count(id), 0u);
+          drawnInFrame[id] = engine.Time().frameCount;
+          std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        },
+        false);
+  }
+  content.Let(kFile);
+  Settle();
+  ASSERT_EQ(drawnInFrame.size(), 12u);
+  std::map<std::int64_t, int> perFrame;
+  for (const auto& [id, frame] : drawnInFrame)
+    ++perFrame[frame];
+  EXPECT_GT(perFrame.size(), 1u);
+  for (const auto& [frame, count] : perFrame)
+    EXPECT_LE(count, 4) << "frame " << frame;
+  for (int i = 0; i < 12; ++i)
+    manager->ReleaseThumbnail("cell_" + std::to_string(i));
+  EXPECT_EQ(content.Outstanding(), 0u);
 }
 
 TEST_F(LoadManagerTest, ContentWithoutAUsableThumbnailGetsOneMadeFromTheLevelFile) {

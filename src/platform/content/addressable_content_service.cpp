@@ -9,6 +9,7 @@
 #include "platform/files.h"
 #include "platform/json.h"
 #include "platform/log.h"
+#include "platform/thread_priority.h"
 
 namespace tintaro {
 
@@ -651,6 +652,7 @@ void AddressableContentService::Poll() {
     const fs::path path = remote_ ? cacheFolder_ / content::kCatalogFileName
                                   : fs::path(base_) / content::kCatalogFileName;
     catalogRead_ = std::async(std::launch::async, [this, path] {
+      LowerThisThreadsPriority();
       CatalogRead read;
       read.path = path;
       read.text = ReadCatalogFile(path, read.error);

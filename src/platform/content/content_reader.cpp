@@ -4,12 +4,16 @@
 
 #include "platform/content/content_catalog.h"
 #include "platform/files.h"
+#include "platform/thread_priority.h"
 
 namespace tintaro::content {
 
 ContentReader::ContentReader(int threads) {
   for (int i = 0; i < std::max(threads, 1); ++i)
-    threads_.emplace_back([this] { Work(); });
+    threads_.emplace_back([this] {
+      LowerThisThreadsPriority();
+      Work();
+    });
 }
 
 ContentReader::~ContentReader() {
