@@ -54,8 +54,9 @@ int main() {
       rssAtReady = RssMb();
     }
     if (std::getenv("BENCH_HOME_FRAMES"))
-      std::printf("  frame %zu at %.0f ms: %.1f ms, %d of %d cells drawn%s%s\n", frames.size(),
-                  MsSince(start), ms, drawn, shown, app->SplashShown() ? ", under the splash" : "",
+      std::printf("  frame %zu at %.0f ms: %.1f ms, %.0f MB, %d of %d cells drawn%s%s\n",
+                  frames.size(), MsSince(start), ms, RssMb(), drawn, shown,
+                  app->SplashShown() ? ", under the splash" : "",
                   app->UploadsPending() ? ", uploads pending" : "");
     if (complete && !app->SplashShown() && !app->UploadsPending()) {
       shownMs = MsSince(start);
