@@ -29,6 +29,9 @@ struct Figures {
   int filled = 0;
   std::vector<double> tapMs;
   double idleMs = 0;
+  // The frame drawn whole at the whole view (what the first frame of an open draws).
+  double wholeMs = 0;
+  double wholeFill = 0;
   bool keptEqualsWhole = false;
 };
 
@@ -48,6 +51,14 @@ bool MeasureTaps(const AppBenchOptions& base, const std::string& id, Figures& ou
   for (int i = 0; i < 30; ++i)
     idle.push_back(app->Frame());
   out.idleMs = Median(idle);
+  std::vector<double> whole;
+  for (int i = 0; i < 7; ++i) {
+    app->ForceWholeFrame();
+    whole.push_back(app->Frame());
+  }
+  out.wholeMs = Median(whole);
+  out.wholeFill = app->LastFillScreens();
+  if (std::getenv("BENCH_TAP_DUMP")) app->DumpLastList();
 
   GameManager* game = GameManager::Instance();
   LevelData* level = game->ActiveLevelData();
@@ -108,6 +119,9 @@ int main() {
         "%d of %zu taps filled\n",
         f.label.c_str(), f.regions, Median(f.tapMs), Max(f.tapMs), f.idleMs, f.filled,
         f.tapMs.size());
+  for (const Figures& f : all)
+    std::printf("whole picture frame %s: %.1f ms, %.2f screens of fill\n", f.label.c_str(),
+                f.wholeMs, f.wholeFill);
   for (const Figures& f : all)
     if (!f.keptEqualsWhole) {
       std::printf("tap %s: the frame redrawn where it changed differs from the whole frame\n",

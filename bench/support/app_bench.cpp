@@ -134,8 +134,65 @@ std::size_t AppBench::LastCommands() const {
   return runner_->GetRenderer().LastList().Commands().size();
 }
 
+namespace {
+
+// The area of triangle (a, b, c) inside `r` (Sutherland-Hodgman against the four edges).
+double CoveredArea(const RenderVertex& a, const RenderVertex& b, const RenderVertex& c,
+                   const PixelRect& r) {
+  std::vector<std::pair<double, double>> poly = {{a.x, a.y}, {b.x, b.y}, {c.x, c.y}}, next;
+  const double edges[4] = {double(r.x), double(r.y), double(r.x + r.width), double(r.y + r.height)};
+  for (int e = 0; e < 4 && !poly.empty(); ++e) {
+    next.clear();
+    auto inside = [&](const std::pair<double, double>& p) {
+      const double v = e % 2 ? p.second : p.first;
+      return e < 2 ? v >= edges[e] : v <= edges[e];
+    };
+    for (std::size_t i = 0; i < poly.size(); ++i) {
+      const auto& p = poly[i];
+      const auto& q = poly[(i + 1) % poly.size()];
+      if (inside(p)) next.push_back(p);
+      if (inside(p) != inside(q)) {
+        const double pv = e % 2 ? p.second : p.first, qv = e % 2 ? q.second : q.first;
+        const double t = (edges[e] - pv) / (qv - pv);
+        next.push_back({p.first + (q.first - p.first) * t, p.second + (q.second - p.second) * t});
+      }
+    }
+    poly.swap(next);
+  }
+  double area = 0;
+  for (std::size_t i = 0; i < poly.size(); ++i) {
+    const auto& p = poly[i];
+    const auto& q = poly[(i + 1) % poly.size()];
+    area += p.first * q.second - q.first * p.second;
+  }
+  return std::fabs(area) / 2;
+}
+
+double CommandFill(const DrawList& list, const DrawCommand& c, const PixelRect& screen) {
+  const PixelRect r = c.clip ? CommonPart(*c.clip, screen) : screen;
+  double fill = 0;
+  for (std::uint32_t i = 0; i + 2 < c.indexCount; i += 3) {
+    const RenderVertex* v = &list.Vertices()[c.firstVertex];
+    const int* k = &list.Indices()[c.firstIndex + i];
+    fill += CoveredArea(v[k[0]], v[k[1]], v[k[2]], r);
+  }
+  return fill;
+}
+
+}  // namespace
+
+double AppBench::LastFillScreens() const {
+  const DrawList& list = runner_->GetRenderer().LastList();
+  const PixelRect screen{0, 0, width_, height_};
+  double fill = 0;
+  for (const DrawCommand& c : list.Commands())
+    fill += CommandFill(list, c, screen);
+  return fill / (double(width_) * height_);
+}
+
 void AppBench::DumpLastList() const {
   const DrawList& list = runner_->GetRenderer().LastList();
+  const PixelRect screen{0, 0, width_, height_};
   for (const DrawCommand& c : list.Commands()) {
     float x0 = 1e9, y0 = 1e9, x1 = -1e9, y1 = -1e9;
     for (std::uint32_t i = 0; i < c.vertexCount; ++i) {
@@ -153,13 +210,15 @@ void AppBench::DumpLastList() const {
       const RenderVertex& d = list.Vertices()[c.firstVertex + list.Indices()[c.firstIndex + i + 2]];
       area += std::fabs((b.x - a.x) * (d.y - a.y) - (d.x - a.x) * (b.y - a.y)) / 2;
     }
-    std::printf("  cmd tex %dx%d clip %s tris %u area %.0f px box %.0f,%.0f-%.0f,%.0f\n",
-                c.texture ? c.texture->Width() : 0, c.texture ? c.texture->Height() : 0,
-                c.clip ? (std::to_string(c.clip->x) + "," + std::to_string(c.clip->y) + " " +
-                          std::to_string(c.clip->width) + "x" + std::to_string(c.clip->height))
-                             .c_str()
-                       : "none",
-                c.indexCount / 3, area, x0, y0, x1, y1);
+    std::printf(
+        "  cmd tex %dx%d clip %s tris %u area %.0f px box %.0f,%.0f-%.0f,%.0f fill %.3f screens\n",
+        c.texture ? c.texture->Width() : 0, c.texture ? c.texture->Height() : 0,
+        c.clip ? (std::to_string(c.clip->x) + "," + std::to_string(c.clip->y) + " " +
+                  std::to_string(c.clip->width) + "x" + std::to_string(c.clip->height))
+                     .c_str()
+               : "none",
+        c.indexCount / 3, area, x0, y0, x1, y1,
+        CommandFill(list, c, screen) / (double(width_) * height_));
   }
 }
 

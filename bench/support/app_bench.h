@@ -72,8 +72,11 @@ class AppBench {
   // The last frame's draw list: triangles and commands.
   std::size_t LastTriangles() const;
   std::size_t LastCommands() const;
-  // Prints the last frame's draw commands (texture, clip, triangles, box): BENCH_PAN_DUMP=1.
+  // Prints the last frame's draw commands (texture, clip, triangles, box, fill): BENCH_PAN_DUMP=1.
   void DumpLastList() const;
+  // The pixels the last frame's triangles cover (each cut to its clip and the screen, overlaps
+  // counted as often as drawn), in screens: what the GPU fills when the frame is drawn whole.
+  double LastFillScreens() const;
 
   // The screen's pixels.
   PixelBuffer Pixels();

@@ -33,6 +33,9 @@ using TexturePtr = std::shared_ptr<Texture>;
 std::shared_ptr<PixelTexture> MakeTexture(const PixelBuffer& pixels);
 // A copy of a texture's CPU pixels (empty when it has none), straight alpha.
 PixelBuffer PixelsOf(const Texture& texture);
+// Whether texels never change a vertex colour: no texture, or one opaque white texel. Backends
+// draw such commands untextured (the GL renderers' cheaper path).
+bool IsPlainWhite(const Texture* texture);
 
 // The region material: Material::Kind::Region draws like the default and, over every triangle
 // whose second texture coordinates (uv1) are not all zero, a highlight of diagonal stripes inside
@@ -92,6 +95,12 @@ class DrawList {
            std::optional<PixelRect> clip = std::nullopt, float alpha = 1);
   // The target's area: geometry outside it is culled. None (the default): only clips cull.
   void SetViewport(std::optional<PixelRect> viewport) { viewport_ = viewport; }
+  // The colour every pixel of the target has before the list is drawn (a screen frame's clear
+  // colour), or none. An opaque cover of exactly this colour that hides everything added before
+  // it would only paint that colour again: it keeps only its edges that reach past its whole
+  // pixels (a black picture background under the regions costs nothing then). Backends must
+  // leave out the commands' hidden pixels for this, as the SDL devices do.
+  void SetBackground(std::optional<Rgba8> colour) { background_ = colour; }
   void Clear();
 
   const std::vector<RenderVertex>& Vertices() const { return vertices_; }
@@ -103,9 +112,10 @@ class DrawList {
   // The command that the next triangles of this texture and clip extend, opened when needed.
   DrawCommand& OpenCommand(const TexturePtr& texture, const std::optional<PixelRect>& clip);
   void CloseCommand(float x0, float y0, float x1, float y1);
-  // Drops the triangles added so far that only touch pixels of `covered`.
-  void Occlude(const PixelRect& covered);
-  void TrimOpenCommand(const PixelRect& covered);
+  // Drops the triangles added so far that only touch pixels of `covered`; true when nothing
+  // added so far draws on `covered` any more.
+  bool Occlude(const PixelRect& covered);
+  bool TrimOpenCommand(const PixelRect& covered);
   void AddHighlight(std::span<const RenderVertex> vertices, std::span<const std::uint32_t> indices,
                     const TexturePtr& texture, const Material& material,
                     const std::optional<PixelRect>& clip, float alpha);
@@ -114,6 +124,7 @@ class DrawList {
   std::vector<int> indices_;
   std::vector<DrawCommand> commands_;
   std::optional<PixelRect> viewport_;
+  std::optional<Rgba8> background_;
   // Where each vertex of the item being added went (-1: not yet used); reused across items.
   std::vector<int> remap_;
 };

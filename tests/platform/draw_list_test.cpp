@@ -77,12 +77,14 @@ double FillArea(const DrawList& list) {
   return area;
 }
 
+constexpr Rgba8 kClear{10, 20, 30, 255};
+
 PixelBuffer Draw(const DrawList& list, RenderBackend backend) {
   std::string error;
   auto device = CreateHeadlessDevice(backend, {256, 192}, &error);
   EXPECT_TRUE(device) << error;
   if (!device) return {};
-  device->Clear({10, 20, 30, 255});
+  device->Clear(kClear);
   device->Draw(list);
   return device->ReadPixels({0, 0, 256, 192});
 }
@@ -174,6 +176,69 @@ TEST(DrawList, AnOpaqueCoverDropsWhatItHidesAndHidesWhatReachesPastIt) {
   AddRect(translucent, 80, 80, 120, 120, kRed, nullptr, panel);
   AddRect(translucent, -1000, -1000, 1000, 1000, kBlue, nullptr, panel);
   EXPECT_EQ(translucent.TriangleCount(), 4u);
+}
+
+// A cover in the colour the screen is cleared to, over nothing but what it hides, paints only what
+// the cleared screen shows: it keeps just the edges where it reaches past its whole pixels. Any
+// other cover, or one over something it cannot hide, draws as before. Pixels never change.
+void ExpectCoversInTheClearColourDrawOnlyTheirEdges(RenderBackend backend) {
+  const bool snap = backend == RenderBackend::HeadlessExact;
+  auto at = [&](double v) { return snap ? std::round(v) : v; };
+  struct Case {
+    const char* name;
+    double x0, y0, x1, y1;  // the cover
+    Rgba8 colour;
+    bool underSlantedItem;  // a lone triangle under the cover, in the same command
+    std::size_t coverTriangles, coverTrianglesSnapped;  // what is left of the cover
+  };
+  const Case cases[] = {
+      {"whole pixels", 20, 24, 200, 150, kClear, false, 0, 0},
+      {"fractional edges", 20.25, 24.5, 200.75, 150.5, kClear, false, 8, 0},
+      {"over the whole visible area", -500, -500, 900, 900, kClear, false, 0, 0},
+      {"another colour", 20, 24, 200, 150, kBlack, false, 2, 2},
+      {"over an item it cannot hide", 20, 24, 200, 150, kClear, true, 2, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto build = [&](DrawList& list) {
+      list.SetViewport(PixelRect{0, 0, 256, 192});
+      AddRect(list, 0, 0, 256, 192, kGreen);  // a screen's background: hidden under the cover
+      AddRect(list, at(30), at(30), at(90), at(70), kRed);
+      if (c.underSlantedItem) {
+        RenderVertex v[3];
+        v[0] = {10, 10, kBlue};
+        v[1] = {120, 40, kBlue};
+        v[2] = {60, 180, kBlue};
+        const std::uint32_t indices[3] = {0, 1, 2};
+        list.Add(v, indices, nullptr);
+      }
+      AddRect(list, at(c.x0), at(c.y0), at(c.x1), at(c.y1), c.colour);
+      AddRect(list, at(100), at(60), at(140), at(90), kBlue);  // translucent, over the cover
+      std::size_t cover = 0;                                   // triangles in the cover's colour
+      for (const DrawCommand& command : list.Commands())
+        for (std::uint32_t t = 0; t < command.indexCount; t += 3)
+          cover +=
+              list.Vertices()[command.firstVertex + list.Indices()[command.firstIndex + t]].color ==
+              c.colour;
+      return cover;
+    };
+    DrawList plain, economical;
+    economical.SetBackground(kClear);
+    const std::size_t kept = build(plain);
+    EXPECT_EQ(kept, 2u);
+    EXPECT_EQ(build(economical), snap ? c.coverTrianglesSnapped : c.coverTriangles);
+    PixelBuffer a = Draw(plain, backend), b = Draw(economical, backend);
+    ASSERT_FALSE(a.Empty());
+    EXPECT_EQ(a.Hash(), b.Hash());
+  }
+}
+
+TEST(DrawList, CoversInTheClearColourDrawOnlyTheirEdgesExact) {
+  ExpectCoversInTheClearColourDrawOnlyTheirEdges(RenderBackend::HeadlessExact);
+}
+
+TEST(DrawList, CoversInTheClearColourDrawOnlyTheirEdgesAccelerated) {
+  ExpectCoversInTheClearColourDrawOnlyTheirEdges(RenderBackend::HeadlessAccelerated);
 }
 
 }  // namespace

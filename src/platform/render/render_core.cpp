@@ -18,6 +18,13 @@ std::shared_ptr<Material> MakeRegionMaterial() {
   return material;
 }
 
+bool IsPlainWhite(const Texture* texture) {
+  if (!texture) return true;
+  const std::uint8_t* p = texture->Pixels();
+  return texture->Width() == 1 && texture->Height() == 1 && p && p[0] == 255 && p[1] == 255 &&
+         p[2] == 255 && p[3] == 255;
+}
+
 // Draw lists.
 
 namespace {
@@ -140,6 +147,39 @@ bool FlatTexture(const Texture* texture) {
   return !texture || (texture->Width() == 1 && texture->Height() == 1);
 }
 
+// The parts of `quad` inside `visible` but outside `cover` (its whole pixels there), as up to four
+// rectangles of `model`'s colour in `vertices` (4 each) and `indices` (6 each); their count. They
+// keep the quad's own edges, so they draw exactly the pixels the quad draws outside `cover`.
+int EdgesBeyond(const SolidQuad& quad, const PixelRect& cover, const PixelRect& visible,
+                const RenderVertex& model, RenderVertex* vertices, std::uint32_t* indices) {
+  const float x0 = std::max(quad.x0, static_cast<float>(visible.x));
+  const float x1 = std::min(quad.x1, static_cast<float>(visible.x + visible.width));
+  const float y0 = std::max(quad.y0, static_cast<float>(visible.y));
+  const float y1 = std::min(quad.y1, static_cast<float>(visible.y + visible.height));
+  const float cx0 = static_cast<float>(cover.x), cx1 = static_cast<float>(cover.x + cover.width);
+  const float cy0 = static_cast<float>(cover.y), cy1 = static_cast<float>(cover.y + cover.height);
+  const float bands[4][4] = {
+      {x0, y0, x1, cy0}, {x0, cy1, x1, y1}, {x0, cy0, cx0, cy1}, {cx1, cy0, x1, cy1}};
+  int count = 0;
+  for (const auto& b : bands) {
+    if (!(b[0] < b[2] && b[1] < b[3])) continue;
+    RenderVertex* v = vertices + 4 * count;
+    const std::pair<float, float> corners[4] = {
+        {b[0], b[3]}, {b[0], b[1]}, {b[2], b[1]}, {b[2], b[3]}};
+    for (int k = 0; k < 4; ++k) {
+      v[k] = model;
+      v[k].x = corners[k].first;
+      v[k].y = corners[k].second;
+    }
+    const std::uint32_t base = static_cast<std::uint32_t>(4 * count);
+    const std::uint32_t order[6] = {0, 1, 2, 2, 3, 0};
+    for (int k = 0; k < 6; ++k)
+      indices[6 * count + k] = base + order[k];
+    ++count;
+  }
+  return count;
+}
+
 // Covers smaller than this many pixels are not worth the search for what they hide.
 constexpr std::int64_t kMinCoverPixels = 128 * 128;
 
@@ -240,22 +280,29 @@ void DrawList::CloseCommand(float x0, float y0, float x1, float y1) {
   last.bounds = last.bounds.width > 0 && last.bounds.height > 0 ? Union(last.bounds, box) : box;
 }
 
-void DrawList::Occlude(const PixelRect& covered) {
+bool DrawList::Occlude(const PixelRect& covered) {
+  bool complete = true;
   std::size_t kept = 0;
   for (std::size_t c = 0; c < commands_.size(); ++c) {
     DrawCommand& command = commands_[c];
     const bool last = c + 1 == commands_.size();
     if (!Inside(command.bounds, covered)) {
+      const bool overlaps = Overlaps(command.bounds, covered);
       // Only the open command is looked at triangle by triangle: that is where the hidden items
       // sit when the cover shares their texture (a frame drawn under the same white).
-      if (last && Overlaps(command.bounds, covered)) TrimOpenCommand(covered);
+      if (last && overlaps && !TrimOpenCommand(covered)) complete = false;
       // An earlier command that reaches past the cover keeps its triangles but not the covered
       // pixels (a screen's background under a picture). Only small commands: a backend may draw
       // such a command in several calls.
       constexpr std::uint32_t kMaxHiddenIndices = 64 * 3;
-      if (!last && Overlaps(command.bounds, covered) && command.indexCount <= kMaxHiddenIndices &&
+      if (!last && overlaps && command.indexCount <= kMaxHiddenIndices &&
           (!command.hidden || Area(*command.hidden) < Area(covered)))
         command.hidden = covered;
+      if (!last && overlaps && !(command.hidden && Inside(covered, *command.hidden)))
+        complete = false;
+      // Bounds unknown: it may draw anywhere.
+      if (command.indexCount > 0 && (command.bounds.width <= 0 || command.bounds.height <= 0))
+        complete = false;
       if (command.indexCount > 0) commands_[kept++] = std::move(command);
       continue;
     }
@@ -265,11 +312,14 @@ void DrawList::Occlude(const PixelRect& covered) {
     }
   }
   commands_.resize(kept);
+  return complete;
 }
 
 // Drops the open command's triangles that lie inside `covered`, and cuts each solid quad that
 // reaches past it down to the parts outside (up to four bands), which draw the same pixels there.
-void DrawList::TrimOpenCommand(const PixelRect& covered) {
+// True when none of the triangles left touches `covered`.
+bool DrawList::TrimOpenCommand(const PixelRect& covered) {
+  bool clear = true;
   DrawCommand& command = commands_.back();
   const bool flat = FlatTexture(command.texture.get());
   const std::optional<PixelRect> limit = Intersect(viewport_, command.clip);
@@ -319,6 +369,7 @@ void DrawList::TrimOpenCommand(const PixelRect& covered) {
         }
       }
     }
+    if (Overlaps(boxOf(a, b, d), covered)) clear = false;
     for (std::uint32_t k = 0; k < 3; ++k)
       rebuilt.push_back(indices_[t + k]);
   }
@@ -326,6 +377,7 @@ void DrawList::TrimOpenCommand(const PixelRect& covered) {
   indices_.insert(indices_.end(), rebuilt.begin(), rebuilt.end());
   command.indexCount = static_cast<std::uint32_t>(rebuilt.size());
   command.vertexCount = static_cast<std::uint32_t>(vertices_.size()) - command.firstVertex;
+  return clear;
 }
 
 void DrawList::Add(std::span<const RenderVertex> vertices, std::span<const std::uint32_t> indices,
@@ -334,7 +386,7 @@ void DrawList::Add(std::span<const RenderVertex> vertices, std::span<const std::
   if (alpha <= 0 || vertices.empty() || indices.size() < 3) return;
   if (clip && (clip->width <= 0 || clip->height <= 0)) return;
   alpha = std::min(alpha, 1.0f);
-  const std::size_t whole = indices.size() - indices.size() % 3;
+  std::size_t whole = indices.size() - indices.size() % 3;
   // A bad index would read outside the mesh: drop the whole item rather than draw garbage.
   for (std::size_t i = 0; i < whole; ++i)
     if (indices[i] >= vertices.size()) return;
@@ -342,10 +394,25 @@ void DrawList::Add(std::span<const RenderVertex> vertices, std::span<const std::
   if (area && Empty(*area)) return;
 
   const bool plain = !material || material->GetKind() != Material::Kind::Region;
+  // A cover in the background colour over nothing else: only its edges beyond its whole pixels.
+  RenderVertex edges[16];
+  std::uint32_t edgeIndices[24];
   if (std::optional<PixelRect> visible = Intersect(viewport_, clip); visible && plain)
     if (std::optional<PixelRect> cover =
-            OpaqueCover(vertices, indices.first(whole), texture.get(), alpha, *visible))
-      Occlude(*cover);
+            OpaqueCover(vertices, indices.first(whole), texture.get(), alpha, *visible);
+        cover && Occlude(*cover) && background_ && IsPlainWhite(texture.get())) {
+      const RenderVertex* corners[6];
+      for (int i = 0; i < 6; ++i)
+        corners[i] = &vertices[indices[static_cast<std::size_t>(i)]];
+      const std::optional<SolidQuad> quad = AsSolidQuad(corners);
+      if (quad && quad->colour == *background_) {
+        const int count = EdgesBeyond(*quad, *cover, *visible, *corners[0], edges, edgeIndices);
+        vertices = std::span<const RenderVertex>(edges, static_cast<std::size_t>(count) * 4);
+        indices = std::span<const std::uint32_t>(edgeIndices, static_cast<std::size_t>(count) * 6);
+        if (count == 0) return;
+        whole = indices.size();
+      }
+    }
 
   DrawCommand& command = OpenCommand(texture, clip);
   remap_.assign(vertices.size(), -1);

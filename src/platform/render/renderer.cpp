@@ -148,6 +148,9 @@ void Renderer::RenderFrame(Engine& engine, Rgba8 clear) {
   const int width = device_->OutputWidth(), height = device_->OutputHeight();
   std::swap(list_, previous_);
   list_.Clear();
+  // The screen is cleared to `clear` before the list is drawn (whole, or area by area), so what
+  // would paint that colour over nothing else need not be drawn.
+  list_.SetBackground(wholeFrames_ ? std::nullopt : std::optional<Rgba8>(clear));
   transformed_ = 0;
   if (UISystem* ui = engine.Services().ui.get())
     for (Canvas* canvas : ui->Canvases())

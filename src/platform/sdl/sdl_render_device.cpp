@@ -247,14 +247,6 @@ bool Overlaps(const PixelRect& a, const PixelRect& b) {
   return c.width > 0 && c.height > 0;
 }
 
-// A one-texel opaque white texture changes nothing of the vertex colours: drawn untextured, the
-// GL renderers use their cheaper untextured path.
-bool IsPlainWhite(const Texture& texture) {
-  const std::uint8_t* p = texture.Pixels();
-  return texture.Width() == 1 && texture.Height() == 1 && p && p[0] == 255 && p[1] == 255 &&
-         p[2] == 255 && p[3] == 255;
-}
-
 }  // namespace
 
 void SdlDevice::Draw(const DrawList& list) {
@@ -279,9 +271,8 @@ void SdlDevice::Draw(const DrawList& list) {
       target_ ? std::pair<int, int>{target_->width_, target_->height_} : OutputSize();
   for (const DrawCommand& command : list.Commands()) {
     bool deferred = false;
-    SDL_Texture* texture = command.texture && !IsPlainWhite(*command.texture)
-                               ? Upload(*command.texture, &deferred)
-                               : nullptr;
+    SDL_Texture* texture =
+        !IsPlainWhite(command.texture.get()) ? Upload(*command.texture, &deferred) : nullptr;
     if (deferred) {
       uploadsPending_ = true;  // drawn once its pixels are up, in a later frame
       continue;
@@ -381,9 +372,8 @@ void SdlDevice::Redraw(const DrawList& list, std::span<const PixelRect> areas, R
       }
       if (picked.empty()) continue;
       bool deferred = false;
-      SDL_Texture* texture = command.texture && !IsPlainWhite(*command.texture)
-                                 ? Upload(*command.texture, &deferred)
-                                 : nullptr;
+      SDL_Texture* texture =
+          !IsPlainWhite(command.texture.get()) ? Upload(*command.texture, &deferred) : nullptr;
       if (deferred) {
         uploadsPending_ = true;
         continue;
