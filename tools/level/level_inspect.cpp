@@ -24,74 +24,67 @@ void Float(std::string& out, float v) {
   out.append(buffer, ec == std::errc() ? end : buffer);
 }
 
-void Key(std::string& out, const char* name) {
-  out += '"';
-  out += name;
-  out += "\":";
+// Writes a JSON object or array into `out` between its construction and its end, putting the
+// commas between members.
+class Json {
+ public:
+  Json(std::string& out, char open) : out_(out), close_(open == '{' ? '}' : ']') { out_ += open; }
+  ~Json() { out_ += close_; }
+  Json(const Json&) = delete;
+  Json& operator=(const Json&) = delete;
+
+  // The next member's name (objects), or the next element (arrays): write its value after it.
+  std::string& Key(const char* name) {
+    Next();
+    out_ += '"';
+    out_ += name;
+    out_ += "\":";
+    return out_;
+  }
+  std::string& Next() {
+    if (!first_) out_ += ',';
+    first_ = false;
+    return out_;
+  }
+  void Int(const char* name, long long v) { tintaro::tools::Int(Key(name), v); }
+
+ private:
+  std::string& out_;
+  char close_;
+  bool first_ = true;
+};
+
+template <typename T, typename Write>
+void Array(std::string& out, const T& items, Write write) {
+  Json array(out, '[');
+  for (const auto& item : items)
+    write(array.Next(), item);
 }
 
 void RegionJson(std::string& out, const Region& r) {
-  out += '{';
-  Key(out, "id");
-  Int(out, r.id);
-  out += ',';
-  Key(out, "colorIndex");
-  Int(out, r.colorIndex);
-  out += ',';
-  Key(out, "bounds");
-  out += '{';
-  Key(out, "minX");
-  Int(out, r.bounds.minX);
-  out += ',';
-  Key(out, "minY");
-  Int(out, r.bounds.minY);
-  out += ',';
-  Key(out, "maxX");
-  Int(out, r.bounds.maxX);
-  out += ',';
-  Key(out, "maxY");
-  Int(out, r.bounds.maxY);
-  out += "},";
-  Key(out, "numberX");
-  Int(out, r.numberX);
-  out += ',';
-  Key(out, "numberY");
-  Int(out, r.numberY);
-  out += ',';
-  Key(out, "numberSize");
-  Int(out, r.numberSize);
-  out += ',';
-  Key(out, "pixelsByX");
-  out += r.pixelsByX ? "true" : "false";
-  out += ',';
-  Key(out, "pixelsInRegion");
-  out += '[';
-  bool firstLine = true;
-  for (const PixelRunSpan line : r.pixelsInRegion) {
-    if (!firstLine) out += ',';
-    firstLine = false;
-    out += '[';
-    for (std::size_t j = 0; j < line.size(); ++j) {
-      if (j) out += ',';
-      out += '[';
-      Int(out, line[j][0]);
-      out += ',';
-      Int(out, line[j][1]);
-      out += ']';
-    }
-    out += ']';
+  Json region(out, '{');
+  region.Int("id", r.id);
+  region.Int("colorIndex", r.colorIndex);
+  {
+    Json bounds(region.Key("bounds"), '{');
+    bounds.Int("minX", r.bounds.minX);
+    bounds.Int("minY", r.bounds.minY);
+    bounds.Int("maxX", r.bounds.maxX);
+    bounds.Int("maxY", r.bounds.maxY);
   }
-  out += "],";
-  Key(out, "atlasIndex");
-  Int(out, r.atlasIndex);
-  out += ',';
-  Key(out, "atlasUvs");
-  out += '[';
-  for (std::size_t i = 0; i < r.atlasUvs.size(); ++i) {
-    if (i) out += ',';
-    Float(out, r.atlasUvs[i]);
-  }
-  out += "]}";
+  region.Int("numberX", r.numberX);
+  region.Int("numberY", r.numberY);
+  region.Int("numberSize", r.numberSize);
+  region.Key("pixelsByX") += r.pixelsByX ? "true" : "false";
+  Array(region.Key("pixelsInRegion"), r.pixelsInRegion, [](std::string& o, PixelRunSpan line) {
+    Array(o, line, [](std::string& run, const auto& pixels) {
+      Json pair(run, '[');
+      Int(pair.Next(), pixels[0]);
+      Int(pair.Next(), pixels[1]);
+    });
+  });
+  region.Int("atlasIndex", r.atlasIndex);
+  Array(region.Key("atlasUvs"), r.atlasUvs, [](std::string& o, float v) { Float(o, v); });
 }
 
 const char kUsage[] =
@@ -102,39 +95,19 @@ const char kUsage[] =
 
 std::string LevelFileDataJson(const LevelFileData& data) {
   std::string out;
-  out += '{';
-  Key(out, "imageWidth");
-  Int(out, data.imageWidth);
-  out += ',';
-  Key(out, "imageHeight");
-  Int(out, data.imageHeight);
-  out += ',';
-  Key(out, "colors");
-  out += '[';
-  for (std::size_t i = 0; i < data.colors.size(); ++i) {
-    const LevelColor& c = data.colors[i];
-    if (i) out += ',';
-    out += '[';
-    Float(out, c.r);
-    out += ',';
-    Float(out, c.g);
-    out += ',';
-    Float(out, c.b);
-    out += ',';
-    Float(out, c.a);
-    out += ']';
+  {
+    Json level(out, '{');
+    level.Int("imageWidth", data.imageWidth);
+    level.Int("imageHeight", data.imageHeight);
+    Array(level.Key("colors"), data.colors, [](std::string& o, const LevelColor& c) {
+      Json colour(o, '[');
+      for (float channel : {c.r, c.g, c.b, c.a})
+        Float(colour.Next(), channel);
+    });
+    level.Int("atlases", data.atlases);
+    Array(level.Key("regions"), data.regions,
+          [](std::string& o, const Region& r) { RegionJson(o, r); });
   }
-  out += "],";
-  Key(out, "atlases");
-  Int(out, data.atlases);
-  out += ',';
-  Key(out, "regions");
-  out += '[';
-  for (std::size_t i = 0; i < data.regions.size(); ++i) {
-    if (i) out += ',';
-    RegionJson(out, data.regions[i]);
-  }
-  out += "]}";
   return out;
 }
 
