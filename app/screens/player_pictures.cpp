@@ -37,19 +37,16 @@ void PlayerPictures::Load() {
   std::error_code ec;
   if (std::filesystem::exists(file, ec)) {
     std::string problem;
-    const std::uintmax_t size = std::filesystem::file_size(file, ec);
-    std::optional<std::string> text;
-    if (ec || size > kMaxBytes)
-      problem = ec ? ec.message() : "larger than " + std::to_string(kMaxBytes) + " bytes";
-    else if (!(text = files::ReadFile(file)))
-      problem = "cannot be read";
+    std::optional<std::string> text = files::ReadFileUpTo(file, kMaxBytes, &problem);
     std::optional<JsonValue> root;
-    if (problem.empty() && !(root = JsonValue::Parse(*text, &problem)))
-      problem = "not JSON: " + problem;
-    if (problem.empty() && !(*root)["pictures"].IsArray()) problem = "no list of pictures";
-    if (!problem.empty()) {
-      Log::Error("[PlayerPictures] " + file.string() + " " + problem + "; it is moved aside.");
-      files::MoveAside(file);
+    if (text) root = ParseJsonObject(*text, &problem);
+    if (root && !(*root)["pictures"].IsArray()) {
+      problem = "it holds no list of pictures";
+      root.reset();
+    }
+    if (!root) {
+      Log::Error("[PlayerPictures] " + file.string() + " " +
+                 files::MoveAsideDamaged(file, problem, "new pictures are kept in a new one"));
     } else {
       next_ = std::max<std::int64_t>(1, std::min<std::int64_t>((*root)["next"].AsInt(), 999999));
       for (const JsonValue& item : (*root)["pictures"].Items()) {

@@ -121,7 +121,8 @@ TEST(PlayerPictures, ADamagedFolderReadsAsWhatIsWholeInIt) {
   pictures.Load();
   EXPECT_TRUE(pictures.Pictures().empty());
   EXPECT_TRUE(fs::exists(root / "pictures.json.damaged"));
-  EXPECT_EQ(log.CountContaining(LogLevel::Error, "moved aside"), 1);
+  EXPECT_EQ(log.CountContaining(LogLevel::Error, "pictures.json is damaged: it is not valid JSON"),
+            1);
   MakeLevelFolder(pictures, "own_1");
   EXPECT_TRUE(pictures.Add({"own_1", "again.jpg", 3, 3}));
 }
