@@ -20,11 +20,10 @@ class FolderResources : public Resources {
       std::filesystem::path path = folder_ / (std::string(name) + extension);
       std::error_code ec;
       if (!std::filesystem::is_regular_file(path, ec)) continue;
-      if (std::filesystem::file_size(path, ec) > kMaxResourceBytes || ec) {
-        Log::Error("[Resources] " + path.string() + " is too large for a resource");
-        return std::nullopt;
-      }
-      return files::ReadFile(path);
+      std::string problem;
+      std::optional<std::string> text = files::ReadFileUpTo(path, kMaxResourceBytes, &problem);
+      if (!text) Log::Error("[Resources] " + path.string() + ": " + problem);
+      return text;
     }
     return std::nullopt;
   }
