@@ -46,13 +46,19 @@ std::string SafeFileName(std::string_view name, std::string_view fallback) {
                c == '"' || c == '<' || c == '>' || c == '|';
     out += bad ? '_' : c;
   }
+  // Keep room for " (n)" and an extension within the usual 255-byte limit, cut between
+  // characters.
+  if (out.size() > 200) {
+    std::size_t cut = 200;
+    while (cut > 0 && (static_cast<unsigned char>(out[cut]) & 0xC0) == 0x80)
+      --cut;
+    out.resize(cut);
+  }
   // Leading dots would hide the file (or make "." and ".."); trailing spaces confuse people.
   while (!out.empty() && (out.front() == '.' || out.front() == ' '))
     out.erase(out.begin());
   while (!out.empty() && (out.back() == ' ' || out.back() == '.'))
     out.pop_back();
-  // Keep room for " (n)" and an extension within the usual 255-byte limit.
-  if (out.size() > 200) out.resize(200);
   if (out.empty()) out = std::string(fallback);
   return out;
 }

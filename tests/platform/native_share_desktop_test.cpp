@@ -86,6 +86,9 @@ TEST(NativeShareFiles, NamesAreMadeSafeForFiles) {
       {" .hidden ", "hidden"},
       {"line\nbreak", "line_break"},
       {"花 picture", "花 picture"},
+      // Cut to 200 bytes between characters, then trimmed.
+      {std::string(199, 'x') + "花花", std::string(199, 'x')},
+      {std::string(198, 'x') + " 花", std::string(198, 'x')},
   };
   for (const auto& [in, want] : cases)
     EXPECT_EQ(SafeFileName(in, "fallback"), want) << in;
