@@ -46,6 +46,19 @@ const RenderVertex& Corner(const DrawList& list, const Triangle& t, int k) {
 
 // Whether two triangles draw the same pixels: the same texture, texels and clip, and the same
 // corners bit for bit.
+// The triangles of command `c` of `a` when it draws exactly what command `d` of `b` draws (same
+// state, indices and vertices, bit for bit), else 0: a still frame's commands are compared whole.
+std::uint32_t SameCommand(const DrawList& a, std::uint32_t c, const DrawList& b, std::uint32_t d) {
+  const DrawCommand &x = a.Commands()[c], &y = b.Commands()[d];
+  if (!SameState(x, y) || x.indexCount != y.indexCount || x.vertexCount != y.vertexCount) return 0;
+  if (std::memcmp(&a.Indices()[x.firstIndex], &b.Indices()[y.firstIndex],
+                  sizeof(int) * x.indexCount) != 0 ||
+      std::memcmp(&a.Vertices()[x.firstVertex], &b.Vertices()[y.firstVertex],
+                  sizeof(RenderVertex) * x.vertexCount) != 0)
+    return 0;
+  return x.indexCount / 3;
+}
+
 bool SameTriangle(const DrawList& a, const Triangle& x, const DrawList& b, const Triangle& y) {
   if (!SameState(a.Commands()[x.command], b.Commands()[y.command])) return false;
   for (int k = 0; k < 3; ++k)
@@ -179,6 +192,14 @@ std::optional<std::vector<PixelRect>> ChangedAreas(const DrawList& before, const
   // same order in both frames, and so the same colour.
   std::size_t i = 0, j = 0;
   while (i < a.size() && j < b.size()) {
+    // Both at the start of a command: a command unchanged as a whole is passed over at once.
+    if (a[i].index == before.Commands()[a[i].command].firstIndex &&
+        b[j].index == after.Commands()[b[j].command].firstIndex)
+      if (const std::uint32_t same = SameCommand(before, a[i].command, after, b[j].command)) {
+        i += same;
+        j += same;
+        continue;
+      }
     if (SameTriangle(before, a[i], after, b[j])) {
       ++i;
       ++j;
