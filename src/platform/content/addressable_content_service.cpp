@@ -724,18 +724,10 @@ void AddressableContentService::Poll() {
 
 std::optional<std::string> AddressableContentService::ReadCatalogFile(const fs::path& path,
                                                                       std::string& error) const {
-  std::error_code ec;
-  const std::uintmax_t size = fs::file_size(path, ec);
-  if (ec) {
-    error = "cannot read " + path.string();
-    return std::nullopt;
-  }
-  if (size > static_cast<std::uintmax_t>(kMaxCatalogBytes)) {
-    error = path.string() + " has more than " + std::to_string(kMaxCatalogBytes) + " bytes";
-    return std::nullopt;
-  }
-  std::optional<std::string> text = files::ReadFile(path);
-  if (!text) error = "cannot read " + path.string();
+  std::string problem;
+  std::optional<std::string> text =
+      files::ReadFileUpTo(path, static_cast<std::uintmax_t>(kMaxCatalogBytes), &problem);
+  if (!text) error = path.string() + ": " + problem;
   return text;
 }
 
