@@ -80,6 +80,9 @@ Opened Open(const std::string& id, int runs, bool wallClock) {
     if (std::getenv("BENCH_OPEN_FRAMES")) std::printf("  home frame %.1f ms\n", Median(home));
     const double homeMb = RssMb();
     std::vector<double> frames;
+    std::vector<FrameFigures> figures;
+    const bool detail = std::getenv("BENCH_OPEN_FRAMES") != nullptr;
+    if (detail) bench->RecordFrames(&figures);
     auto start = std::chrono::steady_clock::now();
     if (!bench->OpenLevel(0, 60, &frames)) {
       std::printf("open %s: skipped (the level did not open)\n", id.c_str());
@@ -89,7 +92,15 @@ Opened Open(const std::string& id, int runs, bool wallClock) {
     for (int i = 0; i < 8 && bench->UploadsPending(); ++i)
       frames.push_back(bench->Frame());
     shown.push_back(MsSince(start));
-    if (std::getenv("BENCH_OPEN_FRAMES")) {
+    bench->RecordFrames(nullptr);
+    if (detail) {
+      // What each frame of the open cost (wall and main-thread CPU) and drew.
+      std::printf("  frame   wall ms  cpu ms  triangles  commands  drawn screens  uploads\n");
+      for (std::size_t i = 0; i < figures.size(); ++i)
+        std::printf("  %5zu  %8.1f  %6.1f  %9zu  %8zu  %13.2f  %s\n", i, figures[i].ms,
+                    figures[i].cpuMs, figures[i].triangles, figures[i].commands,
+                    static_cast<double>(figures[i].drawnPixels) / (1080.0 * 1920.0),
+                    figures[i].uploadsPending ? "pending" : "");
       std::vector<double> after;
       for (int i = 0; i < 30; ++i)
         after.push_back(bench->Frame());

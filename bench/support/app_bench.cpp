@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <thread>
 
+#include <time.h>
+
 #include "app.h"
 #include "coloring/game_manager.h"
 #include "coloring/game_screen.h"
@@ -109,8 +111,19 @@ AppBench::~AppBench() {
   if (!dataDir_.empty()) fs::remove_all(dataDir_, ec);
 }
 
+namespace {
+
+double ThreadCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+}  // namespace
+
 double AppBench::Frame() {
   auto start = std::chrono::steady_clock::now();
+  const double cpuStart = ThreadCpuMs();
   if (wallClock_) {
     const double seconds =
         lastFrame_ ? std::chrono::duration<double>(start - *lastFrame_).count() : 1.0 / 60;
@@ -120,7 +133,14 @@ double AppBench::Frame() {
     runner_->Step(1);
   }
   runner_->GetRenderer().Device().ReadPixels({0, 0, 1, 1});
-  return MsSince(start);
+  const double ms = MsSince(start);
+  if (record_) {
+    const Renderer& renderer = runner_->GetRenderer();
+    record_->push_back({ms, ThreadCpuMs() - cpuStart, renderer.LastList().TriangleCount(),
+                        renderer.LastList().Commands().size(), renderer.LastDrawnPixels(),
+                        UploadsPending()});
+  }
+  return ms;
 }
 
 bool AppBench::UploadsPending() const {

@@ -40,6 +40,15 @@ struct AppBenchOptions {
 std::filesystem::path ContentFolder();
 bool ContentHasLevel(const std::string& id);
 
+// What one frame cost and drew.
+struct FrameFigures {
+  double ms = 0;     // wall time, the read-back included
+  double cpuMs = 0;  // the main thread's CPU time in it
+  std::size_t triangles = 0, commands = 0;
+  std::int64_t drawnPixels = 0;  // screen pixels drawn (a frame much like the last draws fewer)
+  bool uploadsPending = false;
+};
+
 class AppBench {
  public:
   // Null, with the reason, when the accelerated backend or the content is missing.
@@ -66,6 +75,9 @@ class AppBench {
   void Press(int id, float x, float y);
   void Move(int id, float x, float y);
   void Release(int id, float x, float y);
+
+  // Every frame from now on appends its figures to `frames` (null: stops).
+  void RecordFrames(std::vector<FrameFigures>* frames) { record_ = frames; }
 
   // Whether the last frame left textures to upload in a later one.
   bool UploadsPending() const;
@@ -108,6 +120,7 @@ class AppBench {
   int width_ = 0, height_ = 0;
   bool wallClock_ = false;
   std::optional<std::chrono::steady_clock::time_point> lastFrame_;
+  std::vector<FrameFigures>* record_ = nullptr;
 };
 
 double Median(std::vector<double> values);
