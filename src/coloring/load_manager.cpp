@@ -63,6 +63,11 @@ ContentService* LoadManager::Content() const {
   return contentService_ ? contentService_ : GetEngine().Services().content.get();
 }
 
+LoadManager::HeldContent LoadManager::HoldContent() const {
+  if (contentService_) return {contentService_, {}};
+  return {nullptr, GetEngine().Services().content.Weak()};
+}
+
 // References.
 
 bool LoadManager::LoadLevel(LevelData& levelData, LoadComplete loadCompleteCallback) {
@@ -188,17 +193,26 @@ Routine LoadManager::Load(HandlerPtr handler) {
 }
 
 Routine LoadManager::LoadSteps(HandlerPtr handler, std::string& errorMessage, bool& finished) {
-  ContentService* content = Content();
+  const HeldContent held = HoldContent();
+  ContentService* content = held.Get();
   if (!content) {
     errorMessage = "No content service";
     co_return;
   }
+  // After each wait: the service may have been replaced meanwhile, and what it was loading went
+  // with it (its operations never finish). The load then fails, and a retry uses the new one.
+  const auto replaced = [&held, &content, &errorMessage] {
+    content = held.Get();
+    if (!content) errorMessage = "The content service was replaced during the load";
+    return content == nullptr;
+  };
 
   // 1-2. The level file.
   ContentOperationPtr file = content->LoadBytes(level_file::LevelFileAddress(handler->assetPath));
   // Conditions capture by reference: g++ 12 destroys a by-value capture of a lambda temporary in a
   // co_await expression twice.
-  co_await WaitUntil([&file] { return file->IsDone(); });
+  co_await WaitUntil([&file, &held] { return file->IsDone() || !held.Get(); });
+  if (replaced()) co_return;
   if (!file->Succeeded() || !file->Bytes()) {
     // The content service's reason (status, "got N bytes of M", hash, time-out) goes with it.
     handler->failureCause = file->Error();
@@ -221,6 +235,7 @@ Routine LoadManager::LoadSteps(HandlerPtr handler, std::string& errorMessage, bo
     MakeArrivedTextures(arrived, textures, renderer);
     return worker->Stopped();
   });
+  if (replaced()) co_return;
 
   // 5. The result; the file's bytes go back to the content service.
   content->Release(file);
@@ -255,8 +270,9 @@ Routine LoadManager::LoadSteps(HandlerPtr handler, std::string& errorMessage, bo
   // Each atlas is uploaded as it arrives, so the picture can show in the frame the load ends.
   co_await WaitUntil([&] {
     MakeArrivedTextures(requests, textures, renderer);
-    return AllDone(requests);
+    return AllDone(requests) || !held.Get();
   });
+  if (replaced()) co_return;
   MakeArrivedTextures(requests, textures, renderer);
   // A level without one of its atlases cannot be drawn or played (its regions have no shapes), so
   // a missing or refused atlas fails the load with the content service's reason, which the player
@@ -286,6 +302,7 @@ Routine LoadManager::LoadSteps(HandlerPtr handler, std::string& errorMessage, bo
     return waiting <= current->Device().UploadBytesPerFrame();
   };
   if (!uploadsFit()) co_await WaitUntil([&uploadsFit] { return uploadsFit(); });
+  if (replaced()) co_return;
   // A parallel load (a reload while loading) may have stored atlases already.
   for (const ContentOperationPtr& old : handler->atlasSprites)
     content->Release(old);

@@ -72,6 +72,15 @@ class LoadManager : public SingletonComponent<LoadManager> {
   // The content service to load from; by default the engine's (Services::content).
   void SetContentService(ContentService* service) { contentService_ = service; }
 
+  // The content service a routine started with, for use after a wait: the engine's may be
+  // replaced meanwhile, and the operations it made went with it. Get() is then null.
+  struct HeldContent {
+    ContentService* given = nullptr;        // SetContentService's: its giver keeps it
+    std::weak_ptr<ContentService> engines;  // else the engine's
+    ContentService* Get() const { return given ? given : engines.lock().get(); }
+  };
+  HeldContent HoldContent() const;
+
   // Takes a reference on the level's content. True when the content is not ready yet and
   // `loadCompleteCallback` will be called; false when it is loaded already (the callback is
   // neither stored nor called).

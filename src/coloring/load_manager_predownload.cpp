@@ -8,6 +8,17 @@
 
 namespace tintaro {
 
+namespace {
+
+std::string DownloadCause(const ContentOperationPtr& download,
+                          const LoadManager::HeldContent& held) {
+  if (!download) return "no content service";
+  if (!held.Get()) return "the content service was replaced during the download";
+  return download->Error();
+}
+
+}  // namespace
+
 void LoadManager::StartPreDownload() {
   if (progressUI) progressUI->SetActive(!isprogressBarable);
   StartRoutine(PreDownloadAssets("1", [this](float progress) { OnDownloadProgress(progress); }));
@@ -19,9 +30,11 @@ Routine LoadManager::PreDownloadAssets(std::string label, std::function<void(flo
   // place (and the content service given, if that came later).
   co_await NextFrame();
   if (!Content()) co_await WaitUntil([this] { return Content() != nullptr; });
-  ContentService* content = Content();
-  ContentOperationPtr download = content ? content->DownloadDependencies({label}) : nullptr;
-  while (download && !download->IsDone()) {
+  // The download is given back to the service that made it, and only while that one is still
+  // there: a service replaced meanwhile took its operations with it (they never finish).
+  const HeldContent held = HoldContent();
+  ContentOperationPtr download = held.Get() ? held.Get()->DownloadDependencies({label}) : nullptr;
+  while (download && !download->IsDone() && held.Get()) {
     if (onProgress) onProgress(download->PercentComplete());
     co_await NextFrame();
   }
@@ -31,24 +44,25 @@ Routine LoadManager::PreDownloadAssets(std::string label, std::function<void(flo
   } else {
     Log::Error("[LoadManager] '" + label + "' 资源下载失败。");
     // The reason, which the fixed line above leaves out.
-    Log::Error("[LoadManager] Cause: " + (download ? download->Error() : "no content service"));
+    Log::Error("[LoadManager] Cause: " + DownloadCause(download, held));
   }
-  if (content && download) content->Release(download);
+  if (ContentService* content = held.Get(); content && download) content->Release(download);
   StartRoutine(CheckAndUpdateAssets("2"));
 }
 
 Routine LoadManager::CheckAndUpdateAssets(std::string label) {
   Log::Info("[LoadManager] 检查并更新 label 为 '" + label + "' 的资源。");
-  ContentService* content = Content();
-  ContentOperationPtr download = content ? content->DownloadDependencies({label}) : nullptr;
-  if (download) co_await WaitUntil([&download] { return download->IsDone(); });
+  const HeldContent held = HoldContent();
+  ContentOperationPtr download = held.Get() ? held.Get()->DownloadDependencies({label}) : nullptr;
+  if (download)
+    co_await WaitUntil([&download, &held] { return download->IsDone() || !held.Get(); });
   if (download && download->Succeeded()) {
     Log::Info("[LoadManager] '" + label + "' 资源更新完成。");
   } else {
     Log::Error("[LoadManager] '" + label + "' 资源更新失败。");
-    Log::Error("[LoadManager] Cause: " + (download ? download->Error() : "no content service"));
+    Log::Error("[LoadManager] Cause: " + DownloadCause(download, held));
   }
-  if (content && download) content->Release(download);
+  if (ContentService* content = held.Get(); content && download) content->Release(download);
 }
 
 int LoadManager::ProgressPercent(float progress) {

@@ -59,6 +59,9 @@ class ServiceSlot {
     return *Set(std::make_unique<U>(std::forward<Args>(args)...));
   }
   void Reset() { service_.reset(); }
+  // Empty once the service held now is replaced or reset: for work that waits across frames and
+  // must not touch a service that has gone meanwhile.
+  std::weak_ptr<T> Weak() const { return service_; }
 
  private:
   std::shared_ptr<T> service_;

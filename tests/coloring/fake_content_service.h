@@ -52,6 +52,16 @@ class FakeContentService final : public ContentService {
     if (throwOnImage_) throw std::runtime_error("image loading broke");
     return Start(address, true);
   }
+  // Done at once, as the base's, unless `label` of a one-key download is held: then it runs
+  // until let go.
+  ContentOperationPtr DownloadDependencies(const std::vector<std::string>& keys) override {
+    if (keys.size() != 1 || !held_.contains(keys[0]))
+      return ContentService::DownloadDependencies(keys);
+    auto op = std::make_shared<ContentOperation>(keys[0]);
+    all_.push_back(op);
+    pending_.push_back({op, Kind::Download});
+    return op;
+  }
   void Release(const ContentOperationPtr& op) override {
     if (!op || op->Released()) return;
     op->MarkReleased();
@@ -78,16 +88,17 @@ class FakeContentService final : public ContentService {
   }
 
  private:
+  enum class Kind { Bytes, Image, Download };
   struct Pending {
     ContentOperationPtr op;
-    bool image;
+    Kind kind;
   };
 
   ContentOperationPtr Start(const std::string& address, bool image) {
     auto op = std::make_shared<ContentOperation>(address);
     ++loads_[address];
     all_.push_back(op);
-    pending_.push_back({op, image});
+    pending_.push_back({op, image ? Kind::Image : Kind::Bytes});
     return op;
   }
 
@@ -100,7 +111,9 @@ class FakeContentService final : public ContentService {
         pending_.push_back(p);
         continue;
       }
-      if (p.image) {
+      if (p.kind == Kind::Download) {
+        p.op->Succeed();
+      } else if (p.kind == Kind::Image) {
         auto found = images_.find(address);
         if (found != images_.end())
           p.op->SucceedWithImage(found->second);

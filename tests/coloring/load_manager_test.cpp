@@ -393,6 +393,46 @@ TEST_F(LoadManagerTest, ALoadFinishesEvenWhenTheRendererDrawsNoFramesToUploadIts
   EXPECT_EQ(manager->GetRegionTexture("level_7", 1)->backendData, nullptr);
 }
 
+// The engine's content service replaced while the manager waits on it (the start-up download, a
+// level's file): the old one and its operations are gone, so nothing may wait on them or give
+// them back. The waits end, the download is reported failed and the next one asks the new
+// service, and the level's load fails so that trying again loads from the new service.
+class LoadManagerServiceTest : public testing::SceneTest {};
+
+TEST_F(LoadManagerServiceTest, AServiceReplacedDuringTheWaitsIsNotTouchedAgain) {
+  auto& first = engine.Services().content.Emplace<FakeContentService>(engine);
+  first.Hold("1");
+  first.Hold(kFile);
+  first.ServeBytes(kFile, TwoAtlasLevel());
+  LoadManager& manager = Create("load_manager").AddComponent<LoadManager>();
+  LevelData level(TextAsset{"level_7", "level_7\nlevels/level_7"});
+  std::vector<bool> results;
+  manager.LoadLevel(level, [&](const std::string&, bool success) { results.push_back(success); });
+  Step(3);
+  ASSERT_EQ(first.Loads(kFile), 1);
+
+  auto& second = engine.Services().content.Emplace<FakeContentService>(engine);
+  second.ServeBytes(kFile, TwoAtlasLevel());
+  second.ServeImage(kAtlas0);
+  second.ServeImage(kAtlas1);
+  ASSERT_TRUE(StepUntil(
+      [&] {
+        return !results.empty() &&
+               log.Count(LogLevel::Info, "[LoadManager] '2' 资源更新完成。") == 1;
+      },
+      5));
+  EXPECT_EQ(results, std::vector<bool>{false});
+  EXPECT_EQ(log.Count(LogLevel::Error, "[LoadManager] '1' 资源下载失败。"), 1);
+  EXPECT_EQ(log.CountContaining(LogLevel::Error, "replaced during the download"), 1);
+  EXPECT_EQ(log.CountContaining(LogLevel::Error, "replaced during the load"), 1);
+
+  results.clear();
+  manager.LoadLevel(level, [&](const std::string&, bool success) { results.push_back(success); });
+  ASSERT_TRUE(StepUntil([&] { return !results.empty(); }, 5));
+  EXPECT_EQ(results, std::vector<bool>{true});
+  EXPECT_EQ(second.Loads(kFile), 1);
+}
+
 TEST_F(LoadManagerTest, SortedHandlersListLoadingFirstThenByReferences) {
   LevelData a(TextAsset{"a", "a\nlevels/a"});
   LevelData b(TextAsset{"b", "b\nlevels/b"});
