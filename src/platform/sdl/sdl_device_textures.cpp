@@ -8,13 +8,23 @@ namespace tintaro::sdl {
 SDL_Texture* SdlDevice::MakeTargetTexture(int width, int height) {
   SDL_Texture* texture =
       SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_TARGET, width, height);
-  if (texture) SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+  if (texture) {
+    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+    // Drawn only pixel for pixel (a subtree's picture over the screen it was taken from): the
+    // nearest texel is exact there and costs less to sample than a blend of four.
+    SDL_SetTextureScaleMode(texture, SDL_ScaleModeNearest);
+  }
   return texture;
 }
 
 // The SDL texture of `texture` on this renderer, uploaded when missing or out of date. It is
 // kept in the texture's backend slot; an upload made by another device is replaced.
 SDL_Texture* SdlDevice::Upload(Texture& texture, bool* deferred) {
+  if (RenderTarget* target = texture.Target()) {
+    // A target's pixels are on the device already; one of another device cannot be drawn here.
+    auto* own = dynamic_cast<SdlTarget*>(target);
+    return own && own->device_ == this && DrawsTargets() ? own->texture_ : nullptr;
+  }
   const int w = texture.Width(), h = texture.Height();
   auto* upload = static_cast<UploadedTexture*>(texture.backendData.get());
   if (upload && upload->owner.lock() == alive_ && upload->width == w && upload->height == h) {
