@@ -344,7 +344,8 @@ class ScreenPictureTest : public ScreenManagerTest {
  protected:
   static constexpr int kSize = 64;
 
-  // Main: an opaque red ground with a green square on it; the game screen: an opaque blue ground.
+  // Main: an opaque red ground under a green layer as large (a picture pays off for a screen that
+  // fills at least twice its area), with a square on top; the game screen: an opaque blue ground.
   void Build() {
     SetAnimated(Screen::TransitionInfo::Type::Fade, 1.0f);
     const auto ground = [](Screen* screen, Color colour) {
@@ -353,6 +354,9 @@ class ScreenPictureTest : public ScreenManagerTest {
     };
     ground(screens[0], {1, 0, 0, 1});
     ground(screens[2], {0, 0, 1, 1});
+    SceneObject& layer = Create("layer", &screens[0]->Object());
+    layer.AddComponent<RectTransform>().StretchToParent();
+    layer.AddComponent<Image>().SetColor({0, 1, 0, 1});
     SceneObject& square = Create("square", &screens[0]->Object());
     RectTransform& rect = square.AddComponent<RectTransform>();
     rect.StretchToParent();
@@ -396,29 +400,29 @@ TEST_F(ScreenPictureTest, AScreenFadingOutIsOnePictureFadedAsAWholeAccelerated) 
   ASSERT_GT(m, 0.2f);
   ASSERT_GT(g, 0.2f);
   ASSERT_LT(g, 0.8f);
-  // Green square over black at m, blue over that at g. Faded element by element, the red ground
-  // would show through the square.
+  // Green over black at m, blue over that at g. Faded element by element, the red ground would
+  // show through the green.
   EXPECT_LE(mid.r, 2);
   EXPECT_NEAR(mid.g, (1 - g) * m * 255, 3);
   EXPECT_NEAR(mid.b, g * 255, 3);
   EXPECT_EQ(PictureCommands(), 1);
   EXPECT_EQ(renderer->LastList().TriangleCount(), 4u);  // the picture's quad and the game's ground
+  // A screen that fills less than twice its area is drawn itself: the game screen's ground.
 
   // The picture holds what the screen showed when the fade began.
   square->SetColor({1, 1, 1, 1});
   Step(1, 0.01f);
   EXPECT_LE(Frame().r, 2);
 
-  // Back: main shows itself again, with the change; the game screen fades out as a picture,
-  // let go of once it is hidden.
+  // Back: main shows itself again, with the change, and lets its picture go; the game screen,
+  // one layer, fades out drawn itself.
   manager->Back();
   Step();
   Frame();
-  EXPECT_EQ(PictureCommands(), 1);
+  EXPECT_EQ(PictureCommands(), 0);
+  EXPECT_FALSE(screens[0]->Object().GetComponent<SubtreeSnapshot>()->Taken());
   Step(3, 0.5);
   EXPECT_EQ(Frame(), (Rgba8{255, 255, 255, 255}));
-  EXPECT_EQ(PictureCommands(), 0);
-  EXPECT_FALSE(screens[2]->Object().GetComponent<SubtreeSnapshot>()->Taken());
 }
 
 TEST_F(ScreenPictureTest, TheExactRendererFadesAScreenElementByElementAsBefore) {
@@ -429,8 +433,14 @@ TEST_F(ScreenPictureTest, TheExactRendererFadesAScreenElementByElementAsBefore) 
   Rgba8 mid = Frame();
   const float m = Alpha(0), g = Alpha(2);
   EXPECT_EQ(PictureCommands(), 0);
-  EXPECT_NEAR(mid.r, (1 - g) * (1 - m) * m * 255, 3);
-  EXPECT_NEAR(mid.g, (1 - g) * m * 255, 3);
+  // Red, the green layer and the green square, each at m over what is beneath, then blue at g.
+  float red = 0, green = 0;
+  for (float r : {1.0f, 0.0f, 0.0f}) {
+    red = m * r + (1 - m) * red;
+    green = m * (1 - r) + (1 - m) * green;
+  }
+  EXPECT_NEAR(mid.r, (1 - g) * red * 255, 3);
+  EXPECT_NEAR(mid.g, (1 - g) * green * 255, 3);
 }
 
 }  // namespace

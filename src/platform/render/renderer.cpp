@@ -86,6 +86,21 @@ void Renderer::RenderSubtree(const SceneObject& root, RenderTarget& target) {
 
 namespace {
 
+// The area the list's triangles cover, overlaps counted as often as they are drawn (pixels).
+double FilledArea(const DrawList& list) {
+  const std::vector<RenderVertex>& v = list.Vertices();
+  const std::vector<int>& indices = list.Indices();
+  double area = 0;
+  for (const DrawCommand& command : list.Commands())
+    for (std::uint32_t i = 0; i + 2 < command.indexCount; i += 3) {
+      const RenderVertex& a = v[command.firstVertex + indices[command.firstIndex + i]];
+      const RenderVertex& b = v[command.firstVertex + indices[command.firstIndex + i + 1]];
+      const RenderVertex& c = v[command.firstVertex + indices[command.firstIndex + i + 2]];
+      area += std::fabs((b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y)) / 2;
+    }
+  return area;
+}
+
 // A subtree's picture: a target of the screen's size.
 class TargetTexture final : public Texture {
  public:
@@ -119,9 +134,20 @@ void Renderer::TakeSnapshots(Engine& engine) {
         box.XMax() > static_cast<float>(width) + 0.5f ||
         box.YMax() > static_cast<float>(height) + 0.5f)
       continue;
+    // A picture costs one screen of textured fill a frame, and the subtree once to take it: a
+    // subtree that fills less than twice the screen is as cheap drawn itself.
+    DrawList list;
+    scratchItems_.clear();
+    Canvas::CollectSubtreeItems(snapshot->Object(), scratchItems_);
+    CollectItems(width, height, list);
+    if (FilledArea(list) < 2.0 * width * height) continue;
     std::unique_ptr<RenderTarget> target = device_->CreateTarget(width, height);
     if (!target) continue;
-    RenderSubtree(snapshot->Object(), *target);
+    {
+      RenderTargetScope scope(*device_, target.get());
+      device_->Clear({0, 0, 0, 0});
+      device_->Draw(list);
+    }
     const auto u = [width](float x) {
       return std::clamp(x / static_cast<float>(width), 0.0f, 1.0f);
     };
