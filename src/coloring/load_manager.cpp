@@ -207,40 +207,53 @@ Routine LoadManager::LoadSteps(HandlerPtr handler, std::string& errorMessage, bo
     return content == nullptr;
   };
 
-  // 1-2. The level file.
+  // 1-2. The level file, and with it every atlas that the content service lists for the level
+  // (the first one when it cannot tell), so that they are read and decoded on its threads while
+  // the file arrives and parses instead of after the parse, which says how many there are.
   ContentOperationPtr file = content->LoadBytes(level_file::LevelFileAddress(handler->assetPath));
+  std::vector<ContentOperationPtr> early;
+  for (int n = 0; n < kMaxAtlases; ++n) {
+    const std::string address = level_file::AtlasAddress(handler->assetPath, n);
+    const std::optional<bool> listed = content->HasContent(address);
+    if (listed == false || (n > 0 && !listed)) break;
+    early.push_back(content->LoadImage(address));
+  }
+  const auto releaseEarly = [&early, &content] {
+    for (const ContentOperationPtr& atlas : early)
+      content->Release(atlas);
+  };
+  Renderer* renderer = GetEngine().Services().renderer.get();
+  std::vector<std::shared_ptr<Texture>> textures;
   // Conditions capture by reference: g++ 12 destroys a by-value capture of a lambda temporary in a
   // co_await expression twice.
-  co_await WaitUntil([&file, &held] { return file->IsDone() || !held.Get(); });
+  co_await WaitUntil([&] {
+    MakeArrivedTextures(early, textures, renderer);
+    return file->IsDone() || !held.Get();
+  });
   if (replaced()) co_return;
   if (!file->Succeeded() || !file->Bytes()) {
     // The content service's reason (status, "got N bytes of M", hash, time-out) goes with it.
     handler->failureCause = file->Error();
     content->Release(file);
+    releaseEarly();
     errorMessage = "Failed to load bytes.bytes file";
     co_return;
   }
 
   // 3-4. The parse, on the worker. Its end is seen in the first frame after it, not on a slower
-  // poll. Meanwhile the first atlas, which every level with regions has, is already fetched and
-  // decoded on the content service's threads.
+  // poll.
   auto worker = std::make_shared<LoadLevelFileDataWorker>(file->SharedBytes());
   worker->StartWorker();
-  ContentOperationPtr firstAtlas =
-      content->LoadImage(level_file::AtlasAddress(handler->assetPath, 0));
-  Renderer* renderer = GetEngine().Services().renderer.get();
-  std::vector<ContentOperationPtr> arrived{firstAtlas};
-  std::vector<std::shared_ptr<Texture>> textures;
   co_await WaitUntil([&] {
-    MakeArrivedTextures(arrived, textures, renderer);
-    return worker->Stopped();
+    MakeArrivedTextures(early, textures, renderer);
+    return worker->Stopped() || !held.Get();
   });
   if (replaced()) co_return;
 
   // 5. The result; the file's bytes go back to the content service.
   content->Release(file);
   if (worker->Failed()) {
-    content->Release(firstAtlas);
+    releaseEarly();
     errorMessage = "Failed to parse bytes.bytes file: " + worker->Error();
     co_return;
   }
@@ -248,25 +261,30 @@ Routine LoadManager::LoadSteps(HandlerPtr handler, std::string& errorMessage, bo
 
   // 6. Every holder let go during the parse.
   if (handler->refCount == 0) {
-    content->Release(firstAtlas);
+    releaseEarly();
     Release(*handler);
     finished = true;
     co_return;
   }
 
-  // 7. All atlases at once.
+  // 7. All atlases at once: those asked for early, and the rest now. Early ones the level does
+  // not use go back.
   int atlases = handler->levelFileData->atlases;
-  if (atlases < 1) content->Release(firstAtlas);
   if (atlases > kMaxAtlases) {
-    content->Release(firstAtlas);
+    releaseEarly();
     errorMessage = "The level file asks for " + std::to_string(atlases) + " atlases (at most " +
                    std::to_string(kMaxAtlases) + ")";
     co_return;
   }
+  atlases = std::max(atlases, 0);
   std::vector<ContentOperationPtr> requests;
   for (int n = 0; n < atlases; ++n)
-    requests.push_back(
-        n == 0 ? firstAtlas : content->LoadImage(level_file::AtlasAddress(handler->assetPath, n)));
+    requests.push_back(n < static_cast<int>(early.size())
+                           ? early[static_cast<std::size_t>(n)]
+                           : content->LoadImage(level_file::AtlasAddress(handler->assetPath, n)));
+  for (std::size_t n = static_cast<std::size_t>(atlases); n < early.size(); ++n)
+    content->Release(early[n]);
+  textures.resize(std::min(textures.size(), requests.size()));
   // Each atlas is uploaded as it arrives, so the picture can show in the frame the load ends.
   co_await WaitUntil([&] {
     MakeArrivedTextures(requests, textures, renderer);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -157,6 +158,14 @@ class ContentService {
   virtual bool IsAddressReachable(const std::string& address) const {
     (void)address;
     return IsContentReachable();
+  }
+
+  // Whether there is content at `address` (the catalogue lists it); none when the service cannot
+  // tell (its catalogue is not read yet, or it has none): a loader then finds out by loading.
+  // Lets a loader ask for what it will need before it knows from a file that it needs it.
+  virtual std::optional<bool> HasContent(const std::string& address) const {
+    (void)address;
+    return std::nullopt;
   }
 
   // The version of the catalogue in use, empty before it is read or without one.

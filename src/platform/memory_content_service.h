@@ -21,6 +21,9 @@ class MemoryContentService : public ContentService {
   void Release(const ContentOperationPtr& operation) override;
   // Loads handed out and not released yet.
   std::size_t LoadedResourceCount() const override { return held_.size(); }
+  std::optional<bool> HasContent(const std::string& address) const override {
+    return files.contains(address) || images.contains(address) || anyImage != nullptr;
+  }
 
   std::map<std::string, std::shared_ptr<const std::string>> files;
   std::map<std::string, std::shared_ptr<const ContentImage>> images;

@@ -67,6 +67,9 @@ class FakeContentService final : public ContentService {
     op->MarkReleased();
     ++releases_;
   }
+  std::optional<bool> HasContent(const std::string& address) const override {
+    return bytes_.contains(address) || images_.contains(address);
+  }
   std::size_t LoadedResourceCount() const override {
     std::size_t count = 0;
     for (const ContentOperationPtr& op : all_)

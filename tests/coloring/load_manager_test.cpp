@@ -133,11 +133,33 @@ TEST_F(LoadManagerTest, ReleaseBeforeTheParseEndsFreesTheContentWithoutCallingBa
   EXPECT_EQ(manager->FindHandler("level_7"), nullptr);
   Settle();
   EXPECT_TRUE(calls.empty());
-  // The first atlas is fetched while the file parses; it is given back with the rest.
+  // The atlases are fetched while the file parses; they are given back with the rest.
   EXPECT_LE(content.Loads(kAtlas0), 1);
-  EXPECT_EQ(content.Loads(kAtlas1), 0);
+  EXPECT_LE(content.Loads(kAtlas1), 1);
   EXPECT_EQ(content.Outstanding(), 0u);
   EXPECT_TRUE(log.Texts(LogLevel::Error).empty());
+}
+
+// Decoding starts at the tap: every atlas the content lists for the level is asked for with the
+// level file, before the parse says how many there are; one listed beyond the level's own goes
+// back once it has.
+TEST_F(LoadManagerTest, ListedAtlasesAreFetchedWithTheLevelFileAndUnusedOnesGoBack) {
+  constexpr const char* kAtlas2 = "levels/level_7/atlas_2.png";
+  content.ServeImage(kAtlas2);
+  content.Hold(kFile);
+  manager->LoadLevel(level, Recorder());
+  Step();
+  EXPECT_EQ(content.Loads(kFile), 1);
+  EXPECT_EQ(content.Loads(kAtlas0), 1);
+  EXPECT_EQ(content.Loads(kAtlas1), 1);
+  EXPECT_EQ(content.Loads(kAtlas2), 1);
+  content.Let(kFile);
+  StepUntilLoaded();
+  Settle();
+  EXPECT_EQ(calls, (std::vector<std::pair<std::string, bool>>{{"level_7", true}}));
+  EXPECT_EQ(content.Loads(kAtlas1), 1);
+  EXPECT_EQ(content.Outstanding(), 2u);  // the level's two atlases; the file and atlas 2 went back
+  EXPECT_EQ(manager->GetRegionTexture("level_7", 2), nullptr);
 }
 
 TEST_F(LoadManagerTest, ReleaseWhileTheAtlasesLoadFreesThemWhenTheyArrive) {

@@ -80,6 +80,10 @@ class AddressableContentService final : public ContentService {
   ContentOperationPtr ClearDependencyCache(const std::string& key) override;
   std::size_t LoadedResourceCount() const override;
   std::string CatalogVersion() const override { return catalog_ ? catalog_->version : ""; }
+  std::optional<bool> HasContent(const std::string& address) const override {
+    if (!catalog_) return std::nullopt;
+    return catalog_->Find(address) != nullptr;
+  }
   std::string BaseAddress() const override { return settings_.baseAddress; }
   // Local folders always; a remote host when it is this machine or the device has a network.
   bool IsContentReachable() const override;

@@ -168,6 +168,11 @@ bool OverlayContentService::IsAddressReachable(const std::string& address) const
   return IsLocal(address) || !inner_ || inner_->IsAddressReachable(address);
 }
 
+std::optional<bool> OverlayContentService::HasContent(const std::string& address) const {
+  if (IsLocal(address)) return std::nullopt;
+  return inner_ ? inner_->HasContent(address) : std::optional<bool>(false);
+}
+
 std::string OverlayContentService::CatalogVersion() const {
   return inner_ ? inner_->CatalogVersion() : std::string();
 }

@@ -58,6 +58,8 @@ class OverlayContentService final : public ContentService {
   // The folder's addresses always; the others as the inner service says.
   bool IsAddressReachable(const std::string& address) const override;
   std::string CatalogVersion() const override;
+  // The inner service's answer; none for the folder's addresses (a file is found by reading it).
+  std::optional<bool> HasContent(const std::string& address) const override;
   // The inner service's: what lies beside its content (pictures of remote screens).
   std::string BaseAddress() const override;
   std::size_t LoadedResourceCount() const override;
