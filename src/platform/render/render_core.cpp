@@ -415,28 +415,53 @@ void DrawList::Add(std::span<const RenderVertex> vertices, std::span<const std::
     }
 
   DrawCommand& command = OpenCommand(texture, clip);
-  remap_.assign(vertices.size(), -1);
+  auto prepared = [alpha](RenderVertex v) {
+    if (alpha < 1) v.color.a = ScaleAlpha(v.color.a, alpha);
+    // SDL refuses a whole call for one coordinate outside 0..1 (or NaN).
+    v.u = v.u >= 0 ? std::min(v.u, 1.0f) : 0;
+    v.v = v.v >= 0 ? std::min(v.v, 1.0f) : 0;
+    return v;
+  };
+  // The box of the triangles that show, and whether all do.
   float bx0 = 1e30f, by0 = 1e30f, bx1 = -1e30f, by1 = -1e30f;
+  bool all = true;
   for (std::size_t t = 0; t < whole; t += 3) {
     const RenderVertex &a = vertices[indices[t]], &b = vertices[indices[t + 1]],
                        &c = vertices[indices[t + 2]];
-    if (area && Outside(*area, a, b, c)) continue;
+    if (area && Outside(*area, a, b, c)) {
+      all = false;
+      continue;
+    }
     bx0 = std::min({bx0, a.x, b.x, c.x});
     by0 = std::min({by0, a.y, b.y, c.y});
     bx1 = std::max({bx1, a.x, b.x, c.x});
     by1 = std::max({by1, a.y, b.y, c.y});
-    for (std::size_t k = t; k < t + 3; ++k) {
-      int& at = remap_[indices[k]];
-      if (at < 0) {
-        at = static_cast<int>(vertices_.size() - command.firstVertex);
-        RenderVertex v = vertices[indices[k]];
-        if (alpha < 1) v.color.a = ScaleAlpha(v.color.a, alpha);
-        // SDL refuses a whole call for one coordinate outside 0..1 (or NaN).
-        v.u = v.u >= 0 ? std::min(v.u, 1.0f) : 0;
-        v.v = v.v >= 0 ? std::min(v.v, 1.0f) : 0;
-        vertices_.push_back(v);
+  }
+  const std::size_t first = vertices_.size(), at = indices_.size();
+  if (all) {
+    // Everything shows (a mesh cut to its triangles in view, or one wholly on the target): the
+    // vertices are taken in one piece, without looking up where each went.
+    const auto base = static_cast<int>(first - command.firstVertex);
+    vertices_.resize(first + vertices.size());
+    for (std::size_t i = 0; i < vertices.size(); ++i)
+      vertices_[first + i] = prepared(vertices[i]);
+    indices_.resize(at + whole);
+    for (std::size_t k = 0; k < whole; ++k)
+      indices_[at + k] = base + static_cast<int>(indices[k]);
+  } else {
+    remap_.assign(vertices.size(), -1);
+    for (std::size_t t = 0; t < whole; t += 3) {
+      if (area &&
+          Outside(*area, vertices[indices[t]], vertices[indices[t + 1]], vertices[indices[t + 2]]))
+        continue;
+      for (std::size_t k = t; k < t + 3; ++k) {
+        int& slot = remap_[indices[k]];
+        if (slot < 0) {
+          slot = static_cast<int>(vertices_.size() - command.firstVertex);
+          vertices_.push_back(prepared(vertices[indices[k]]));
+        }
+        indices_.push_back(slot);
       }
-      indices_.push_back(at);
     }
   }
   CloseCommand(bx0, by0, bx1, by1);
