@@ -103,21 +103,22 @@ Result Run(const Case& c, int width, int height, int frames) {
   };
   // At the top of the zoom range, where every number shows at any step.
   const std::uint64_t topRebuilds = pinchFrames(pinch);
+  if (std::getenv("BENCH_PAN_DUMP")) bench->DumpLastList();
+  const std::size_t triangles = bench->LastTriangles(), commands = bench->LastCommands();
   // Within the zoom band where numbers appear: every step moves the size threshold, so the
   // numbers' mesh is built again in each frame.
   std::vector<double> bandPinch;
   std::uint64_t bandRebuilds = 0;
   if (PictureScrollArea* scroll = bench->GetEngine().FindFirst<PictureScrollArea>()) {
-    scroll->ZoomTo(0, 0, scroll->MinZoom() + 0.35f * (scroll->MaxZoom() - scroll->MinZoom()));
+    scroll->ZoomTo(0, 0, scroll->MinZoom() + 0.5f * (scroll->MaxZoom() - scroll->MinZoom()));
     for (int i = 0; i < 40; ++i)
       bench->Frame();
     bandRebuilds = pinchFrames(bandPinch);
   }
 
   const double quadMs = Median(quad), panMs = Median(pan);
-  if (std::getenv("BENCH_PAN_DUMP")) bench->DumpLastList();
   std::printf("pan %s %dx%d: %zu triangles in %zu draw commands a frame\n", c.name, width, height,
-              bench->LastTriangles(), bench->LastCommands());
+              triangles, commands);
   result.ran = true;
   result.ratio = quadMs > 0 ? panMs / quadMs : 0;
   std::printf(

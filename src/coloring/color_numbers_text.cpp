@@ -239,7 +239,8 @@ void ColorNumbersText::BuildHaloNumbers(GlyphAtlas& atlas, const LevelFileData& 
     Placement p;
     if (!Place(region, number, glyphs_, p)) continue;
     const std::size_t first = stream.size();
-    const RimmedGlyph* image = NumberImage(atlas, region.colorIndex + 1, number, HaloWidth / p.k);
+    const RimmedGlyph* image =
+        NumberImage(atlas, region.colorIndex + 1, number, HaloWidth / p.k, ImageTexelSize / p.k);
     if (!image) {
       // No room left in the atlas: the plain digits, without their rim.
       AddVerticies(region, number, glyphs_, stream);
@@ -269,9 +270,12 @@ void ColorNumbersText::BuildHaloNumbers(GlyphAtlas& atlas, const LevelFileData& 
 }
 
 const RimmedGlyph* ColorNumbersText::NumberImage(GlyphAtlas& atlas, int number,
-                                                 std::span<const int> digits, float radius) {
-  const std::uint64_t key = static_cast<std::uint64_t>(static_cast<std::uint32_t>(number)) << 16 |
-                            static_cast<std::uint16_t>(GlyphAtlas::RimStep(radius) + 0x8000);
+                                                 std::span<const int> digits, float radius,
+                                                 float texel) {
+  const int step = GlyphAtlas::RimStep(radius);
+  const std::uint64_t key = static_cast<std::uint64_t>(static_cast<std::uint32_t>(number)) << 24 |
+                            static_cast<std::uint64_t>(GlyphAtlas::RunLevel(step, texel)) << 16 |
+                            static_cast<std::uint16_t>(step + 0x8000);
   if (auto it = images_.find(key); it != images_.end()) return it->second;
   // The digits' cells side by side, most significant first, each centred vertically in the
   // block, as the per-digit copies lay them out; each glyph's ink at its cell's top-left.
@@ -288,8 +292,8 @@ const RimmedGlyph* ColorNumbersText::NumberImage(GlyphAtlas& atlas, int number,
     x += GlyphWidth(glyphs_, d);
     if (it + 1 != digits.rend()) x += LetterSpacing;
   }
-  const RimmedGlyph* image =
-      atlas.RimmedRun(run_, ImageBox(x), ImageBox(blockHeight), imagesInk_, imagesRim_, radius);
+  const RimmedGlyph* image = atlas.RimmedRun(run_, ImageBox(x), ImageBox(blockHeight), imagesInk_,
+                                             imagesRim_, radius, texel);
   images_.emplace(key, image);
   return image;
 }

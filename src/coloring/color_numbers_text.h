@@ -34,6 +34,10 @@ class ColorNumbersText : public Text {
   // once per number and rim width; without, one copy of the glyph quad per digit.
   Color HaloColor{1, 1, 1, 0};
   float HaloWidth = 0;
+  // Picture pixels per pixel of those images, for a resolution that follows the screen (about
+  // half a screen pixel at the highest zoom: sharp there, no finer where it cannot show, since
+  // fine images sampled far apart cost fill time). 0: a resolution that follows the rim width.
+  float ImageTexelSize = 0;
 
   // Where one region's number lies in the built stream (no vertices when it shows none).
   struct NumberSpan {
@@ -83,7 +87,7 @@ class ColorNumbersText : public Text {
   void BuildHaloNumbers(GlyphAtlas& atlas, const LevelFileData& file, const LevelSaveData* save,
                         std::vector<UIVertex>& stream);
   const RimmedGlyph* NumberImage(GlyphAtlas& atlas, int number, std::span<const int> digits,
-                                 float radius);
+                                 float radius, float texel);
 
   std::vector<NumberSpan> spans_;
   const LevelFileData* spansFile_ = nullptr;  // the level the spans were built for

@@ -111,6 +111,12 @@ void PictureArea::Setup(int selectedColorIndex) {
   pictureScrollArea->maxZoom = MaxZoomFor(m, maxScale);
 
   colorNumbersText->LevelData = level;
+  // The numbers' images are baked at about half a screen pixel of the highest zoom: sharp there,
+  // and no finer than that where the picture is shown small.
+  const Canvas* canvas = colorNumbersText->GetCanvas();
+  const float pixelsPerPicturePixel =
+      (canvas ? canvas->ScaleFactor() : 1) * m * pictureScrollArea->maxZoom;
+  colorNumbersText->ImageTexelSize = pixelsPerPicturePixel > 0 ? 0.5f / pixelsPerPicturePixel : 0;
   UpdateColorNumbersText();
   colorNumbersText->SetEnabled(true);
 

@@ -82,13 +82,18 @@ class GlyphAtlas {
   const RimmedGlyph* Rimmed(char32_t c, Color32 ink, Color32 rim, float radius);
   // The glyphs of `run` as one image, in `ink` over one rim around all of them (so no glyph's rim
   // covers its neighbour's ink), as Rimmed bakes one glyph; `grow` is measured from the run's box
-  // of `boxWidth` x `boxHeight` pixels of the face. Made once per run, box, colours and radius
-  // step. Null when a glyph is missing, the run has no ink or the atlas is full.
+  // of `boxWidth` x `boxHeight` pixels of the face. With `texel` > 0 the image is baked at about
+  // that many pixels of the face per image pixel (the nearest power of two up to 64, so it can
+  // match what the image shows as on the screen); otherwise as Rimmed picks. Made once per run,
+  // box, colours, radius step and resolution. Null when a glyph is missing, the run has no ink
+  // or the atlas is full.
   const RimmedGlyph* RimmedRun(std::span<const GlyphPlacement> run, int boxWidth, int boxHeight,
-                               Color32 ink, Color32 rim, float radius);
+                               Color32 ink, Color32 rim, float radius, float texel = 0);
   // The radius step a rim of `radius` pixels of the face is baked at: rims of one step share
   // their image.
   static int RimStep(float radius);
+  // The resolution level (image pixels of 2^level pixels of the face) RimmedRun bakes at.
+  static int RunLevel(int step, float texel);
   const std::shared_ptr<PixelTexture>& Texture() const { return texture_; }
   std::size_t GlyphCount() const { return glyphs_.size(); }
   // Changes whenever texture coordinates of placed glyphs change (the texture grew).
@@ -115,13 +120,13 @@ class GlyphAtlas {
   struct RunKey {
     std::vector<int> layout;  // character, x, y of every glyph, then the box's width and height
     std::uint32_t ink, rim;
-    int step;
+    int step, level;
     auto operator<=>(const RunKey&) const = default;
   };
   // The coverage of `c` at the face's size; null when the face cannot draw it.
   const GlyphBitmap* Bitmap(char32_t c);
   std::unique_ptr<Rim> Bake(std::span<const GlyphPlacement> run, int boxWidth, int boxHeight,
-                            int step, Color32 ink, Color32 rim);
+                            int step, int level, Color32 ink, Color32 rim);
 
   FontFace& face_;
   std::shared_ptr<PixelTexture> texture_;

@@ -323,9 +323,22 @@ TEST_F(ColorNumbersTextTest, WithAHaloEachNumberIsOneQuadOfItsImageReachingTheRi
   }
   // A wider rim is another image.
   const Vec4 uv = mesh.vertices[0].uv0;
+  const float texels = mesh.vertices[1].uv0.x - mesh.vertices[0].uv0.x;
+  const Rect box = QuadBox(mesh, 0);
   numbers->HaloWidth = 6;
   numbers->SetVerticesDirty();
   EXPECT_NE(numbers->GetMesh().vertices[0].uv0, uv);
+  // Images for a screen that shows a picture pixel as a quarter of a pixel at most are baked at
+  // fewer texels; the number keeps its size (within that resolution).
+  numbers->HaloWidth = 3;
+  numbers->ImageTexelSize = 4;
+  numbers->SetVerticesDirty();
+  const Mesh& coarse = numbers->GetMesh();
+  const float width = static_cast<float>(numbers->Layout().atlas->Texture()->Width());
+  EXPECT_LT((coarse.vertices[1].uv0.x - coarse.vertices[0].uv0.x) * width, texels * width / 2);
+  const Rect coarseBox = QuadBox(coarse, 0);
+  EXPECT_NEAR(coarseBox.x, box.x, 9);
+  EXPECT_NEAR(coarseBox.XMax(), box.XMax(), 9);
 
   // A fill hides the whole number in place.
   level.LevelSaveData()->coloredRegions.Add(file.regions[11].id);

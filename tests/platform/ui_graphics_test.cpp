@@ -375,6 +375,13 @@ TEST(GlyphAtlas, ARunOfGlyphsIsOneImageWithOneRimThatNeverCoversTheirInk) {
   EXPECT_EQ(t.PixelsVersion(), version);
   const GlyphPlacement apart[] = {{U'A', 0, 0}, {U'B', 30, 0}};
   EXPECT_NE(atlas->RimmedRun(apart, 50, 28, ink, rim, 6), run);
+  // Baked for 4 pixels of the face per image pixel: a quarter of the resolution, with the rim of
+  // 1.41 image pixels rounded up to 3 pixels of margin.
+  const RimmedGlyph* coarse = atlas->RimmedRun(ab, 41, 28, ink, rim, 6, 4);
+  ASSERT_NE(coarse, nullptr);
+  EXPECT_NE(coarse, run);
+  EXPECT_EQ(coarse->grow.x, 3 * 4);
+  EXPECT_EQ(std::lround((coarse->uv.z - coarse->uv.x) * atlas->Texture()->Width()), 2 * 3 + 11);
   const GlyphPlacement blank[] = {{U'A', 0, 0}, {U' ', 21, 0}};
   EXPECT_EQ(atlas->RimmedRun(blank, 41, 28, ink, rim, 6), nullptr);
   EXPECT_EQ(atlas->RimmedRun({}, 41, 28, ink, rim, 6), nullptr);

@@ -179,6 +179,14 @@ int GlyphAtlas::RimStep(float radius) {
   return static_cast<int>(std::lround(4 * std::log2(radius / 4)));
 }
 
+int GlyphAtlas::RunLevel(int step, float texel) {
+  // By default a rim of 4..8 image pixels: wider rims halve the resolution instead (at most to a
+  // sixteenth), which keeps the image small for glyphs drawn far below the face's size, and still
+  // finer than they show.
+  if (!(texel > 0)) return step < 0 ? 0 : std::min(step / 4, 4);
+  return static_cast<int>(std::clamp(std::lround(std::log2(std::min(texel, 1e6f))), 0L, 6L));
+}
+
 const RimmedGlyph* GlyphAtlas::Rimmed(char32_t c, Color32 ink, Color32 rim, float radius) {
   const RimKey key{c, Pack(ink), Pack(rim), RimStep(radius)};
   if (auto it = rims_.find(key); it != rims_.end())
@@ -186,23 +194,26 @@ const RimmedGlyph* GlyphAtlas::Rimmed(char32_t c, Color32 ink, Color32 rim, floa
   std::unique_ptr<Rim>& slot = rims_[key];
   if (const GlyphBitmap* bitmap = Bitmap(c)) {
     const GlyphPlacement one{c, 0, 0};
-    slot = Bake({&one, 1}, bitmap->width, bitmap->height, key.step, ink, rim);
+    slot =
+        Bake({&one, 1}, bitmap->width, bitmap->height, key.step, RunLevel(key.step, 0), ink, rim);
   }
   return slot ? &slot->glyph : nullptr;
 }
 
 const RimmedGlyph* GlyphAtlas::RimmedRun(std::span<const GlyphPlacement> run, int boxWidth,
-                                         int boxHeight, Color32 ink, Color32 rim, float radius) {
-  RunKey key{{}, Pack(ink), Pack(rim), RimStep(radius)};
+                                         int boxHeight, Color32 ink, Color32 rim, float radius,
+                                         float texel) {
+  const int step = RimStep(radius);
+  RunKey key{{}, Pack(ink), Pack(rim), step, RunLevel(step, texel)};
   key.layout.reserve(run.size() * 3 + 2);
   for (const GlyphPlacement& g : run)
     key.layout.insert(key.layout.end(), {static_cast<int>(g.c), g.x, g.y});
   key.layout.insert(key.layout.end(), {boxWidth, boxHeight});
   if (auto it = runRims_.find(key); it != runRims_.end())
     return it->second ? &it->second->glyph : nullptr;
-  const int step = key.step;
+  const int level = key.level;
   std::unique_ptr<Rim>& slot = runRims_[std::move(key)];
-  slot = Bake(run, boxWidth, boxHeight, step, ink, rim);
+  slot = Bake(run, boxWidth, boxHeight, step, level, ink, rim);
   return slot ? &slot->glyph : nullptr;
 }
 
@@ -221,7 +232,7 @@ const GlyphBitmap* GlyphAtlas::Bitmap(char32_t c) {
 }
 
 std::unique_ptr<GlyphAtlas::Rim> GlyphAtlas::Bake(std::span<const GlyphPlacement> run, int boxWidth,
-                                                  int boxHeight, int step, Color32 ink,
+                                                  int boxHeight, int step, int level, Color32 ink,
                                                   Color32 rim) {
   if (run.empty() || boxWidth <= 0 || boxHeight <= 0 || boxWidth > 65536 || boxHeight > 65536)
     return nullptr;
@@ -232,12 +243,8 @@ std::unique_ptr<GlyphAtlas::Rim> GlyphAtlas::Bake(std::span<const GlyphPlacement
     if (!bitmaps.back()) return nullptr;
   }
 
-  // A rim of 4..8 pixels of the image it is baked in: wider rims halve the resolution instead
-  // (at most to a sixteenth), which keeps the image small for glyphs drawn far below the face's
-  // size, and still finer than they show.
-  const int level = step < 0 ? 0 : std::min(step / 4, 4);
   const int scale = 1 << level;
-  const float radius = 4 * std::exp2(static_cast<float>(step - 4 * level) / 4);
+  const float radius = 4 * std::exp2(static_cast<float>(step - 4 * level) / 4);  // image pixels
   const int margin = static_cast<int>(std::ceil(radius)) + 1;  // image pixels around the ink
   const int width = 2 * margin + (boxWidth + scale - 1) / scale;
   const int height = 2 * margin + (boxHeight + scale - 1) / scale;
