@@ -269,10 +269,13 @@ void LevelListItem::DrawThumbnail() {
   static const std::vector<int> kNone;
   drawnVersion_ = thumbnail->version;
   if (heldMap->Empty()) return;
-  // Composed straight into the texture's pixels (the size is within the map's).
+  // Composed straight into the texture's pixels (the size is within the map's). Once drawn they
+  // live on the GPU only: a new composition writes every pixel again.
   if (!thumbnailTexture_ || thumbnailTexture_->Width() != width ||
-      thumbnailTexture_->Height() != height)
+      thumbnailTexture_->Height() != height) {
     thumbnailTexture_ = std::make_shared<PixelTexture>(width, height);
+    thumbnailTexture_->releaseAfterUpload = true;
+  }
   ComposeThumbnailInto(*heldMap, regions, filled ? save->coloredRegions.Ids() : kNone, width,
                        height, thumbnailTexture_->MutablePixels());
   thumbnailTexture_->MarkChanged();

@@ -95,8 +95,11 @@ Routine RemoteImageManager::LoadImage(std::string address, Image* element) {
     Log::Error("[RemoteImageManager] " + address + " was refused: " + download.Error());
     co_return;
   }
-  imageCache->Add(address, download.GetTexture());
-  if (Image* image = target.Get()) Show(*image, download.GetTexture(), address);
+  std::shared_ptr<Texture> texture = download.GetTexture();
+  // Shown only: the decoded pixels need not stay beside the GPU's copy.
+  if (auto* pixels = dynamic_cast<PixelTexture*>(texture.get())) pixels->releaseAfterUpload = true;
+  imageCache->Add(address, texture);
+  if (Image* image = target.Get()) Show(*image, texture, address);
 }
 
 void RemoteImageManager::Show(Image& element, const std::shared_ptr<Texture>& texture,

@@ -75,6 +75,8 @@ class Texture {
   // The render target whose pixels this texture shows, for a texture that is one (a subtree's
   // picture): drawn straight from the backend's copy, never uploaded. Null for the others.
   virtual RenderTarget* Target() const { return nullptr; }
+  // Told by the backend once it holds a copy of the current pixels.
+  virtual void Uploaded() {}
 
   // For the renderer only.
   std::shared_ptr<void> backendData;
@@ -87,10 +89,18 @@ class PixelTexture : public Texture {
   PixelTexture(int width, int height);
   int Width() const override { return width_; }
   int Height() const override { return height_; }
-  const std::uint8_t* Pixels() const override { return pixels_.data(); }
+  // Null once released (below).
+  const std::uint8_t* Pixels() const override { return released_ ? nullptr : pixels_.data(); }
   std::uint64_t PixelsVersion() const override { return version_; }
 
-  std::uint8_t* MutablePixels() { return pixels_.data(); }
+  // A picture only drawn, never read back, need not stay in memory twice: with this set the
+  // pixels are freed once the backend holds them (it draws its copy from then on). Writing to a
+  // released texture starts from transparent pixels: whoever sets it redraws the whole picture.
+  bool releaseAfterUpload = false;
+  bool PixelsReleased() const { return released_; }
+  void Uploaded() override;
+
+  std::uint8_t* MutablePixels();
   // Call after changing pixels, so the renderer uploads them again.
   void MarkChanged() { ++version_; }
   // Grows (or shrinks) the texture; existing rows keep their pixels where they still fit.
@@ -99,9 +109,13 @@ class PixelTexture : public Texture {
   Color32 GetPixel(int x, int y) const;
 
  private:
+  // A released texture gets transparent pixels again to be written.
+  void Unrelease();
+
   int width_, height_;
   std::vector<std::uint8_t> pixels_;
   std::uint64_t version_ = 1;
+  bool released_ = false;
 };
 
 // A white 1x1 texture shared by graphics without one of their own.

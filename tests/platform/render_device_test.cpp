@@ -59,6 +59,56 @@ TEST(RenderDevice, ExactBackendDrawsVertexColouredTrianglesWhereAsked) {
   EXPECT_EQ(device->DrawCalls(), 1);
 }
 
+TEST(RenderDevice, ATextureReleasedAfterItsUploadDrawsFromTheBackendUntilItIsWrittenAgain) {
+  auto device = Exact(8, 8);
+  ASSERT_TRUE(device);
+  auto texture = std::make_shared<PixelTexture>(2, 2);
+  texture->releaseAfterUpload = true;
+  for (int i = 0; i < 4; ++i)
+    texture->SetPixel(i % 2, i / 2, {255, 0, 0, 255});
+  texture->MarkChanged();
+  auto draw = [&] {
+    DrawList list;
+    RenderVertex v[4];
+    const float xs[4] = {0, 0, 8, 8}, ys[4] = {8, 0, 0, 8}, us[4] = {0, 0, 1, 1},
+                vs[4] = {1, 0, 0, 1};
+    for (int i = 0; i < 4; ++i) {
+      v[i].x = xs[i];
+      v[i].y = ys[i];
+      v[i].u = us[i];
+      v[i].v = vs[i];
+      v[i].color = kWhite;
+    }
+    const std::uint32_t indices[6] = {0, 1, 2, 2, 3, 0};
+    list.Add(v, indices, texture, nullptr, std::nullopt, 1);
+    device->Clear(kBlack);
+    device->Draw(list);
+    return device->ReadPixels({0, 0, 8, 8}).At(4, 4);
+  };
+  EXPECT_EQ(draw(), kRed);
+  EXPECT_TRUE(texture->PixelsReleased());
+  EXPECT_EQ(texture->Pixels(), nullptr);
+  EXPECT_EQ(texture->Width(), 2);
+  // Drawn again from the backend's copy.
+  EXPECT_EQ(draw(), kRed);
+  // Written again: transparent pixels to start from, uploaded at the next draw, then let go.
+  std::uint8_t* pixels = texture->MutablePixels();
+  ASSERT_NE(pixels, nullptr);
+  EXPECT_EQ(pixels[3], 0);
+  for (int i = 0; i < 4; ++i) {
+    pixels[i * 4 + 1] = 255;
+    pixels[i * 4 + 3] = 255;
+  }
+  texture->MarkChanged();
+  EXPECT_EQ(draw(), (Rgba8{0, 255, 0, 255}));
+  EXPECT_TRUE(texture->PixelsReleased());
+  // Without the flag the pixels stay.
+  auto kept = std::make_shared<PixelTexture>(2, 2);
+  texture = kept;
+  draw();
+  EXPECT_NE(kept->Pixels(), nullptr);
+}
+
 TEST(RenderDevice, ConsecutiveItemsWithOneTextureAndClipShareADrawCall) {
   DrawList list;
   AddRect(list, 0, 0, 4, 4, kRed);

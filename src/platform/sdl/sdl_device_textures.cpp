@@ -70,6 +70,7 @@ SDL_Texture* SdlDevice::Upload(Texture& texture, bool* deferred) {
     SDL_UpdateTexture(upload->texture, nullptr, pixels, w * 4);
   }
   texture.backendVersion = texture.PixelsVersion();
+  texture.Uploaded();
   return upload->texture;
 }
 

@@ -37,7 +37,25 @@ PixelTexture::PixelTexture(int width, int height)
       height_(std::max(height, 0)),
       pixels_(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_) * 4, 0) {}
 
+void PixelTexture::Uploaded() {
+  if (!releaseAfterUpload || released_) return;
+  std::vector<std::uint8_t>().swap(pixels_);
+  released_ = true;
+}
+
+void PixelTexture::Unrelease() {
+  if (!released_) return;
+  pixels_.assign(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_) * 4, 0);
+  released_ = false;
+}
+
+std::uint8_t* PixelTexture::MutablePixels() {
+  Unrelease();
+  return pixels_.data();
+}
+
 void PixelTexture::Resize(int width, int height) {
+  Unrelease();
   width = std::max(width, 0);
   height = std::max(height, 0);
   std::vector<std::uint8_t> next(static_cast<std::size_t>(width) * height * 4, 0);
@@ -53,6 +71,7 @@ void PixelTexture::Resize(int width, int height) {
 
 void PixelTexture::SetPixel(int x, int y, Color32 c) {
   if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
+  Unrelease();
   std::uint8_t* p = &pixels_[(static_cast<std::size_t>(y) * width_ + x) * 4];
   p[0] = c.r;
   p[1] = c.g;
@@ -61,7 +80,7 @@ void PixelTexture::SetPixel(int x, int y, Color32 c) {
 }
 
 Color32 PixelTexture::GetPixel(int x, int y) const {
-  if (x < 0 || y < 0 || x >= width_ || y >= height_) return {0, 0, 0, 0};
+  if (released_ || x < 0 || y < 0 || x >= width_ || y >= height_) return {0, 0, 0, 0};
   const std::uint8_t* p = &pixels_[(static_cast<std::size_t>(y) * width_ + x) * 4];
   return {p[0], p[1], p[2], p[3]};
 }
