@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <future>
+#include <vector>
 
 #include "app_settings.h"
 #include "foundation/button_sound.h"
@@ -228,10 +229,18 @@ std::shared_ptr<Sprite> Look::Icon(app::Icon icon) const {
 
 std::shared_ptr<const Look> Look::Make(std::shared_ptr<Font> regular) {
   auto look = std::make_shared<Look>();
-  // Finding a font loads fontconfig's configuration (a few ms): the bold one is looked up while
-  // the shapes and icons are drawn.
+  // Finding a font loads fontconfig's configuration (a few ms) and the icons take 10-20 ms to
+  // draw: the bold one is looked up and the later half of the icons drawn on a second thread
+  // while this one draws the rest.
+  constexpr int kIconsHere = kIconCount / 2;
   std::future<std::string> boldFile =
       std::async(std::launch::async, [] { return ttf::FindFontFile("DejaVu Sans:bold"); });
+  std::future<std::vector<PixelBuffer>> laterIcons = std::async(std::launch::async, [] {
+    std::vector<PixelBuffer> drawn;
+    for (int i = kIconsHere; i < kIconCount; ++i)
+      drawn.push_back(DrawIcon(static_cast<app::Icon>(i), kIconSize));
+    return drawn;
+  });
   look->regular = regular ? regular : ttf::OpenSystemFont();
   // Corners of 28 units: the sliced sprite keeps them at any size.
   constexpr int kRound = 64;
@@ -256,9 +265,13 @@ std::shared_ptr<const Look> Look::Make(std::shared_ptr<Font> regular) {
     for (int x = 0; x < 64; ++x)
       fade.Set(x, y, {255, 255, 255, static_cast<std::uint8_t>(std::lround(x * 255 / 63.0))});
   look->fadeRight = SpriteOf(fade, "fade_right");
-  for (int i = 0; i < kIconCount; ++i)
+  for (int i = 0; i < kIconsHere; ++i)
     look->icons[i] =
         SpriteOf(DrawIcon(static_cast<app::Icon>(i), kIconSize), "icon_" + std::to_string(i));
+  std::vector<PixelBuffer> later = laterIcons.get();
+  for (int i = kIconsHere; i < kIconCount; ++i)
+    look->icons[i] =
+        SpriteOf(later[static_cast<std::size_t>(i - kIconsHere)], "icon_" + std::to_string(i));
   const std::string bold = boldFile.get();
   if (bold.empty())
     Log::Error("[Font] No font file found for DejaVu Sans:bold");
