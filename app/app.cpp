@@ -30,7 +30,6 @@
 #include "platform/secure_store.h"
 #include "platform/services.h"
 #include "platform/share_sheet.h"
-#include "platform/ttf/ttf_font.h"
 #include "platform/ui.h"
 #include "platform/url_opener.h"
 #include "screens/player_pictures.h"
@@ -239,9 +238,10 @@ void App::Start() {
   // raises the threshold after the first such free and serves later ones from its heaps, which
   // keep what a released level used.)
   mallopt(M_MMAP_THRESHOLD, kOwnMappingBytes);
-  if (!ui_.DefaultFont()) ui_.SetDefaultFont(ttf::OpenSystemFont());
   settings_ = std::make_unique<AppSettings>(AppSettings::Load(paths_.assets));
+  // Without a default font yet, the look finds the regular one beside the bold one.
   look_ = Look::Make(ui_.DefaultFont());
+  if (!ui_.DefaultFont()) ui_.SetDefaultFont(look_->regular);
   Services& services = engine_.Services();
   services.prefs.Set(std::make_unique<FilePrefs>(files::DataFolder() / FilePrefs::kFileName));
   // Scripted headless runs keep secrets in their own data folder, never in the desktop's keyring.

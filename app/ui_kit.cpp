@@ -230,18 +230,20 @@ std::shared_ptr<Sprite> Look::Icon(app::Icon icon) const {
 std::shared_ptr<const Look> Look::Make(std::shared_ptr<Font> regular) {
   auto look = std::make_shared<Look>();
   // Finding a font loads fontconfig's configuration (a few ms) and the icons take 10-20 ms to
-  // draw: the bold one is looked up and the later half of the icons drawn on a second thread
-  // while this one draws the rest.
+  // draw: the fonts are looked up and the later half of the icons drawn on other threads while
+  // this one draws the rest.
   constexpr int kIconsHere = kIconCount / 2;
   std::future<std::string> boldFile =
       std::async(std::launch::async, [] { return ttf::FindFontFile("DejaVu Sans:bold"); });
+  std::future<std::string> regularFile;
+  if (!regular)
+    regularFile = std::async(std::launch::async, [] { return ttf::FindFontFile("DejaVu Sans"); });
   std::future<std::vector<PixelBuffer>> laterIcons = std::async(std::launch::async, [] {
     std::vector<PixelBuffer> drawn;
     for (int i = kIconsHere; i < kIconCount; ++i)
       drawn.push_back(DrawIcon(static_cast<app::Icon>(i), kIconSize));
     return drawn;
   });
-  look->regular = regular ? regular : ttf::OpenSystemFont();
   // Corners of 28 units: the sliced sprite keeps them at any size.
   constexpr int kRound = 64;
   look->rounded = SpriteOf(DrawShape(kRound,
@@ -272,6 +274,13 @@ std::shared_ptr<const Look> Look::Make(std::shared_ptr<Font> regular) {
   for (int i = kIconsHere; i < kIconCount; ++i)
     look->icons[i] =
         SpriteOf(later[static_cast<std::size_t>(i - kIconsHere)], "icon_" + std::to_string(i));
+  if (regular) {
+    look->regular = regular;
+  } else if (const std::string file = regularFile.get(); !file.empty()) {
+    look->regular = ttf::OpenFontFile(file);
+  } else {
+    Log::Error("[Font] No font file found for DejaVu Sans");
+  }
   const std::string bold = boldFile.get();
   if (bold.empty())
     Log::Error("[Font] No font file found for DejaVu Sans:bold");
