@@ -227,18 +227,26 @@ void SdlDevice::Clear(Rgba8 c) {
 
 namespace {
 
+// Up to four rectangles, kept in place (a command's bands are asked for every frame).
+struct Bands {
+  PixelRect rects[4];
+  int count = 0;
+  const PixelRect* begin() const { return rects; }
+  const PixelRect* end() const { return rects + count; }
+};
+
 // The part of `area` outside `hole`, as up to four bands (above, below, left, right).
-std::vector<PixelRect> Around(const PixelRect& area, const PixelRect& hole) {
+Bands Around(const PixelRect& area, const PixelRect& hole) {
   const int ax1 = area.x + area.width, ay1 = area.y + area.height;
   const int hx0 = std::clamp(hole.x, area.x, ax1), hy0 = std::clamp(hole.y, area.y, ay1);
   const int hx1 = std::clamp(hole.x + hole.width, hx0, ax1);
   const int hy1 = std::clamp(hole.y + hole.height, hy0, ay1);
-  std::vector<PixelRect> bands;
+  Bands bands;
   for (const PixelRect& r :
        {PixelRect{area.x, area.y, area.width, hy0 - area.y},
         PixelRect{area.x, hy1, area.width, ay1 - hy1},
         PixelRect{area.x, hy0, hx0 - area.x, hy1 - hy0}, PixelRect{hx1, hy0, ax1 - hx1, hy1 - hy0}})
-    if (r.width > 0 && r.height > 0) bands.push_back(r);
+    if (r.width > 0 && r.height > 0) bands.rects[bands.count++] = r;
   return bands;
 }
 
@@ -278,12 +286,12 @@ void SdlDevice::Draw(const DrawList& list) {
       continue;
     }
     const CommandGeometry geometry(list, command);
-    std::vector<PixelRect> bands;
+    Bands bands;
     if (command.hidden)
       bands = Around(command.clip ? *command.clip : PixelRect{0, 0, targetWidth, targetHeight},
                      *command.hidden);
     else
-      bands.push_back({});
+      bands.count = 1;
     for (const PixelRect& band : bands) {
       applyClip(command.hidden ? std::optional<PixelRect>(band) : command.clip);
       if (software_)
@@ -381,8 +389,13 @@ void SdlDevice::Redraw(const DrawList& list, std::span<const PixelRect> areas, R
       CommandGeometry geometry = whole;
       geometry.indices = picked.data();
       geometry.indexCount = static_cast<std::uint32_t>(picked.size());
-      const std::vector<PixelRect> bands =
-          command.hidden ? Around(reach, *command.hidden) : std::vector<PixelRect>{reach};
+      Bands bands;
+      if (command.hidden) {
+        bands = Around(reach, *command.hidden);
+      } else {
+        bands.rects[0] = reach;
+        bands.count = 1;
+      }
       for (const PixelRect& band : bands) {
         setClip(band);
         Geometry(geometry, 0, geometry.indexCount, texture);
