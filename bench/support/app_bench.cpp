@@ -89,6 +89,9 @@ std::unique_ptr<AppBench> AppBench::Create(const AppBenchOptions& options, std::
   bench->runner_ = HeadlessRunner::Create(
       *bench->engine_, {RenderBackend::HeadlessAccelerated, options.width, options.height}, error);
   if (!bench->runner_) return nullptr;
+  // A fixed upload budget per frame instead of the device's own (comparisons).
+  if (const char* bytes = std::getenv("BENCH_UPLOAD_BYTES"))
+    bench->runner_->GetRenderer().Device().SetUploadBytesPerFrame(std::atoll(bytes));
   // The frames measured are the game's, without the start-up overlay over it.
   appOptions.loadingSeconds = 0;
   app::AppPaths paths = app::FindAppPaths(appOptions);

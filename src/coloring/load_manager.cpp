@@ -307,16 +307,25 @@ Routine LoadManager::LoadSteps(HandlerPtr handler, std::string& errorMessage, bo
   }
   // The level counts as loaded once the rest of its atlases fit in one frame's uploads, so that
   // its first frame shows the whole picture rather than a few frames of it with atlases missing.
-  // The renderer uploads at least one texture a frame; the bound only covers one that draws no
-  // frames.
-  int uploadFrames = static_cast<int>(textures.size()) + kPreloadSpareFrames;
+  // The renderer uploads a budget a frame, in bands of rows; the bound (the frames that budget
+  // needs, and a few) only covers one that draws no frames.
+  int uploadFrames = -1;
   auto uploadsFit = [&] {
     Renderer* current = GetEngine().Services().renderer.get();
-    if (!current || handler->refCount == 0 || uploadFrames-- <= 0) return true;
+    if (!current || handler->refCount == 0) return true;
+    if (uploadFrames < 0) {
+      std::int64_t all = 0;
+      for (const std::shared_ptr<Texture>& texture : textures)
+        if (texture) all += current->Device().BytesToUpload(*texture);
+      const std::int64_t perFrame =
+          std::max<std::int64_t>(current->Device().UploadBytesPerFrame(), 1);
+      uploadFrames = static_cast<int>(std::min<std::int64_t>(all / perFrame, 10000)) +
+                     static_cast<int>(textures.size()) + kPreloadSpareFrames;
+    }
+    if (uploadFrames-- <= 0) return true;
     std::int64_t waiting = 0;
     for (const std::shared_ptr<Texture>& texture : textures)
-      if (texture && current->Preloading(*texture))
-        waiting += std::int64_t{texture->Width()} * texture->Height() * 4;
+      if (texture) waiting += current->Device().BytesToUpload(*texture);
     return waiting <= current->Device().UploadBytesPerFrame();
   };
   if (!uploadsFit()) co_await WaitUntil([&uploadsFit] { return uploadsFit(); });

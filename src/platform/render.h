@@ -213,11 +213,20 @@ class RenderDevice {
   // Whether the last screen frame left commands undrawn because their textures wait for their
   // turn to upload (a few frames after a level's atlases arrive).
   virtual bool UploadsPending() const { return false; }
-  // Uploads `texture` ahead of its first draw, on the screen frame's upload budget; true when it
-  // is up (or the backend needs no upload), false when it has to wait for a later frame.
+  // Uploads `texture` ahead of its first draw, on the screen frame's upload budget, a band of
+  // rows at a time: true when it is all up (or the backend needs no upload), false when the rest
+  // waits for a later frame.
   virtual bool Preload(Texture&) { return true; }
-  // The most texture bytes one screen frame uploads (a texture beyond it waits for a later one).
+  // The most texture bytes one screen frame uploads ahead of draws (Preload). A draw uploads what
+  // it needs; beyond the budget (once the frame has uploaded something) it waits for a later frame.
   virtual std::int64_t UploadBytesPerFrame() const { return INT64_MAX; }
+  // A fixed budget instead of the one the backend sets itself (0: its own again).
+  virtual void SetUploadBytesPerFrame(std::int64_t bytes) { (void)bytes; }
+  // The bytes of `texture` still to upload before it can be drawn (0 when it is up).
+  virtual std::int64_t BytesToUpload(const Texture& texture) const {
+    (void)texture;
+    return 0;
+  }
 };
 
 struct HeadlessOptions {

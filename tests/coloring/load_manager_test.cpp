@@ -368,8 +368,9 @@ TEST_F(LoadManagerTest, AtlasesAreUploadedBeforeTheLevelCountsAsLoadedAndSharedA
   // as loaded.
   content.ServeImage(kAtlas0, 2048, 2048);
   content.ServeImage(kAtlas1, 2048, 2048);
-  const std::int64_t perFrame = renderer.Device().UploadBytesPerFrame();
-  ASSERT_LT(perFrame, std::int64_t{2} * 2048 * 2048 * 4);
+  // A fixed budget: the device's own follows the upload rate it measures.
+  const std::int64_t perFrame = std::int64_t{12} << 20;
+  renderer.Device().SetUploadBytesPerFrame(perFrame);
   std::int64_t leftToUpload = -1;
   manager->LoadLevel(level, [&](const std::string& id, bool success) {
     calls.emplace_back(id, success);
@@ -377,8 +378,7 @@ TEST_F(LoadManagerTest, AtlasesAreUploadedBeforeTheLevelCountsAsLoadedAndSharedA
     for (int n : {0, 1}) {
       std::shared_ptr<Texture> texture = manager->GetRegionTexture(id, n);
       ASSERT_NE(texture, nullptr);
-      if (!texture->backendData)
-        leftToUpload += std::int64_t{texture->Width()} * texture->Height() * 4;
+      leftToUpload += renderer.Device().BytesToUpload(*texture);
     }
   });
   StepUntilLoaded();

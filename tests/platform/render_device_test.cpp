@@ -263,12 +263,14 @@ TEST(RenderDevice, TexturesUploadAgainWhenTheirPixelsChangeAndOutliveDevices) {
 }
 
 // Atlas-sized textures: 16 MiB each, so one frame's upload budget takes one and defers the next.
-TEST(RenderDevice, PreloadedTexturesGoUpAfterEachFrameWithinItsBudgetAndSkipThoseLetGo) {
+TEST(RenderDevice, PreloadsGoUpInBandsOfRowsWithinEachFramesBudgetAndSkipThoseLetGo) {
   Engine engine;  // no UI: the frames draw nothing but still run the preloads
   auto device = Exact(8, 8);
   ASSERT_TRUE(device);
   Renderer renderer(std::move(device));
-  auto big = [] { return std::make_shared<PixelTexture>(2048, 2048); };
+  constexpr std::int64_t kMiB = std::int64_t{1} << 20;
+  renderer.Device().SetUploadBytesPerFrame(12 * kMiB);
+  auto big = [] { return std::make_shared<PixelTexture>(2048, 2048); };  // 16 MiB each
   std::shared_ptr<PixelTexture> a = big(), b = big(), c = big(), dropped = big();
   std::weak_ptr<PixelTexture> droppedWatch = dropped;
   for (const auto& texture : {a, dropped, b, c})
@@ -276,18 +278,16 @@ TEST(RenderDevice, PreloadedTexturesGoUpAfterEachFrameWithinItsBudgetAndSkipThos
   dropped.reset();
   EXPECT_TRUE(droppedWatch.expired()) << "the queue must not keep a texture alive";
 
-  auto up = [](const Texture& texture) { return texture.backendData != nullptr; };
-  renderer.RenderFrame(engine);
-  EXPECT_TRUE(up(*a));
-  EXPECT_FALSE(up(*b));
-  EXPECT_FALSE(renderer.Preloading(*a));
-  EXPECT_TRUE(renderer.Preloading(*b));
-  EXPECT_TRUE(renderer.Preloading(*c));
-  renderer.RenderFrame(engine);
-  EXPECT_TRUE(up(*b));
-  EXPECT_FALSE(up(*c));
-  renderer.RenderFrame(engine);
-  EXPECT_TRUE(up(*c));
+  // Bytes left of a, b and c after each frame: 12 MiB a frame, in the order asked.
+  const std::vector<std::vector<std::int64_t>> left = {
+      {4, 16, 16}, {0, 8, 16}, {0, 0, 12}, {0, 0, 0}};
+  for (std::size_t frame = 0; frame < left.size(); ++frame) {
+    renderer.RenderFrame(engine);
+    std::vector<std::int64_t> now;
+    for (const auto& texture : {a, b, c})
+      now.push_back(renderer.Device().BytesToUpload(*texture) / kMiB);
+    EXPECT_EQ(now, left[frame]) << "after frame " << frame + 1;
+  }
   EXPECT_FALSE(renderer.Preloading(*c));
 
   // Drawn now, all three are already up: nothing waits for a later frame.
@@ -297,6 +297,30 @@ TEST(RenderDevice, PreloadedTexturesGoUpAfterEachFrameWithinItsBudgetAndSkipThos
   renderer.Device().Clear(kBlack);
   renderer.Device().Draw(list);
   EXPECT_FALSE(renderer.Device().UploadsPending());
+}
+
+TEST(RenderDevice, ADrawOfATexturePartWayUpSendsTheRestOfItsRows) {
+  Engine engine;
+  auto device = Exact(8, 8);
+  ASSERT_TRUE(device);
+  Renderer renderer(std::move(device));
+  PixelBuffer pixels(8, 8, kRed);
+  for (int y = 4; y < 8; ++y)
+    for (int x = 0; x < 8; ++x)
+      pixels.Set(x, y, kWhite);
+  std::shared_ptr<PixelTexture> texture = MakeTexture(pixels);
+  renderer.Device().SetUploadBytesPerFrame(4 * 8 * 4);  // four rows a frame
+  renderer.Preload(texture);
+  renderer.RenderFrame(engine);
+  EXPECT_EQ(renderer.Device().BytesToUpload(*texture), 4 * 8 * 4);
+  DrawList list;
+  AddTextured(list, texture);
+  renderer.Device().Clear(kBlack);
+  renderer.Device().Draw(list);
+  PixelBuffer frame = renderer.Device().ReadPixels({0, 0, 8, 8});
+  EXPECT_EQ(frame.At(3, 1), kRed);
+  EXPECT_EQ(frame.At(3, 6), kWhite);
+  EXPECT_EQ(renderer.Device().BytesToUpload(*texture), 0);
 }
 
 TEST(RenderDevice, PremultipliedTexturesBlendLikeStraightOnes) {

@@ -79,7 +79,9 @@ class SdlDevice : public RenderDevice {
   int DrawCalls() const override { return drawCalls_; }
   bool UploadsPending() const override { return uploadsPending_; }
   bool Preload(Texture& texture) override;
-  std::int64_t UploadBytesPerFrame() const override { return kUploadBytesPerFrame; }
+  std::int64_t UploadBytesPerFrame() const override;
+  void SetUploadBytesPerFrame(std::int64_t bytes) override { fixedBudget_ = bytes; }
+  std::int64_t BytesToUpload(const Texture& texture) const override;
 
   // Targets.
   void Forget(SdlTarget* target);
@@ -119,6 +121,10 @@ class SdlDevice : public RenderDevice {
     std::weak_ptr<char> owner;
     SDL_Texture* texture = nullptr;
     int width = 0, height = 0;
+    // Rows from the top already up of the pixels version `rowsVersion`, while a preload is part
+    // way through them.
+    int rows = 0;
+    std::uint64_t rowsVersion = 0;
     ~UploadedTexture() {
       if (!owner.expired() && texture) SDL_DestroyTexture(texture);
     }
@@ -127,6 +133,12 @@ class SdlDevice : public RenderDevice {
   // share a budget per frame: a texture over it waits for a later frame (`deferred`), so that a
   // level's atlases arriving together do not stall one frame. Targets (captures) never wait.
   SDL_Texture* Upload(Texture& texture, bool* deferred = nullptr);
+  // The upload of `texture` on this device when it is current (made here, same size), else null.
+  UploadedTexture* CurrentUpload(const Texture& texture) const;
+  // Made (empty) when missing.
+  UploadedTexture* MakeUpload(Texture& texture);
+  // Sends rows [first, end) of `texture`'s pixels, timed into the measured upload rate.
+  void UploadRows(const Texture& texture, UploadedTexture& upload, int first, int end);
   SDL_Texture* MakeTargetTexture(int width, int height);
   void ReleaseTargetTextures();
   void RestoreTargetTextures();
@@ -156,9 +168,15 @@ class SdlDevice : public RenderDevice {
   std::unordered_set<SdlTarget*> targets_;
   std::shared_ptr<char> alive_ = std::make_shared<char>();
   int drawCalls_ = 0;
+  // The screen frame's uploads ahead of draws take about this long: the budget in bytes follows
+  // the measured rate (bytes per millisecond, a running average of large uploads), within bounds.
+  static constexpr double kUploadMsPerFrame = 6;
+  static constexpr std::int64_t kMinUploadBytesPerFrame = std::int64_t{2} << 20;
+  static constexpr std::int64_t kMaxUploadBytesPerFrame = std::int64_t{24} << 20;
+  double uploadBytesPerMs_ = 1.5 * (1 << 20);
+  std::int64_t fixedBudget_ = 0;
   // Bytes the screen's uploads may still take this frame, and whether one happened yet.
-  static constexpr std::int64_t kUploadBytesPerFrame = std::int64_t{24} << 20;
-  std::int64_t uploadBudget_ = kUploadBytesPerFrame;
+  std::int64_t uploadBudget_ = kMinUploadBytesPerFrame;
   bool uploadedThisFrame_ = false;
   bool uploadsPending_ = false;
   bool software_ = false;

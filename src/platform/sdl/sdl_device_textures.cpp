@@ -1,4 +1,7 @@
 // Textures on the SDL renderer: uploads of the UI's textures and the textures behind targets.
+#include <algorithm>
+#include <chrono>
+
 #include "platform/log.h"
 #include "platform/sdl/sdl_device.h"
 #include "platform/sdl/sdl_render_device.h"
@@ -17,25 +20,90 @@ SDL_Texture* SdlDevice::MakeTargetTexture(int width, int height) {
   return texture;
 }
 
-// The SDL texture of `texture` on this renderer, uploaded when missing or out of date. It is
-// kept in the texture's backend slot; an upload made by another device is replaced.
+SdlDevice::UploadedTexture* SdlDevice::CurrentUpload(const Texture& texture) const {
+  auto* upload = static_cast<UploadedTexture*>(texture.backendData.get());
+  if (upload && upload->owner.lock() == alive_ && upload->width == texture.Width() &&
+      upload->height == texture.Height())
+    return upload;
+  return nullptr;
+}
+
+SdlDevice::UploadedTexture* SdlDevice::MakeUpload(Texture& texture) {
+  if (UploadedTexture* upload = CurrentUpload(texture)) return upload;
+  const int w = texture.Width(), h = texture.Height();
+  SDL_Texture* made =
+      SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, w, h);
+  if (!made) {
+    Log::Error(std::string("[Renderer] Cannot upload a texture: ") + SDL_GetError());
+    return nullptr;
+  }
+  SDL_SetTextureBlendMode(made, SDL_BLENDMODE_BLEND);
+  SDL_SetTextureScaleMode(made, SDL_ScaleModeLinear);
+  auto fresh = std::make_shared<UploadedTexture>();
+  fresh->owner = alive_;
+  fresh->texture = made;
+  fresh->width = w;
+  fresh->height = h;
+  UploadedTexture* upload = fresh.get();
+  texture.backendData = std::move(fresh);
+  return upload;
+}
+
+void SdlDevice::UploadRows(const Texture& texture, UploadedTexture& upload, int first, int end) {
+  const int w = texture.Width();
+  if (end <= first) return;
+  const std::size_t rowBytes = static_cast<std::size_t>(w) * 4;
+  const std::uint8_t* pixels = texture.Pixels() + rowBytes * static_cast<std::size_t>(first);
+  const SDL_Rect rows{0, first, w, end - first};
+  const std::size_t bytes = rowBytes * static_cast<std::size_t>(end - first);
+  const auto start = std::chrono::steady_clock::now();
+  if (texture.Premultiplied()) {
+    std::vector<std::uint8_t> straight(pixels, pixels + bytes);
+    UnpremultiplyInPlace(straight);
+    SDL_UpdateTexture(upload.texture, &rows, straight.data(), static_cast<int>(rowBytes));
+  } else {
+    SDL_UpdateTexture(upload.texture, &rows, pixels, static_cast<int>(rowBytes));
+  }
+  // Large uploads only: small ones are mostly call overhead.
+  if (bytes >= (std::size_t{1} << 20)) {
+    const double ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    if (ms > 0.01)
+      uploadBytesPerMs_ = 0.75 * uploadBytesPerMs_ + 0.25 * (static_cast<double>(bytes) / ms);
+  }
+}
+
+std::int64_t SdlDevice::UploadBytesPerFrame() const {
+  if (fixedBudget_ > 0) return fixedBudget_;
+  return std::clamp(static_cast<std::int64_t>(uploadBytesPerMs_ * kUploadMsPerFrame),
+                    kMinUploadBytesPerFrame, kMaxUploadBytesPerFrame);
+}
+
+std::int64_t SdlDevice::BytesToUpload(const Texture& texture) const {
+  if (texture.Target() || !texture.Pixels()) return 0;
+  const std::int64_t rowBytes = std::int64_t{texture.Width()} * 4;
+  const UploadedTexture* upload = CurrentUpload(texture);
+  if (upload && upload->rows == 0 && texture.backendVersion == texture.PixelsVersion()) return 0;
+  const int done = upload && upload->rowsVersion == texture.PixelsVersion() ? upload->rows : 0;
+  return rowBytes * (texture.Height() - done);
+}
+
+// The SDL texture of `texture` on this renderer, uploaded when missing or out of date (the rows a
+// preload left). It is kept in the texture's backend slot; an upload made by another device is
+// replaced.
 SDL_Texture* SdlDevice::Upload(Texture& texture, bool* deferred) {
   if (RenderTarget* target = texture.Target()) {
     // A target's pixels are on the device already; one of another device cannot be drawn here.
     auto* own = dynamic_cast<SdlTarget*>(target);
     return own && own->device_ == this && DrawsTargets() ? own->texture_ : nullptr;
   }
+  UploadedTexture* upload = CurrentUpload(texture);
+  if (upload && upload->rows == 0 &&
+      (texture.backendVersion == texture.PixelsVersion() || !texture.Pixels()))
+    return upload->texture;
   const int w = texture.Width(), h = texture.Height();
-  auto* upload = static_cast<UploadedTexture*>(texture.backendData.get());
-  if (upload && upload->owner.lock() == alive_ && upload->width == w && upload->height == h) {
-    if (texture.backendVersion == texture.PixelsVersion() || !texture.Pixels())
-      return upload->texture;
-  } else {
-    upload = nullptr;
-  }
-  const std::uint8_t* pixels = texture.Pixels();
-  if (!pixels || w <= 0 || h <= 0) return nullptr;
-  const std::int64_t bytes = std::int64_t{w} * h * 4;
+  if (!texture.Pixels() || w <= 0 || h <= 0) return nullptr;
+  const std::int64_t bytes = BytesToUpload(texture);
   if (!target_ && deferred) {
     // The first upload of a frame always goes ahead, so any texture gets its turn.
     if (uploadedThisFrame_ && bytes > uploadBudget_) {
@@ -45,42 +113,45 @@ SDL_Texture* SdlDevice::Upload(Texture& texture, bool* deferred) {
     uploadBudget_ -= bytes;
     uploadedThisFrame_ = true;
   }
-  if (!upload) {
-    SDL_Texture* made =
-        SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, w, h);
-    if (!made) {
-      Log::Error(std::string("[Renderer] Cannot upload a texture: ") + SDL_GetError());
-      return nullptr;
-    }
-    SDL_SetTextureBlendMode(made, SDL_BLENDMODE_BLEND);
-    SDL_SetTextureScaleMode(made, SDL_ScaleModeLinear);
-    auto fresh = std::make_shared<UploadedTexture>();
-    fresh->owner = alive_;
-    fresh->texture = made;
-    fresh->width = w;
-    fresh->height = h;
-    upload = fresh.get();
-    texture.backendData = std::move(fresh);
-  }
-  if (texture.Premultiplied()) {
-    std::vector<std::uint8_t> straight(pixels, pixels + static_cast<std::size_t>(w) * h * 4);
-    UnpremultiplyInPlace(straight);
-    SDL_UpdateTexture(upload->texture, nullptr, straight.data(), w * 4);
-  } else {
-    SDL_UpdateTexture(upload->texture, nullptr, pixels, w * 4);
-  }
+  upload = MakeUpload(texture);
+  if (!upload) return nullptr;
+  const int first = upload->rowsVersion == texture.PixelsVersion() ? upload->rows : 0;
+  UploadRows(texture, *upload, first, h);
+  upload->rows = 0;
+  upload->rowsVersion = 0;
   texture.backendVersion = texture.PixelsVersion();
   texture.Uploaded();
   return upload->texture;
 }
 
 bool SdlDevice::Preload(Texture& texture) {
-  if (!renderer_) return true;
+  if (!renderer_ || texture.Target()) return true;
   // Only the screen frame has a budget; a capture draws what it needs itself.
   if (target_) return false;
-  bool deferred = false;
-  Upload(texture, &deferred);
-  return !deferred;
+  const int w = texture.Width(), h = texture.Height();
+  if (!texture.Pixels() || w <= 0 || h <= 0 || BytesToUpload(texture) == 0) return true;
+  // A band of rows within what the frame's budget has left (at least one row, so a texture wider
+  // than any budget still gets up).
+  const std::int64_t rowBytes = std::int64_t{w} * 4;
+  std::int64_t rows = uploadBudget_ / rowBytes;
+  if (rows <= 0) return false;
+  UploadedTexture* upload = MakeUpload(texture);
+  if (!upload) return true;  // logged; drawn without it, as a failed draw-time upload is
+  if (upload->rowsVersion != texture.PixelsVersion()) {
+    upload->rows = 0;
+    upload->rowsVersion = texture.PixelsVersion();
+  }
+  const int first = upload->rows;
+  const int end = static_cast<int>(std::min<std::int64_t>(h, first + rows));
+  UploadRows(texture, *upload, first, end);
+  uploadBudget_ -= rowBytes * (end - first);
+  uploadedThisFrame_ = true;
+  upload->rows = end;
+  if (end < h) return false;
+  upload->rows = 0;
+  upload->rowsVersion = 0;
+  texture.backendVersion = texture.PixelsVersion();
+  return true;
 }
 
 void SdlDevice::ReleaseTargetTextures() {

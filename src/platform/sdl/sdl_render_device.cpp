@@ -207,7 +207,7 @@ void SdlDevice::ScreenDrawn() {
 }
 void SdlDevice::StartScreenFrame() {
   drawCalls_ = 0;
-  uploadBudget_ = kUploadBytesPerFrame;
+  uploadBudget_ = UploadBytesPerFrame();
   uploadedThisFrame_ = false;
   uploadsPending_ = false;
 }
