@@ -24,6 +24,7 @@ void TaskData::GetTaskDataFromDB(const std::function<void()>& cb) {
     prefs_.SetString(kDamagedPrefsKey, text);
     root = JsonValue::Parse(kDefaultText);
   }
+  loading_ = true;
   for (const JsonValue& entry : root->Items()) {
     if (!entry.IsObject()) continue;
     auto item = std::make_shared<TaskDataItem>();
@@ -33,6 +34,10 @@ void TaskData::GetTaskDataFromDB(const std::function<void()>& cb) {
     item->award_is_get = static_cast<std::int16_t>(entry["award_is_get"].AsInt());
     AddOrUpdateData(std::move(item));
   }
+  loading_ = false;
+  // The list as read goes to the store in one write, and none when it is what was stored (each
+  // entry's own write cost a file write and sync on the main thread at every start).
+  SaveDataToDB();
   if (cb) cb();
 }
 
@@ -88,8 +93,10 @@ std::string TaskData::ToJsonText() const {
 }
 
 void TaskData::SaveDataToDB() {
+  if (loading_) return;
   prefs_.SetString(kPrefsKey, ToJsonText());
-  // Task steps are rare and each one must survive a crash: write through at once.
+  // Task steps are rare and each one must survive a crash: write through at once (the store
+  // writes only when the text changed).
   prefs_.Save();
 }
 

@@ -55,6 +55,9 @@ class TaskData {
 
   Prefs& prefs_;
   std::vector<TaskDataItemPtr> m_taskDatas;
+  // While the stored entries are read back: each still goes through AddOrUpdateData, but the
+  // store is written once at the end, not once per entry.
+  bool loading_ = false;
 };
 
 }  // namespace tintaro

@@ -43,6 +43,41 @@ TEST(TaskData, FirstStartHoldsTheDefaultEntryAndStoresIt) {
   EXPECT_EQ(prefs.SaveCount(), 1) << "the entry is written through at once";
 }
 
+TEST(TaskData, ReadingTheStoredEntriesBackWritesTheStoreOnlyWhenTheListDiffers) {
+  struct Case {
+    const char* what;
+    std::string stored;
+    int saves;
+  };
+  const std::string three =
+      "[{\"task_chain_id\":1,\"task_sub_id\":2,\"progress\":1,\"award_is_get\":0},"
+      "{\"task_chain_id\":2,\"task_sub_id\":1,\"progress\":0,\"award_is_get\":1},"
+      "{\"task_chain_id\":4,\"task_sub_id\":1,\"progress\":3,\"award_is_get\":0}]";
+  const Case cases[] = {
+      {"as the list writes it", three, 0},
+      {"out of chain order",
+       "[{\"task_chain_id\":4,\"task_sub_id\":1,\"progress\":3,\"award_is_get\":0},"
+       "{\"task_chain_id\":1,\"task_sub_id\":2,\"progress\":1,\"award_is_get\":0},"
+       "{\"task_chain_id\":2,\"task_sub_id\":1,\"progress\":0,\"award_is_get\":1}]",
+       1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MemoryPrefs prefs;
+    prefs.SetString(TaskData::kPrefsKey, c.stored);
+    prefs.Save();
+    const int before = prefs.SaveCount();
+    TaskData data(prefs);
+    data.GetTaskDataFromDB({});
+    EXPECT_EQ(Pairs(data), (std::vector<std::pair<int, int>>{{1, 2}, {2, 1}, {4, 1}}));
+    EXPECT_EQ(prefs.GetString(TaskData::kPrefsKey), three);
+    EXPECT_EQ(prefs.SaveCount() - before, c.saves);
+    // A later step writes through as before.
+    data.AddOrUpdateData(Entry(5, 1));
+    EXPECT_EQ(prefs.SaveCount() - before, c.saves + 1);
+  }
+}
+
 TEST(TaskData, EntriesAreSortedByChainAndAnEqualPairIsReplacedInPlace) {
   struct Case {
     const char* what;
