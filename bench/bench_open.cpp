@@ -10,11 +10,8 @@
 // slow machine the fixed step stretches the screens' fade (15 frames) over far more wall time than
 // a player sees; the second figure is what the player gets.
 //
-// Usage: bench_open [runs]; BENCH_OPEN_FADE_ONLY=1 measures only the screens' fades,
-// BENCH_OPEN_FRAMES=1 prints every frame of each open.
+// Usage: bench_open [runs]
 #include <cstdio>
-
-#include <sys/resource.h>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -52,18 +49,7 @@ struct Opened {
   bool ran = false;
   double shownMs = 0, worstFrameMs = 0, aloneMs = 0;
   double keptMb = 0;  // resident memory after leaving the level, over that before opening it
-  double cpuMs = 0;   // CPU time of every thread (drawing, decoding, the main thread) in the open
 };
-
-// CPU time of the whole process so far: under load, a steadier figure of the work than wall time.
-double ProcessCpuMs() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  const auto ms = [](const timeval& t) {
-    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3;
-  };
-  return ms(usage.ru_utime) + ms(usage.ru_stime);
-}
 
 // Back home from the game screen, as the back button does, until the screen has faded out and
 // what it held is let go (the level file is freed on the releaser's idle-priority thread).
@@ -77,7 +63,7 @@ void LeaveLevel(AppBench& bench) {
 
 Opened Open(const std::string& id, int runs, bool wallClock) {
   Opened result;
-  std::vector<double> shown, alone, worst, kept, cpu;
+  std::vector<double> shown, alone, worst, kept;
   for (int run = 0; run < runs; ++run) {
     alone.push_back(ReadAndDecode(id));
     std::string error;
@@ -98,7 +84,6 @@ Opened Open(const std::string& id, int runs, bool wallClock) {
     const bool detail = std::getenv("BENCH_OPEN_FRAMES") != nullptr;
     if (detail) bench->RecordFrames(&figures);
     auto start = std::chrono::steady_clock::now();
-    const double cpuStart = ProcessCpuMs();
     if (!bench->OpenLevel(0, 60, &frames)) {
       std::printf("open %s: skipped (the level did not open)\n", id.c_str());
       return result;
@@ -107,7 +92,6 @@ Opened Open(const std::string& id, int runs, bool wallClock) {
     for (int i = 0; i < 8 && bench->UploadsPending(); ++i)
       frames.push_back(bench->Frame());
     shown.push_back(MsSince(start));
-    cpu.push_back(ProcessCpuMs() - cpuStart);
     bench->RecordFrames(nullptr);
     if (detail) {
       // What each frame of the open cost (wall and main-thread CPU) and drew.
@@ -141,50 +125,13 @@ Opened Open(const std::string& id, int runs, bool wallClock) {
   result.worstFrameMs = Max(worst);
   result.aloneMs = Median(alone);
   result.keptMb = Median(kept);
-  result.cpuMs = Median(cpu);
   std::printf(
       "open %s%s: tap to shown %.1f ms, worst frame %.1f ms (goal <= 33 ms); read + decode of "
-      "its files alone %.1f ms; open/read+decode %.2f x; CPU of all threads in the open %.0f ms\n",
+      "its files alone %.1f ms; open/read+decode %.2f x\n",
       id.c_str(), wallClock ? " (wall-clock frames)" : "", result.shownMs, result.worstFrameMs,
-      result.aloneMs, result.aloneMs > 0 ? result.shownMs / result.aloneMs : 0, result.cpuMs);
+      result.aloneMs, result.aloneMs > 0 ? result.shownMs / result.aloneMs : 0);
   std::fflush(stdout);
   return result;
-}
-
-// The frames of a switch from home to the game screen and back with nothing to load: what the
-// screens' fades cost on their own, against one full-screen textured quad on the same device.
-void FadeFrames(int runs) {
-  std::vector<double> fades, backs, quads;
-  for (int run = 0; run < runs; ++run) {
-    std::string error;
-    std::unique_ptr<AppBench> bench =
-        AppBench::Create({1080, 1920, {"stress_stained_glass"}}, &error);
-    if (!bench || !bench->WaitForHome(30)) return;
-    for (int i = 0; i < 10; ++i)
-      quads.push_back(bench->FullScreenQuadFrame());
-    bench->ForceWholeFrame();
-    bench->Frame();
-    for (const char* to : {"game", "main"}) {
-      ScreenManager::Instance()->Show(to);
-      for (int i = 0; i < 15; ++i)
-        fades.push_back(bench->Frame());
-      for (int i = 0; i < 5; ++i)
-        bench->Frame();
-    }
-    // Back home from a shown picture: the game screen fades out over it.
-    if (!bench->OpenLevel(0, 60)) continue;
-    for (int i = 0; i < 30; ++i)
-      bench->Frame();
-    ScreenManager::Instance()->Back();
-    for (int i = 0; i < 15; ++i)
-      backs.push_back(bench->Frame());
-  }
-  std::printf(
-      "fade frame (home and game screen crossing, nothing loading): %.1f ms median, %.1f ms "
-      "at the 90th percentile; leaving a picture %.1f ms median, %.1f ms at the 90th "
-      "percentile; a full-screen quad frame %.1f ms\n",
-      Median(fades), Percentile(fades, 0.9), Median(backs), Percentile(backs, 0.9), Median(quads));
-  std::fflush(stdout);
 }
 
 }  // namespace
@@ -193,8 +140,6 @@ void FadeFrames(int runs) {
 int main(int argc, char** argv) {
   using namespace tintaro::bench;
   const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
-  FadeFrames(runs);
-  if (std::getenv("BENCH_OPEN_FADE_ONLY")) return 0;
   Opened normal = Open("040_glass_huge", runs, false);
   Opened stress = Open("stress_stained_glass", runs, false);
   if (!stress.ran) return 1;

@@ -1,7 +1,5 @@
 #include "foundation/screen.h"
 
-#include "platform/ui/subtree_snapshot.h"
-
 namespace tintaro {
 
 void Screen::Show(bool back, bool immediate) {
@@ -23,12 +21,6 @@ void Screen::Transition(TransitionInfo& info, bool back, bool immediate, bool sh
   // A transition still running is overtaken whatever its kind: a swipe-out left running under a
   // fade-in would hide the screen when it ends and leave it off to the side.
   StopTransition(info.animate ? info.animationType : TransitionInfo::Type::Fade, !info.animate);
-  // A screen fading out shows a picture of itself as it was when the fade began, so its frames
-  // cost one quad instead of its whole content under the screen fading in.
-  const bool fadeOut = info.animate && !show && !immediate &&
-                       info.animationType == TransitionInfo::Type::Fade &&
-                       info.animationDuration > 0;
-  UseSnapshot(fadeOut);
   if (info.animate) {
     SetVisibility(true);
     const float duration = immediate ? 0 : info.animationDuration;
@@ -77,23 +69,10 @@ void Screen::Animate(UIAnimation& animation, const TransitionInfo& info, bool sh
   } else {
     Ref<Screen> self(this);
     animation.OnAnimationFinished = [self](SceneObject&) {
-      if (Screen* screen = self.Get()) {
-        screen->SetVisibility(false);
-        screen->UseSnapshot(false);
-      }
+      if (Screen* screen = self.Get()) screen->SetVisibility(false);
     };
   }
   animation.Play();
-}
-
-void Screen::UseSnapshot(bool use) {
-  auto* snapshot = Object().GetComponent<SubtreeSnapshot>();
-  if (!use) {
-    if (snapshot) snapshot->Drop();
-    return;
-  }
-  if (!snapshot) snapshot = &Object().AddComponent<SubtreeSnapshot>();
-  snapshot->Request();
 }
 
 void Screen::SetVisibility(bool visible) {

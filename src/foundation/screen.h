@@ -55,8 +55,6 @@ class Screen : public SafeAreaAdjuster {
   // animation at all when `both`) does not take over.
   void StopTransition(TransitionInfo::Type next, bool both);
   void SetVisibility(bool visible);
-  // Draws the screen from a picture of it taken now (true) or as it is again (false).
-  void UseSnapshot(bool use);
   void Animate(UIAnimation& animation, const TransitionInfo& info, bool show);
 };
 

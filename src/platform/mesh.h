@@ -18,8 +18,6 @@
 
 namespace tintaro {
 
-class RenderTarget;  // platform/render.h
-
 // Meshes.
 struct UIVertex {
   Vec3 position;  // local space of the graphic's rect transform
@@ -72,9 +70,6 @@ class Texture {
   virtual std::uint64_t PixelsVersion() const { return 0; }
   // Textures whose pixels are straight (not premultiplied) alpha; the renderer blends accordingly.
   virtual bool Premultiplied() const { return false; }
-  // The render target whose pixels this texture shows, for a texture that is one (a subtree's
-  // picture): drawn straight from the backend's copy, never uploaded. Null for the others.
-  virtual RenderTarget* Target() const { return nullptr; }
   // Told by the backend once it holds a copy of the current pixels.
   virtual void Uploaded() {}
 

@@ -20,7 +20,6 @@
 namespace tintaro {
 
 class Canvas;  // platform/ui.h
-class SceneObject;
 class Graphic;
 struct DrawItem;
 class Engine;
@@ -181,10 +180,6 @@ class RenderDevice {
 
   // A target of any size (at least 1 × 1), transparent black; null when the backend cannot.
   virtual std::unique_ptr<RenderTarget> CreateTarget(int width, int height) = 0;
-  // Whether a texture that is a target (Texture::Target) of this device can be drawn. A backend
-  // that cannot (the exact renderer, whose results stay pixel for pixel as they were) draws
-  // subtrees as they are instead of from their pictures.
-  virtual bool DrawsTargets() const { return false; }
   // Pixels of `rect` of the current target, clamped to it.
   virtual PixelBuffer ReadPixels(PixelRect rect) = 0;
 
@@ -280,9 +275,6 @@ class Renderer {
 
   // Adds one canvas's triangles to `list` for a target of `width` × `height` pixels.
   void CollectCanvas(Canvas& canvas, int width, int height, DrawList& list);
-  // Draws the subtree of `root` (as Canvas::CollectSubtreeItems collects it) into `target`,
-  // cleared to transparent first; the target's pixels are the screen's.
-  void RenderSubtree(const SceneObject& root, RenderTarget& target);
 
   // Every frame drawn whole and directly, never only what changed, and every mesh transformed
   // whole, none cut to its triangles in view: the plain path, for comparisons and debugging.
@@ -306,10 +298,6 @@ class Renderer {
 
  private:
   void RunPreloads();
-  // Adds the triangles of scratchItems_ to `list`.
-  void CollectItems(int width, int height, DrawList& list);
-  // Takes the subtree pictures asked for since the last frame.
-  void TakeSnapshots(Engine& engine);
   bool VisibleTriangles(Graphic& graphic, const Mesh& mesh, const Affine2& toScreen,
                         const std::optional<PixelRect>& clip, int width, int height);
 

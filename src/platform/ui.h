@@ -6,5 +6,4 @@
 #include "platform/ui/core.h"
 #include "platform/ui/image.h"
 #include "platform/ui/layout.h"
-#include "platform/ui/subtree_snapshot.h"
 #include "platform/ui/text.h"

@@ -6,8 +6,6 @@
 #include "foundation/save_manager.h"
 #include "foundation/screen.h"
 #include "foundation/screen_back_button.h"
-#include "platform/render.h"
-#include "platform/ui/subtree_snapshot.h"
 #include "platform/url_opener.h"
 #include "support/scene_fixture.h"
 
@@ -335,112 +333,6 @@ TEST_F(ScreenManagerTest, ScreensInsetThemselvesIntoTheSafeArea) {
   EXPECT_FLOAT_EQ(rect.OffsetMin().y, 60 / s);
   EXPECT_EQ(rect.OffsetMin().x, 0);
   EXPECT_EQ(rect.OffsetMax().x, 0);
-}
-
-// A screen fading out is drawn from a picture of itself taken as the fade begins: one quad faded
-// as a whole over what is beneath, instead of each of its graphics faded on its own. A show drops
-// the picture, so the screen draws itself again, changes included.
-class ScreenPictureTest : public ScreenManagerTest {
- protected:
-  static constexpr int kSize = 64;
-
-  // Main: an opaque red ground under a green layer as large (a picture pays off for a screen that
-  // fills at least twice its area), with a square on top; the game screen: an opaque blue ground.
-  void Build() {
-    SetAnimated(Screen::TransitionInfo::Type::Fade, 1.0f);
-    const auto ground = [](Screen* screen, Color colour) {
-      Image& image = screen->Object().AddComponent<Image>();
-      image.SetColor(colour);
-    };
-    ground(screens[0], {1, 0, 0, 1});
-    ground(screens[2], {0, 0, 1, 1});
-    SceneObject& layer = Create("layer", &screens[0]->Object());
-    layer.AddComponent<RectTransform>().StretchToParent();
-    layer.AddComponent<Image>().SetColor({0, 1, 0, 1});
-    SceneObject& square = Create("square", &screens[0]->Object());
-    RectTransform& rect = square.AddComponent<RectTransform>();
-    rect.StretchToParent();
-    rect.SetOffsetMin({16, 16});
-    rect.SetOffsetMax({-16, -16});
-    this->square = &square.AddComponent<Image>();
-    this->square->SetColor({0, 1, 0, 1});
-    ui.SetScreenSize(kSize, kSize);
-    Step(2);
-  }
-  bool MakeRenderer(RenderBackend backend) {
-    std::string error;
-    auto device = CreateHeadlessDevice(backend, {kSize, kSize}, &error);
-    if (!device) return false;
-    renderer = std::make_unique<Renderer>(std::move(device));
-    return true;
-  }
-  Rgba8 Frame() {
-    renderer->RenderFrame(engine, {0, 0, 0, 255});
-    return renderer->ReadScreen().At(kSize / 2, kSize / 2);
-  }
-  int PictureCommands() const {
-    int count = 0;
-    for (const DrawCommand& command : renderer->LastList().Commands())
-      count += command.texture && command.texture->Target() ? 1 : 0;
-    return count;
-  }
-
-  std::unique_ptr<Renderer> renderer;
-  Image* square = nullptr;
-};
-
-TEST_F(ScreenPictureTest, AScreenFadingOutIsOnePictureFadedAsAWholeAccelerated) {
-  if (!MakeRenderer(RenderBackend::HeadlessAccelerated)) GTEST_SKIP() << "no offscreen GL here";
-  Build();
-  EXPECT_EQ(Frame(), (Rgba8{0, 255, 0, 255}));
-  manager->Show("game");
-  Step(1, 0.4);
-  Rgba8 mid = Frame();
-  const float m = Alpha(0), g = Alpha(2);
-  ASSERT_GT(m, 0.2f);
-  ASSERT_GT(g, 0.2f);
-  ASSERT_LT(g, 0.8f);
-  // Green over black at m, blue over that at g. Faded element by element, the red ground would
-  // show through the green.
-  EXPECT_LE(mid.r, 2);
-  EXPECT_NEAR(mid.g, (1 - g) * m * 255, 3);
-  EXPECT_NEAR(mid.b, g * 255, 3);
-  EXPECT_EQ(PictureCommands(), 1);
-  EXPECT_EQ(renderer->LastList().TriangleCount(), 4u);  // the picture's quad and the game's ground
-  // A screen that fills less than twice its area is drawn itself: the game screen's ground.
-
-  // The picture holds what the screen showed when the fade began.
-  square->SetColor({1, 1, 1, 1});
-  Step(1, 0.01f);
-  EXPECT_LE(Frame().r, 2);
-
-  // Back: main shows itself again, with the change, and lets its picture go; the game screen,
-  // one layer, fades out drawn itself.
-  manager->Back();
-  Step();
-  Frame();
-  EXPECT_EQ(PictureCommands(), 0);
-  EXPECT_FALSE(screens[0]->Object().GetComponent<SubtreeSnapshot>()->Taken());
-  Step(3, 0.5);
-  EXPECT_EQ(Frame(), (Rgba8{255, 255, 255, 255}));
-}
-
-TEST_F(ScreenPictureTest, TheExactRendererFadesAScreenElementByElementAsBefore) {
-  ASSERT_TRUE(MakeRenderer(RenderBackend::HeadlessExact));
-  Build();
-  manager->Show("game");
-  Step(1, 0.4);
-  Rgba8 mid = Frame();
-  const float m = Alpha(0), g = Alpha(2);
-  EXPECT_EQ(PictureCommands(), 0);
-  // Red, the green layer and the green square, each at m over what is beneath, then blue at g.
-  float red = 0, green = 0;
-  for (float r : {1.0f, 0.0f, 0.0f}) {
-    red = m * r + (1 - m) * red;
-    green = m * (1 - r) + (1 - m) * green;
-  }
-  EXPECT_NEAR(mid.r, (1 - g) * red * 255, 3);
-  EXPECT_NEAR(mid.g, (1 - g) * green * 255, 3);
 }
 
 }  // namespace

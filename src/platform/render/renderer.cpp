@@ -67,103 +67,15 @@ void Renderer::TransformVertices(const Mesh& mesh, std::size_t first, std::size_
 }
 
 void Renderer::CollectCanvas(Canvas& canvas, int width, int height, DrawList& list) {
-  // Scratch kept across frames: a big picture's vertices would be allocated and freed (and their
-  // pages faulted in) every frame.
-  scratchItems_.clear();
-  canvas.CollectDrawItems(scratchItems_);
-  CollectItems(width, height, list);
-}
-
-void Renderer::RenderSubtree(const SceneObject& root, RenderTarget& target) {
-  RenderTargetScope scope(*device_, &target);
-  DrawList list;
-  scratchItems_.clear();
-  Canvas::CollectSubtreeItems(root, scratchItems_);
-  CollectItems(target.Width(), target.Height(), list);
-  device_->Clear({0, 0, 0, 0});
-  device_->Draw(list);
-}
-
-namespace {
-
-// The area the list's triangles cover, overlaps counted as often as they are drawn (pixels).
-double FilledArea(const DrawList& list) {
-  const std::vector<RenderVertex>& v = list.Vertices();
-  const std::vector<int>& indices = list.Indices();
-  double area = 0;
-  for (const DrawCommand& command : list.Commands())
-    for (std::uint32_t i = 0; i + 2 < command.indexCount; i += 3) {
-      const RenderVertex& a = v[command.firstVertex + indices[command.firstIndex + i]];
-      const RenderVertex& b = v[command.firstVertex + indices[command.firstIndex + i + 1]];
-      const RenderVertex& c = v[command.firstVertex + indices[command.firstIndex + i + 2]];
-      area += std::fabs((b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y)) / 2;
-    }
-  return area;
-}
-
-// A subtree's picture: a target of the screen's size.
-class TargetTexture final : public Texture {
- public:
-  explicit TargetTexture(std::unique_ptr<RenderTarget> target) : target_(std::move(target)) {}
-  int Width() const override { return target_->Width(); }
-  int Height() const override { return target_->Height(); }
-  std::uint64_t PixelsVersion() const override { return 1; }
-  RenderTarget* Target() const override { return target_.get(); }
-
- private:
-  std::unique_ptr<RenderTarget> target_;
-};
-
-}  // namespace
-
-void Renderer::TakeSnapshots(Engine& engine) {
-  UISystem* ui = engine.Services().ui.get();
-  if (!ui) return;
-  const int width = device_->OutputWidth(), height = device_->OutputHeight();
-  for (const Ref<SubtreeSnapshot>& requested : ui->TakeSnapshotRequests()) {
-    SubtreeSnapshot* snapshot = requested.Get();
-    if (!snapshot || !snapshot->Requested() || snapshot->Taken() ||
-        !snapshot->Object().ActiveInHierarchy())
-      continue;
-    // Where pictures cannot be drawn, or every frame is to be drawn whole, the subtree keeps
-    // being drawn itself.
-    if (wholeFrames_ || !device_->DrawsTargets()) continue;
-    // The picture covers the screen; an object reaching outside it is drawn itself.
-    const Rect box = snapshot->RectT().WorldRect();
-    if (!(box.width > 0 && box.height > 0) || box.XMin() < -0.5f || box.YMin() < -0.5f ||
-        box.XMax() > static_cast<float>(width) + 0.5f ||
-        box.YMax() > static_cast<float>(height) + 0.5f)
-      continue;
-    // A picture costs one screen of textured fill a frame, and the subtree once to take it: a
-    // subtree that fills less than twice the screen is as cheap drawn itself.
-    DrawList list;
-    scratchItems_.clear();
-    Canvas::CollectSubtreeItems(snapshot->Object(), scratchItems_);
-    CollectItems(width, height, list);
-    if (FilledArea(list) < 2.0 * width * height) continue;
-    std::unique_ptr<RenderTarget> target = device_->CreateTarget(width, height);
-    if (!target) continue;
-    {
-      RenderTargetScope scope(*device_, target.get());
-      device_->Clear({0, 0, 0, 0});
-      device_->Draw(list);
-    }
-    const auto u = [width](float x) {
-      return std::clamp(x / static_cast<float>(width), 0.0f, 1.0f);
-    };
-    const auto v = [height](float y) {
-      return std::clamp(1 - y / static_cast<float>(height), 0.0f, 1.0f);
-    };
-    snapshot->SetTaken(std::make_shared<TargetTexture>(std::move(target)), u(box.XMin()),
-                       u(box.XMax()), v(box.YMax()), v(box.YMin()));
-  }
-}
-
-void Renderer::CollectItems(int width, int height, DrawList& list) {
   // What lies outside the target costs nothing: the list culls it as it is added.
   const PixelRect target{0, 0, width, height};
   list.SetViewport(target);
-  for (const DrawItem& item : scratchItems_) {
+  // Scratch kept across frames: a big picture's vertices would be allocated and freed (and their
+  // pages faulted in) every frame.
+  std::vector<DrawItem>& items = scratchItems_;
+  items.clear();
+  canvas.CollectDrawItems(items);
+  for (const DrawItem& item : items) {
     Graphic& graphic = *item.graphic;
     const Mesh& mesh = graphic.GetMesh();
     if (mesh.Empty()) continue;
@@ -234,7 +146,6 @@ bool Renderer::VisibleTriangles(Graphic& graphic, const Mesh& mesh, const Affine
 
 void Renderer::RenderFrame(Engine& engine, Rgba8 clear) {
   const int width = device_->OutputWidth(), height = device_->OutputHeight();
-  TakeSnapshots(engine);
   std::swap(list_, previous_);
   list_.Clear();
   // The screen is cleared to `clear` before the list is drawn (whole, or area by area), so what

@@ -74,7 +74,6 @@ class SdlDevice : public RenderDevice {
   void Redraw(const DrawList& list, std::span<const PixelRect> areas, Rgba8 clear) override;
   void Present(bool always = false) override;
   std::unique_ptr<RenderTarget> CreateTarget(int width, int height) override;
-  bool DrawsTargets() const override { return renderer_ && !software_; }
   PixelBuffer ReadPixels(PixelRect rect) override;
   int DrawCalls() const override { return drawCalls_; }
   bool UploadsPending() const override { return uploadsPending_; }

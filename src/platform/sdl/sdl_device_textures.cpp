@@ -11,12 +11,7 @@ namespace tintaro::sdl {
 SDL_Texture* SdlDevice::MakeTargetTexture(int width, int height) {
   SDL_Texture* texture =
       SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_TARGET, width, height);
-  if (texture) {
-    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
-    // Drawn only pixel for pixel (a subtree's picture over the screen it was taken from): the
-    // nearest texel is exact there and costs less to sample than a blend of four.
-    SDL_SetTextureScaleMode(texture, SDL_ScaleModeNearest);
-  }
+  if (texture) SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
   return texture;
 }
 
@@ -80,7 +75,7 @@ std::int64_t SdlDevice::UploadBytesPerFrame() const {
 }
 
 std::int64_t SdlDevice::BytesToUpload(const Texture& texture) const {
-  if (texture.Target() || !texture.Pixels()) return 0;
+  if (!texture.Pixels()) return 0;
   const std::int64_t rowBytes = std::int64_t{texture.Width()} * 4;
   const UploadedTexture* upload = CurrentUpload(texture);
   if (upload && upload->rows == 0 && texture.backendVersion == texture.PixelsVersion()) return 0;
@@ -92,11 +87,6 @@ std::int64_t SdlDevice::BytesToUpload(const Texture& texture) const {
 // preload left). It is kept in the texture's backend slot; an upload made by another device is
 // replaced.
 SDL_Texture* SdlDevice::Upload(Texture& texture, bool* deferred) {
-  if (RenderTarget* target = texture.Target()) {
-    // A target's pixels are on the device already; one of another device cannot be drawn here.
-    auto* own = dynamic_cast<SdlTarget*>(target);
-    return own && own->device_ == this && DrawsTargets() ? own->texture_ : nullptr;
-  }
   UploadedTexture* upload = CurrentUpload(texture);
   if (upload && upload->rows == 0 &&
       (texture.backendVersion == texture.PixelsVersion() || !texture.Pixels()))
@@ -125,7 +115,7 @@ SDL_Texture* SdlDevice::Upload(Texture& texture, bool* deferred) {
 }
 
 bool SdlDevice::Preload(Texture& texture) {
-  if (!renderer_ || texture.Target()) return true;
+  if (!renderer_) return true;
   // Only the screen frame has a budget; a capture draws what it needs itself.
   if (target_) return false;
   const int w = texture.Width(), h = texture.Height();

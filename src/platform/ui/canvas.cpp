@@ -167,16 +167,6 @@ void CollectDraw(const SceneObject& o, const WalkState& parent, std::vector<Draw
   WalkState self;
   bool drawOwn;
   WalkState children = Enter(o, parent, self, drawOwn);
-  // A picture of the subtree taken earlier is drawn in its place.
-  Graphic* whole = nullptr;
-  o.ForEachComponent<Graphic>([&](Graphic& g, Component&) {
-    if (g.Enabled() && !g.IsDestroying() && g.StandsForSubtree()) whole = &g;
-  });
-  if (whole) {
-    if (self.alpha > 0 && !(self.clipped && (self.clip.width <= 0 || self.clip.height <= 0)))
-      out.push_back(DrawItem{whole, self.world, self.alpha, self.clipped, self.clip});
-    return;
-  }
   if (drawOwn && self.alpha > 0) {
     o.ForEachComponent<Graphic>([&](Graphic& g, Component&) {
       if (!g.Enabled() || g.IsDestroying()) return;
@@ -223,24 +213,6 @@ WalkState RootState(const SceneObject& canvasObject) {
 
 void Canvas::CollectDrawItems(std::vector<DrawItem>& out) const {
   CollectDraw(Object(), RootState(Object()), out);
-}
-
-void Canvas::CollectSubtreeItems(const SceneObject& root, std::vector<DrawItem>& out) {
-  if (!root.ActiveInHierarchy()) return;
-  WalkState parent = RootState(root);
-  parent.alpha = 1;
-  WalkState self;
-  bool drawOwn;
-  WalkState children = Enter(root, parent, self, drawOwn);
-  self.alpha = children.alpha = 1;
-  if (drawOwn)
-    root.ForEachComponent<Graphic>([&](Graphic& g, Component&) {
-      if (!g.Enabled() || g.IsDestroying() || g.StandsForSubtree()) return;
-      if (self.clipped && (self.clip.width <= 0 || self.clip.height <= 0)) return;
-      out.push_back(DrawItem{&g, self.world, self.alpha, self.clipped, self.clip});
-    });
-  for (std::size_t i = 0; i < root.ChildCount(); ++i)
-    CollectDraw(root.Child(i), children, out);
 }
 
 void Canvas::RaycastAll(Vec2 screen, std::vector<Graphic*>& out) const {

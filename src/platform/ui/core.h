@@ -29,7 +29,6 @@ class EventSystem;
 class FadeGroup;
 class Graphic;
 class RectTransform;
-class SubtreeSnapshot;
 class UISystem;
 
 // Base of UI components: gives the rect transform and UI notifications.
@@ -236,9 +235,6 @@ class Graphic : public UIBehaviour {
     (void)mesh, (void)area, (void)out;
     return false;
   }
-  // Whether this graphic is drawn instead of its object's whole subtree (the object's other
-  // graphics and every descendant): a picture of the subtree taken earlier (SubtreeSnapshot).
-  virtual bool StandsForSubtree() const { return false; }
 
  protected:
   // Fills `mesh` (cleared before) in local space. Default: one quad over the rectangle.
@@ -310,9 +306,6 @@ class Canvas : public UIBehaviour {
   // Graphics in draw order (depth first, sibling order), with their fade alpha and clip.
   // Inactive, disabled, fully transparent and fully clipped graphics are left out.
   void CollectDrawItems(std::vector<DrawItem>& out) const;
-  // The same for the subtree of `root` alone, placed as in its canvas but without the fade
-  // groups on and above `root` (a picture of it is then faded as one).
-  static void CollectSubtreeItems(const SceneObject& root, std::vector<DrawItem>& out);
   // Every graphic that takes pointer input at `screen`, topmost first.
   void RaycastAll(Vec2 screen, std::vector<Graphic*>& out) const;
 
@@ -456,10 +449,6 @@ class UISystem {
   // call; the frame's mesh stage runs it with a few milliseconds.
   void RebuildGraphics(std::chrono::microseconds hiddenBudget);
 
-  // Subtree pictures asked for since the renderer last took them (SubtreeSnapshot::Request).
-  void RequestSnapshot(SubtreeSnapshot& snapshot);
-  std::vector<Ref<SubtreeSnapshot>> TakeSnapshotRequests() { return std::move(snapshotRequests_); }
-
   // Fonts: text without a font of its own uses this one.
   void SetDefaultFont(std::shared_ptr<Font> font) { defaultFont_ = std::move(font); }
   const std::shared_ptr<Font>& DefaultFont() const { return defaultFont_; }
@@ -480,7 +469,6 @@ class UISystem {
   bool hasSafeArea_ = false;
   bool rebuildingLayout_ = false;
   std::shared_ptr<Font> defaultFont_;
-  std::vector<Ref<SubtreeSnapshot>> snapshotRequests_;
 };
 
 // Insets `rect` vertically into the device safe area: the top edge moves down by the top margin

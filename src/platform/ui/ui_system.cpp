@@ -56,10 +56,6 @@ UISystem::~UISystem() {
 }
 
 // Screen.
-void UISystem::RequestSnapshot(SubtreeSnapshot& snapshot) {
-  snapshotRequests_.emplace_back(&snapshot);
-}
-
 void UISystem::SetScreenSize(int width, int height) {
   screenSize_ = {static_cast<float>(width), static_cast<float>(height)};
   input_.SetScreenSize(width, height);
