@@ -4,16 +4,15 @@
 
 #include "platform/content/content_catalog.h"
 #include "platform/files.h"
-#include "platform/thread_priority.h"
 
 namespace tintaro::content {
 
 ContentReader::ContentReader(int threads) {
   for (int i = 0; i < std::max(threads, 1); ++i)
-    threads_.emplace_back([this] {
-      LowerThisThreadsPriority();
-      Work();
-    });
+    // Normal priority, unlike the other background threads: a level's open waits on these
+    // decodes, and at a lowered priority the renderer's own threads starve them on two cores
+    // (the stress level's open took 500-650 ms instead of 400-420; home frames no better).
+    threads_.emplace_back([this] { Work(); });
 }
 
 ContentReader::~ContentReader() {
