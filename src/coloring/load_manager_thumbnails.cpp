@@ -22,6 +22,8 @@ constexpr int kLargestMapSide = 1024;
 // cell at 1080 px wide costs ~1 ms): each frame hands thumbnails over until this much of it has
 // gone to them, the rest follow in the next frames.
 constexpr std::chrono::milliseconds kThumbnailDrawsPerFrame{6};
+constexpr const char* kThumbnailServiceReplaced =
+    "The content service was replaced during the thumbnail's load";
 
 // Parses the level file, keeps only the region colours, and makes the map when the content has
 // none. On the worker's thread; the results are read after Stopped().
@@ -153,16 +155,22 @@ Routine LoadManager::LoadThumbnailRoutine(ThumbnailPtr handler) {
 }
 
 Routine LoadManager::LoadThumbnailSteps(ThumbnailPtr handler, std::string& errorMessage) {
-  ContentService* content = Content();
+  const HeldContent held = HoldContent();
+  ContentService* content = held.Get();
   if (!content) {
     errorMessage = "No content service";
     co_return;
   }
   // The map and the level file at once; both are read (and the map decoded) on the content
-  // service's threads.
+  // service's threads. A service replaced meanwhile took its operations with it: the thumbnail
+  // fails (the cell asks again later, from the new one) and nothing is given back to it.
   ContentOperationPtr map = content->LoadImage(level_file::ThumbnailAddress(handler->assetPath));
   ContentOperationPtr file = content->LoadBytes(level_file::LevelFileAddress(handler->assetPath));
-  co_await WaitUntil([&map, &file] { return map->IsDone() && file->IsDone(); });
+  co_await WaitUntil([&] { return (map->IsDone() && file->IsDone()) || !held.Get(); });
+  if (!held.Get()) {
+    errorMessage = kThumbnailServiceReplaced;
+    co_return;
+  }
   std::shared_ptr<const ContentImage> mapImage =
       map->Succeeded() && UsableMap(map->Image()) ? map->SharedImage() : nullptr;
   content->Release(map);
@@ -190,6 +198,10 @@ Routine LoadManager::LoadThumbnailSteps(ThumbnailPtr handler, std::string& error
   auto worker = std::make_shared<ThumbnailWorker>(file->SharedBytes(), !mapImage);
   worker->StartWorker();
   co_await WaitUntil([&worker] { return worker->Stopped(); });
+  if (!held.Get()) {
+    errorMessage = kThumbnailServiceReplaced;
+    co_return;
+  }
   content->Release(file);
   if (worker->Failed()) {
     errorMessage = "Failed to parse bytes.bytes file: " + worker->Error();
@@ -234,10 +246,15 @@ void LoadManager::NeedThumbnailColours(const std::string& levelId) {
 }
 
 Routine LoadManager::LoadThumbnailColours(ThumbnailPtr handler) {
-  ContentService* content = Content();
+  const HeldContent held = HoldContent();
+  ContentService* content = held.Get();
   if (!content) co_return;
   ContentOperationPtr file = content->LoadBytes(level_file::LevelFileAddress(handler->assetPath));
-  co_await WaitUntil([&file] { return file->IsDone(); });
+  co_await WaitUntil([&] { return file->IsDone() || !held.Get(); });
+  if (!held.Get()) {
+    handler->coloursLoading = false;
+    co_return;
+  }
   if (!file->Succeeded() || !file->Bytes() || handler->refCount <= 0) {
     if (!file->Succeeded())
       Log::Warning("[LoadManager] Thumbnail colours of " + handler->levelId +
@@ -249,7 +266,7 @@ Routine LoadManager::LoadThumbnailColours(ThumbnailPtr handler) {
   auto worker = std::make_shared<ThumbnailWorker>(file->SharedBytes(), false);
   worker->StartWorker();
   co_await WaitUntil([&worker] { return worker->Stopped(); });
-  content->Release(file);
+  if (held.Get()) content->Release(file);
   handler->coloursLoading = false;
   if (worker->Failed()) {
     Log::Warning("[LoadManager] Thumbnail colours of " + handler->levelId +

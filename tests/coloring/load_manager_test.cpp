@@ -455,6 +455,35 @@ TEST_F(LoadManagerServiceTest, AServiceReplacedDuringTheWaitsIsNotTouchedAgain) 
   EXPECT_EQ(second.Loads(kFile), 1);
 }
 
+// The same for a thumbnail: its load fails without touching the old service, and the next ask
+// loads from the new one.
+TEST_F(LoadManagerServiceTest, AThumbnailWhoseServiceIsReplacedFailsAndLoadsFromTheNewOne) {
+  auto& first = engine.Services().content.Emplace<FakeContentService>(engine);
+  first.Hold(kThumb);
+  first.Hold(kFile);
+  LoadManager& manager = Create("load_manager").AddComponent<LoadManager>();
+  LevelData level(TextAsset{"level_7", "level_7\nlevels/level_7"});
+  std::vector<bool> results;
+  const auto record = [&](const std::string&, bool success) { results.push_back(success); };
+  manager.LoadThumbnail(level, record, /*withColours=*/false);
+  Step(3);
+  ASSERT_EQ(first.Loads(kThumb), 1);
+
+  auto& second = engine.Services().content.Emplace<FakeContentService>(engine);
+  second.ServeImage(kThumb);
+  second.ServeBytes(kFile, TwoAtlasLevel());
+  ASSERT_TRUE(StepUntil([&] { return !results.empty(); }, 5));
+  EXPECT_EQ(results, std::vector<bool>{false});
+  EXPECT_EQ(manager.GetThumbnail("level_7"), nullptr);
+
+  results.clear();
+  manager.LoadThumbnail(level, record, /*withColours=*/false);
+  ASSERT_TRUE(StepUntil([&] { return !results.empty(); }, 5));
+  EXPECT_EQ(results, std::vector<bool>{true});
+  EXPECT_NE(manager.GetThumbnail("level_7"), nullptr);
+  EXPECT_EQ(second.Loads(kThumb), 1);
+}
+
 TEST_F(LoadManagerTest, SortedHandlersListLoadingFirstThenByReferences) {
   LevelData a(TextAsset{"a", "a\nlevels/a"});
   LevelData b(TextAsset{"b", "b\nlevels/b"});
