@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/ui.h"
+#include "platform/ui/quad_grid.h"
 
 namespace tintaro {
 
@@ -53,22 +54,10 @@ class PictureImage : public Image {
   // The level's loaded file data and save record; false when there is no level or it is not
   // loaded.
   bool Sources(const LevelFileData*& file, const LevelSaveData*& save) const;
-  void BuildGrid(const Mesh& mesh);
 
-  // Which quads each cell of a grid over the mesh's box holds (cell c: quads_[starts_[c] ..
-  // starts_[c + 1])), and each quad's box. Made again after every fill; in-place recolouring
-  // keeps the positions.
-  struct QuadGrid {
-    float x = 0, y = 0, cellWidth = 1, cellHeight = 1;
-    int columns = 0, rows = 0;
-    std::vector<std::uint32_t> starts, quads;
-    std::vector<Rect> boxes;
-  };
+  // The quads' boxes, made again at the first question after every fill.
   QuadGrid grid_;
   bool gridStale_ = true;
-  std::vector<std::uint32_t> seen_;  // the question each quad was last found for
-  std::uint32_t question_ = 0;
-  std::vector<std::uint32_t> found_;
 };
 
 }  // namespace tintaro
