@@ -59,6 +59,21 @@ TEST(RenderDevice, ExactBackendDrawsVertexColouredTrianglesWhereAsked) {
   EXPECT_EQ(device->DrawCalls(), 1);
 }
 
+// A textured 8 × 8 quad at (0, 0).
+void AddTextured(DrawList& list, const std::shared_ptr<Texture>& texture) {
+  RenderVertex v[4];
+  const float xs[4] = {0, 0, 8, 8}, ys[4] = {8, 0, 0, 8}, us[4] = {0, 0, 1, 1},
+              vs[4] = {1, 0, 0, 1};
+  for (int i = 0; i < 4; ++i) {
+    v[i].x = xs[i];
+    v[i].y = ys[i];
+    v[i].u = us[i];
+    v[i].v = vs[i];
+  }
+  const std::uint32_t indices[6] = {0, 1, 2, 2, 3, 0};
+  list.Add(v, indices, texture);
+}
+
 TEST(RenderDevice, ATextureReleasedAfterItsUploadDrawsFromTheBackendUntilItIsWrittenAgain) {
   auto device = Exact(8, 8);
   ASSERT_TRUE(device);
@@ -69,18 +84,7 @@ TEST(RenderDevice, ATextureReleasedAfterItsUploadDrawsFromTheBackendUntilItIsWri
   texture->MarkChanged();
   auto draw = [&] {
     DrawList list;
-    RenderVertex v[4];
-    const float xs[4] = {0, 0, 8, 8}, ys[4] = {8, 0, 0, 8}, us[4] = {0, 0, 1, 1},
-                vs[4] = {1, 0, 0, 1};
-    for (int i = 0; i < 4; ++i) {
-      v[i].x = xs[i];
-      v[i].y = ys[i];
-      v[i].u = us[i];
-      v[i].v = vs[i];
-      v[i].color = kWhite;
-    }
-    const std::uint32_t indices[6] = {0, 1, 2, 2, 3, 0};
-    list.Add(v, indices, texture, nullptr, std::nullopt, 1);
+    AddTextured(list, texture);
     device->Clear(kBlack);
     device->Draw(list);
     return device->ReadPixels({0, 0, 8, 8}).At(4, 4);
@@ -219,21 +223,6 @@ TEST(RenderDevice, RegionMaterialStripesOnlyQuadsWithSecondCoordinates) {
     changes += (frame.At(x, 50).r < 200) != (frame.At(x - 1, 50).r < 200);
   EXPECT_GE(changes, 4);
   EXPECT_LE(changes, 8);
-}
-
-// A textured 8 × 8 quad at (0, 0).
-void AddTextured(DrawList& list, const std::shared_ptr<Texture>& texture) {
-  RenderVertex v[4];
-  const float xs[4] = {0, 0, 8, 8}, ys[4] = {8, 0, 0, 8}, us[4] = {0, 0, 1, 1},
-              vs[4] = {1, 0, 0, 1};
-  for (int i = 0; i < 4; ++i) {
-    v[i].x = xs[i];
-    v[i].y = ys[i];
-    v[i].u = us[i];
-    v[i].v = vs[i];
-  }
-  const std::uint32_t indices[6] = {0, 1, 2, 2, 3, 0};
-  list.Add(v, indices, texture);
 }
 
 TEST(RenderDevice, TexturesUploadAgainWhenTheirPixelsChangeAndOutliveDevices) {
