@@ -72,6 +72,9 @@ class Texture {
   virtual bool Premultiplied() const { return false; }
   // Told by the backend once it holds a copy of the current pixels.
   virtual void Uploaded() {}
+  // Told by the backend when its copy is gone (a GPU device loss): pixels kept here are simply
+  // uploaded again; a texture without them must be written again by its owner.
+  virtual void UploadLost() {}
 
   // For the renderer only.
   std::shared_ptr<void> backendData;
@@ -94,6 +97,10 @@ class PixelTexture : public Texture {
   bool releaseAfterUpload = false;
   bool PixelsReleased() const { return released_; }
   void Uploaded() override;
+  // Released pixels that the backend has lost as well: nothing draws the texture until its owner
+  // writes the whole picture again (MutablePixels, then MarkChanged).
+  bool PixelsLost() const { return lost_; }
+  void UploadLost() override;
 
   std::uint8_t* MutablePixels();
   // Call after changing pixels, so the renderer uploads them again.
@@ -111,6 +118,7 @@ class PixelTexture : public Texture {
   std::vector<std::uint8_t> pixels_;
   std::uint64_t version_ = 1;
   bool released_ = false;
+  bool lost_ = false;
 };
 
 // A white 1x1 texture shared by graphics without one of their own.

@@ -155,6 +155,10 @@ class RenderTarget {
   virtual int Height() const = 0;
 };
 
+// What a GPU reset took: the pixels of every render target (the kept screen included), or the
+// whole device (every texture, uploads as well as targets).
+enum class RenderLoss { Targets, Device };
+
 // What a backend does. Created by the factories below (platform/sdl/).
 class RenderDevice {
  public:
@@ -222,6 +226,19 @@ class RenderDevice {
     (void)texture;
     return 0;
   }
+
+  // Told by the loop that the GPU lost `what` (phones lose their GL context routinely; desktop
+  // drivers reset targets on resizes). The next screen frame is drawn whole; after a device loss
+  // every texture is made again and uploaded from its CPU pixels, and a texture whose pixels were
+  // released after upload is told (Texture::UploadLost) and not drawn until its owner writes
+  // them again.
+  virtual void Lost(RenderLoss what) { (void)what; }
+  // Changes whenever render targets lose their pixels: an owner that keeps pixels in a target
+  // from one frame to the next draws them again when it finds another value.
+  virtual std::uint64_t TargetsGeneration() const { return 0; }
+  // Tests only: spoils the pixels a real loss of `what` would (garbage where they were) and posts
+  // the event SDL would send, for the loop to deliver.
+  virtual void SpoilForTests(RenderLoss what) { (void)what; }
 };
 
 struct HeadlessOptions {

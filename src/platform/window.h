@@ -121,6 +121,7 @@ class HeadlessRunner {
   AudioDevice* audio_ = nullptr;  // held by the engine's services; null when it set none
   Renderer* renderer_ = nullptr;  // held by the engine's services
   std::uint64_t renderHook_ = 0;
+  std::uint64_t resetHook_ = 0;
 };
 
 }  // namespace tintaro

@@ -113,6 +113,55 @@ TEST(RenderDevice, ATextureReleasedAfterItsUploadDrawsFromTheBackendUntilItIsWri
   EXPECT_NE(kept->Pixels(), nullptr);
 }
 
+constexpr Rgba8 kGreen{0, 255, 0, 255};
+constexpr Rgba8 kBlue{0, 0, 255, 255};
+
+void Fill(PixelTexture& texture, Rgba8 c) {
+  for (int y = 0; y < texture.Height(); ++y)
+    for (int x = 0; x < texture.Width(); ++x)
+      texture.SetPixel(x, y, {c.r, c.g, c.b, c.a});
+  texture.MarkChanged();
+}
+
+TEST(RenderDevice, AReleasedTextureLostWithTheDeviceIsNotDrawnUntilItsOwnerWritesItAgain) {
+  auto device = Exact(8, 8);
+  ASSERT_TRUE(device);
+  auto released = std::make_shared<PixelTexture>(2, 2);
+  released->releaseAfterUpload = true;
+  Fill(*released, kRed);
+  auto plain = std::make_shared<PixelTexture>(2, 2);
+  Fill(*plain, kGreen);
+  auto draw = [&](const TexturePtr& texture) {
+    DrawList list;
+    AddTextured(list, texture);
+    device->Clear(kBlack);
+    device->Draw(list);
+    return device->ReadPixels({0, 0, 8, 8}).At(4, 4);
+  };
+  EXPECT_EQ(draw(released), kRed);
+  EXPECT_EQ(draw(plain), kGreen);
+  ASSERT_TRUE(released->PixelsReleased());
+  EXPECT_FALSE(released->PixelsLost());
+
+  device->SpoilForTests(RenderLoss::Device);
+  device->Lost(RenderLoss::Device);
+  // Told at once, before any draw, so that its owner can write it in time for the next frame.
+  EXPECT_TRUE(released->PixelsLost());
+  EXPECT_FALSE(plain->PixelsLost());
+  // Not a flat rectangle in the vertex colour: nothing.
+  EXPECT_EQ(draw(released), kBlack);
+  // Uploaded again from its pixels.
+  EXPECT_EQ(draw(plain), kGreen);
+  Fill(*released, kBlue);
+  EXPECT_FALSE(released->PixelsLost());
+  EXPECT_EQ(draw(released), kBlue);
+
+  // Uploads outliving their device are told too: a new device has no copy of them.
+  device.reset();
+  EXPECT_TRUE(released->PixelsLost());
+  EXPECT_FALSE(plain->PixelsLost());
+}
+
 TEST(RenderDevice, ConsecutiveItemsWithOneTextureAndClipShareADrawCall) {
   DrawList list;
   AddRect(list, 0, 0, 4, 4, kRed);

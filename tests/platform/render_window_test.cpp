@@ -141,6 +141,19 @@ TEST_F(WindowTest, QuitRunsApplicationQuitThenDestroysEverything) {
   EXPECT_EQ(engine.RootCount(), 0u);
 }
 
+TEST_F(WindowTest, GpuResetsPostedBySdlReachTheDeviceBeforeTheNextFrame) {
+  ASSERT_TRUE(window->RunOnce());
+  RenderDevice& device = window->GetRenderer().Device();
+  const PixelBuffer before = window->GetRenderer().ReadScreen();
+  for (RenderLoss loss : {RenderLoss::Targets, RenderLoss::Device}) {
+    const std::uint64_t generation = device.TargetsGeneration();
+    device.SpoilForTests(loss);
+    ASSERT_TRUE(window->RunOnce());
+    EXPECT_NE(device.TargetsGeneration(), generation);
+    EXPECT_EQ(window->GetRenderer().ReadScreen().rgba, before.rgba);
+  }
+}
+
 TEST(HeadlessRunner, StepsFixedFramesAndWritesThemAsPng) {
   testing::TempFolder folder;
   Engine engine;

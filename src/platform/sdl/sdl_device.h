@@ -81,6 +81,9 @@ class SdlDevice : public RenderDevice {
   std::int64_t UploadBytesPerFrame() const override;
   void SetUploadBytesPerFrame(std::int64_t bytes) override { fixedBudget_ = bytes; }
   std::int64_t BytesToUpload(const Texture& texture) const override;
+  void Lost(RenderLoss what) override;
+  std::uint64_t TargetsGeneration() const override { return targetsGeneration_; }
+  void SpoilForTests(RenderLoss what) override;
 
   // Targets.
   void Forget(SdlTarget* target);
@@ -118,6 +121,8 @@ class SdlDevice : public RenderDevice {
   // with it, so an upload outliving its device must not free its texture again.
   struct UploadedTexture {
     std::weak_ptr<char> owner;
+    // The texture whose backend slot holds this upload (and so outlives it).
+    Texture* of = nullptr;
     SDL_Texture* texture = nullptr;
     int width = 0, height = 0;
     // Rows from the top already up of the pixels version `rowsVersion`, while a preload is part
@@ -141,6 +146,10 @@ class SdlDevice : public RenderDevice {
   SDL_Texture* MakeTargetTexture(int width, int height);
   void ReleaseTargetTextures();
   void RestoreTargetTextures();
+  // Frees every upload of this device; textures without CPU pixels are told (UploadLost).
+  void DropUploads();
+  // A device loss: every SDL texture made again (uploads at their next draw).
+  void RemakeTextures();
 
   // Set-up (sdl_render_device.cpp).
   std::pair<int, int> OutputSize() const;
@@ -166,6 +175,13 @@ class SdlDevice : public RenderDevice {
   SdlTarget* target_ = nullptr;
   std::unordered_set<SdlTarget*> targets_;
   std::shared_ptr<char> alive_ = std::make_shared<char>();
+  // Every upload made here that may still live (expired ones are pruned as the list grows).
+  std::vector<std::weak_ptr<UploadedTexture>> uploads_;
+  std::size_t pruneUploadsAt_ = 64;
+  std::uint64_t targetsGeneration_ = 0;
+  // The next screen frame uploads without a budget (everything was lost: better one long frame
+  // than frames with pictures missing).
+  bool unbudgetedFrame_ = false;
   int drawCalls_ = 0;
   // The screen frame's uploads ahead of draws take about this long: the budget in bytes follows
   // the measured rate (bytes per millisecond, a running average of large uploads), within bounds.

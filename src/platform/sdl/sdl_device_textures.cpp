@@ -1,6 +1,8 @@
 // Textures on the SDL renderer: uploads of the UI's textures and the textures behind targets.
 #include <algorithm>
 #include <chrono>
+#include <string>
+#include <vector>
 
 #include "platform/log.h"
 #include "platform/sdl/sdl_device.h"
@@ -36,6 +38,12 @@ SdlDevice::UploadedTexture* SdlDevice::MakeUpload(Texture& texture) {
   SDL_SetTextureScaleMode(made, SDL_ScaleModeLinear);
   auto fresh = std::make_shared<UploadedTexture>();
   fresh->owner = alive_;
+  fresh->of = &texture;
+  if (uploads_.size() >= pruneUploadsAt_) {
+    std::erase_if(uploads_, [](const std::weak_ptr<UploadedTexture>& u) { return u.expired(); });
+    pruneUploadsAt_ = std::max<std::size_t>(64, uploads_.size() * 2);
+  }
+  uploads_.push_back(fresh);
   fresh->texture = made;
   fresh->width = w;
   fresh->height = h;
@@ -92,7 +100,12 @@ SDL_Texture* SdlDevice::Upload(Texture& texture, bool* deferred) {
       (texture.backendVersion == texture.PixelsVersion() || !texture.Pixels()))
     return upload->texture;
   const int w = texture.Width(), h = texture.Height();
-  if (!texture.Pixels() || w <= 0 || h <= 0) return nullptr;
+  if (!texture.Pixels()) {
+    // Released after an upload that this device does not hold: only its owner can write it again.
+    if (!upload) texture.UploadLost();
+    return nullptr;
+  }
+  if (w <= 0 || h <= 0) return nullptr;
   const std::int64_t bytes = BytesToUpload(texture);
   if (!target_ && deferred) {
     // The first upload of a frame always goes ahead, so any texture gets its turn.
@@ -154,6 +167,82 @@ void SdlDevice::ReleaseTargetTextures() {
 void SdlDevice::RestoreTargetTextures() {
   for (SdlTarget* t : targets_)
     t->texture_ = renderer_ ? MakeTargetTexture(t->width_, t->height_) : nullptr;
+}
+
+// Device loss.
+
+void SdlDevice::DropUploads() {
+  std::vector<std::shared_ptr<UploadedTexture>> live;
+  for (const std::weak_ptr<UploadedTexture>& weak : uploads_)
+    if (std::shared_ptr<UploadedTexture> upload = weak.lock()) live.push_back(std::move(upload));
+  uploads_.clear();
+  for (const std::shared_ptr<UploadedTexture>& upload : live) {
+    Texture& texture = *upload->of;
+    if (texture.backendData.get() != upload.get()) continue;
+    texture.backendData.reset();
+    texture.backendVersion = 0;
+    if (!texture.Pixels()) texture.UploadLost();
+  }
+  // The SDL textures go with the last references, here.
+}
+
+void SdlDevice::RemakeTextures() {
+  if (!renderer_) return;
+  DropUploads();
+  ReleaseTargetTextures();
+  RestoreTargetTextures();
+  if (kept_) SDL_DestroyTexture(kept_);
+  kept_ = nullptr;  // made again by the next KeepScreen
+  if (frame_) {
+    SDL_DestroyTexture(frame_);
+    frame_ = nullptr;
+    std::string error;
+    if (!MakeFrame(frameWidth_, frameHeight_, &error)) Log::Error("[Renderer] " + error);
+  }
+  SDL_SetRenderTarget(renderer_, target_ ? target_->texture_ : ScreenTexture());
+  unbudgetedFrame_ = true;
+}
+
+void SdlDevice::Lost(RenderLoss what) {
+  Log::Warning(what == RenderLoss::Device
+                   ? "[Renderer] The GPU device was reset: every texture is made again."
+                   : "[Renderer] The GPU lost the render targets' pixels: drawing them again.");
+  // The kept screen no longer shows the last frame: the next one is drawn whole.
+  ++screenVersion_;
+  ++targetsGeneration_;
+  if (what == RenderLoss::Device) RemakeTextures();
+}
+
+void SdlDevice::SpoilForTests(RenderLoss what) {
+  if (!renderer_) return;
+  const Rgba8 garbage{255, 0, 255, 255};
+  SDL_Texture* previous = SDL_GetRenderTarget(renderer_);
+  std::vector<SDL_Texture*> spoiled;
+  for (SDL_Texture* t : {frame_, kept_})
+    if (t) spoiled.push_back(t);
+  for (SdlTarget* t : targets_)
+    if (t->texture_) spoiled.push_back(t->texture_);
+  for (SDL_Texture* t : spoiled) {
+    SDL_SetRenderTarget(renderer_, t);
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    SDL_SetRenderDrawColor(renderer_, garbage.r, garbage.g, garbage.b, garbage.a);
+    SDL_RenderClear(renderer_);
+  }
+  SDL_SetRenderTarget(renderer_, previous);
+  if (what == RenderLoss::Device) {
+    for (const std::weak_ptr<UploadedTexture>& weak : uploads_) {
+      std::shared_ptr<UploadedTexture> upload = weak.lock();
+      if (!upload || !upload->texture) continue;
+      std::vector<Rgba8> pixels(static_cast<std::size_t>(upload->width) * upload->height, garbage);
+      SDL_UpdateTexture(upload->texture, nullptr, pixels.data(), upload->width * 4);
+    }
+  }
+  // The exact backend runs without SDL's event queue: its tests tell the device themselves.
+  if (!SDL_WasInit(SDL_INIT_EVENTS)) return;
+  SDL_Event event{};
+  event.type = what == RenderLoss::Device ? SDL_RENDER_DEVICE_RESET : SDL_RENDER_TARGETS_RESET;
+  if (SDL_PushEvent(&event) < 0)
+    Log::Error(std::string("[Renderer] Cannot post the reset: ") + SDL_GetError());
 }
 
 }  // namespace tintaro::sdl

@@ -28,6 +28,8 @@ SdlDevice::~SdlDevice() {
     t->device_ = nullptr;
     t->texture_ = nullptr;
   }
+  // Textures outlive the device: those kept only here are told their pixels are gone.
+  DropUploads();
   DestroyRenderer();
   if (ownsWindow_ && window_) SDL_DestroyWindow(window_);
   if (surface_) SDL_FreeSurface(surface_);
@@ -178,6 +180,7 @@ void SdlDevice::Resize(int width, int height) {
   if (backend_ == RenderBackend::HeadlessExact) {
     // A software renderer is bound to its surface: make both again, and the targets with them.
     ReleaseTargetTextures();
+    DropUploads();
     DestroyRenderer();
     if (surface_) SDL_FreeSurface(surface_);
     surface_ = nullptr;
@@ -207,7 +210,8 @@ void SdlDevice::ScreenDrawn() {
 }
 void SdlDevice::StartScreenFrame() {
   drawCalls_ = 0;
-  uploadBudget_ = UploadBytesPerFrame();
+  uploadBudget_ = unbudgetedFrame_ ? INT64_MAX : UploadBytesPerFrame();
+  unbudgetedFrame_ = false;
   uploadedThisFrame_ = false;
   uploadsPending_ = false;
 }
@@ -250,6 +254,13 @@ Bands Around(const PixelRect& area, const PixelRect& hole) {
   return bands;
 }
 
+// A texture that has neither CPU pixels nor an upload here (released, then lost with the device):
+// drawn untextured it would show as a flat rectangle, so it is not drawn until its owner writes it.
+bool PixelsGone(const Texture* texture) {
+  return texture && !IsPlainWhite(texture) && !texture->Pixels() && texture->Width() > 0 &&
+         texture->Height() > 0;
+}
+
 bool Overlaps(const PixelRect& a, const PixelRect& b) {
   const PixelRect c = CommonPart(a, b);
   return c.width > 0 && c.height > 0;
@@ -285,6 +296,7 @@ void SdlDevice::Draw(const DrawList& list) {
       uploadsPending_ = true;  // drawn once its pixels are up, in a later frame
       continue;
     }
+    if (!texture && PixelsGone(command.texture.get())) continue;
     const CommandGeometry geometry(list, command);
     Bands bands;
     if (command.hidden)
@@ -386,6 +398,7 @@ void SdlDevice::Redraw(const DrawList& list, std::span<const PixelRect> areas, R
         uploadsPending_ = true;
         continue;
       }
+      if (!texture && PixelsGone(command.texture.get())) continue;
       CommandGeometry geometry = whole;
       geometry.indices = picked.data();
       geometry.indexCount = static_cast<std::uint32_t>(picked.size());

@@ -227,6 +227,12 @@ void DesktopWindow::HandleEvent(const SDL_Event& e) {
     case SDL_QUIT:
       engine_.Quit();
       break;
+    case SDL_RENDER_TARGETS_RESET:
+      renderer_->Device().Lost(RenderLoss::Targets);
+      break;
+    case SDL_RENDER_DEVICE_RESET:
+      renderer_->Device().Lost(RenderLoss::Device);
+      break;
     case SDL_WINDOWEVENT:
       switch (e.window.event) {
         case SDL_WINDOWEVENT_SIZE_CHANGED:
@@ -369,6 +375,16 @@ std::unique_ptr<HeadlessRunner> HeadlessRunner::Create(Engine& engine, RunnerOpt
       CreateHeadlessDevice(options.backend, {options.width, options.height}, error);
   if (!device) return nullptr;
   std::unique_ptr<HeadlessRunner> runner(new HeadlessRunner(engine, options, std::move(device)));
+  // SDL posts GPU resets from inside its calls; nothing else of its queue concerns a headless run.
+  // Taken as the frame starts, so that owners of lost pictures write them before it is drawn.
+  runner->resetHook_ = engine.AddHook(FrameStage::Input, [r = runner.get()] {
+    if (!SDL_WasInit(SDL_INIT_EVENTS)) return;
+    SDL_Event e;
+    while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_RENDER_TARGETS_RESET, SDL_RENDER_DEVICE_RESET) >
+           0)
+      r->renderer_->Device().Lost(e.type == SDL_RENDER_DEVICE_RESET ? RenderLoss::Device
+                                                                    : RenderLoss::Targets);
+  });
   runner->renderHook_ = engine.AddHook(FrameStage::Render, [r = runner.get()] {
     r->SyncScreenSize();
     r->renderer_->RenderFrame(r->engine_, r->options_.clearColor);
@@ -380,6 +396,7 @@ std::unique_ptr<HeadlessRunner> HeadlessRunner::Create(Engine& engine, RunnerOpt
 
 HeadlessRunner::~HeadlessRunner() {
   if (renderHook_) engine_.RemoveHook(renderHook_);
+  if (resetHook_) engine_.RemoveHook(resetHook_);
   Services& services = engine_.Services();
   if (services.renderer.get() == renderer_) services.renderer.Reset();
   if (audio_ && services.audio.get() == audio_) services.audio.Reset();

@@ -43,7 +43,12 @@ void PixelTexture::Uploaded() {
   released_ = true;
 }
 
+void PixelTexture::UploadLost() {
+  if (released_) lost_ = true;
+}
+
 void PixelTexture::Unrelease() {
+  lost_ = false;
   if (!released_) return;
   pixels_.assign(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_) * 4, 0);
   released_ = false;
