@@ -4,11 +4,13 @@
 #include <unistd.h>
 
 #include <array>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 
 #include "app_settings.h"
 #include "coloring/game_catalogue.h"
+#include "coloring/load_manager.h"
 #include "game_automation.h"
 #include "main_scene.h"
 #include "platform/analytics.h"
@@ -44,6 +46,8 @@ namespace {
 // Allocations at least this large get a mapping of their own: atlases and level files are larger,
 // while the frame's scratch buffers stay below it and are not mapped and faulted in every frame.
 constexpr int kOwnMappingBytes = 4 * 1024 * 1024;
+// How long the releaser stays quiet after freeing a level before the freed memory goes back.
+constexpr auto kQuietBeforeTrim = std::chrono::seconds(1);
 
 // Build and source locations, used when the program runs from its build folder.
 #ifndef TINTARO_BUILD_ROOT
@@ -218,6 +222,7 @@ App::~App() {
   engine_.Shutdown();
   services.ProgressSync().Finish(std::chrono::seconds(3));
   if (syncHook_) services.RemoveFrameHook(syncHook_);
+  if (trimHook_) services.RemoveFrameHook(trimHook_);
   services.progressSync.Reset();
   // Task entries and account details are written as they change; this catches anything left.
   if (Prefs* prefs = engine_.Services().prefs.get()) prefs->Save();
@@ -238,6 +243,16 @@ void App::Start() {
   // raises the threshold after the first such free and serves later ones from its heaps, which
   // keep what a released level used.)
   mallopt(M_MMAP_THRESHOLD, kOwnMappingBytes);
+  // By itself glibc gives back only the top of a heap: what a released level freed between
+  // chunks still in use stays resident (17 MB after the 10,000-region level, 34 MB after the
+  // 50,000 one). Once the releaser has freed something and been quiet for a while (the leave's
+  // fade and clean-up are over), the free pages go back: 2-4 ms, on the main thread, since on
+  // the releaser's idle-priority thread malloc_trim would hold a heap's lock the frame may wait on.
+  trimHook_ = engine_.Services().AddFrameHook([] {
+    if (LoadManager::Exists() && LoadManager::Instance()->Releaser().QuietAfterRelease(
+                                     std::chrono::steady_clock::now(), kQuietBeforeTrim))
+      malloc_trim(0);
+  });
   settings_ = std::make_unique<AppSettings>(AppSettings::Load(paths_.assets));
   // Without a default font yet, the look finds the regular one beside the bold one.
   look_ = Look::Make(ui_.DefaultFont());

@@ -88,7 +88,8 @@ class App {
   std::unique_ptr<AppAutomation> automation_;
   std::unique_ptr<GameProgressSource> progressSource_;
   std::uint64_t syncHook_ = 0;
-  Ref<SplashCover> splash_;  // while it covers the main scene
+  std::uint64_t trimHook_ = 0;  // gives freed memory back after a level is released
+  Ref<SplashCover> splash_;     // while it covers the main scene
 };
 
 }  // namespace tintaro::app

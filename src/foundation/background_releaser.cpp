@@ -44,11 +44,14 @@ void BackgroundReleaser::Dispose(std::shared_ptr<const void> object) {
     lock.lock();
     ++handedOver_;
     ++disposed_;
+    droppedSinceQuiet_ = true;
+    lastActivity_ = std::chrono::steady_clock::now();
     drained_.notify_all();
     return;
   }
   queue_.push_back(std::move(object));
   ++handedOver_;
+  lastActivity_ = std::chrono::steady_clock::now();
   lock.unlock();
   wake_.notify_one();
 }
@@ -61,6 +64,14 @@ void BackgroundReleaser::Flush() {
 std::size_t BackgroundReleaser::Disposed() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return disposed_;
+}
+
+bool BackgroundReleaser::QuietAfterRelease(std::chrono::steady_clock::time_point now,
+                                           std::chrono::steady_clock::duration quiet) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!droppedSinceQuiet_ || disposed_ != handedOver_ || now - lastActivity_ < quiet) return false;
+  droppedSinceQuiet_ = false;
+  return true;
 }
 
 void BackgroundReleaser::Run() {
@@ -81,6 +92,8 @@ void BackgroundReleaser::Run() {
     object.reset();
     lock.lock();
     ++disposed_;
+    droppedSinceQuiet_ = true;
+    lastActivity_ = std::chrono::steady_clock::now();
     drained_.notify_all();
   }
 }

@@ -2,10 +2,11 @@
 // thread, mid-frame) does not pay for giving their memory back. Dispose() takes a reference; the
 // releaser's thread drops it. Only for objects whose destruction frees memory and touches nothing
 // else: their destructors run on the releaser's thread.
-// Threads: Dispose, Flush and Disposed from any thread. The thread starts with the first Dispose;
-// the destructor frees what is still queued and joins it.
+// Threads: Dispose, Flush, Disposed and QuietAfterRelease from any thread. The thread starts with
+// the first Dispose; the destructor frees what is still queued and joins it.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -29,6 +30,10 @@ class BackgroundReleaser {
   void Flush();
   // How many references have been dropped so far.
   std::size_t Disposed() const;
+  // True once after references were dropped and nothing was handed over or dropped for `quiet`
+  // before `now`: a moment to give the freed memory back to the system (App does).
+  bool QuietAfterRelease(std::chrono::steady_clock::time_point now,
+                         std::chrono::steady_clock::duration quiet);
 
  private:
   void Run();
@@ -39,6 +44,8 @@ class BackgroundReleaser {
   std::deque<std::shared_ptr<const void>> queue_;
   std::size_t handedOver_ = 0;
   std::size_t disposed_ = 0;
+  bool droppedSinceQuiet_ = false;
+  std::chrono::steady_clock::time_point lastActivity_;
   bool stopping_ = false;
   std::thread thread_;
 };

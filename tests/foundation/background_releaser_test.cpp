@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <thread>
 
@@ -40,6 +41,39 @@ TEST(BackgroundReleaser, TheLastReferenceIsFreedOnTheReleasersThreadAndFlushWait
   EXPECT_EQ(releaser.Disposed(), 2u);
   releaser.Dispose(nullptr);  // nothing to do
   EXPECT_EQ(releaser.Disposed(), 2u);
+}
+
+TEST(BackgroundReleaser, SaysOnceWhenItHasBeenQuietLongEnoughAfterDroppingSomething) {
+  using std::chrono::seconds;
+  std::thread::id freedOn;
+  std::atomic<int> freed{0};
+  BackgroundReleaser releaser;
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(releaser.QuietAfterRelease(start + seconds(10), seconds(1)));  // nothing dropped
+
+  releaser.Dispose(std::make_shared<const Tracked>(&freedOn, &freed));
+  releaser.Flush();
+  const auto dropped = std::chrono::steady_clock::now();
+  EXPECT_FALSE(releaser.QuietAfterRelease(dropped, seconds(1)));  // not quiet long enough yet
+  EXPECT_TRUE(releaser.QuietAfterRelease(dropped + seconds(2), seconds(1)));
+  EXPECT_FALSE(releaser.QuietAfterRelease(dropped + seconds(3), seconds(1)));  // once
+
+  // Something handed over and not yet dropped is not quiet, however long ago it came.
+  auto gate = std::make_shared<std::atomic<bool>>(false);
+  struct Blocking {
+    explicit Blocking(std::shared_ptr<std::atomic<bool>> g) : gate(std::move(g)) {}
+    std::shared_ptr<std::atomic<bool>> gate;
+    ~Blocking() {
+      while (!*gate)
+        std::this_thread::yield();
+    }
+  };
+  releaser.Dispose(std::make_shared<const Blocking>(gate));
+  EXPECT_FALSE(releaser.QuietAfterRelease(dropped + seconds(100), seconds(1)));
+  *gate = true;
+  releaser.Flush();
+  EXPECT_TRUE(
+      releaser.QuietAfterRelease(std::chrono::steady_clock::now() + seconds(2), seconds(1)));
 }
 
 TEST(BackgroundReleaser, DestructionFreesEverythingStillQueued) {
