@@ -2,15 +2,20 @@
 // from the home screen: the time from the tap to the picture shown, and the worst frame on the
 // way, for a normal level and the 4096 x 4096 stress level of 10,000 regions. The baseline,
 // measured in the same run, is reading the same files and decoding them alone (level file parsed,
-// atlases decoded) one after the other on one thread. After each open the player goes back home:
-// the memory the process holds then is compared with what it held before the open.
+// atlases decoded) one after the other on one thread. Each timed open runs in an app of its own.
+//
+// Memory is measured apart, in ONE app, as a player has it: the levels opened and left in turn
+// many times, and the memory held at home after each leave (once the app's clean-up after a
+// leave is over) printed beside the first home's. Apps made one after the other in one process
+// do not show it: each starts on the heap the previous one left, so their figures creep with the
+// process, not with the opens.
 //
 // Each level is opened twice: with frames of a fixed 1/60 s, as the other app benchmarks step, and
 // with frames that advance the clock by their wall time, as the window's frame loop does. On a
 // slow machine the fixed step stretches the screens' fade (15 frames) over far more wall time than
 // a player sees; the second figure is what the player gets.
 //
-// Usage: bench_open [runs]
+// Usage: bench_open [runs]   (BENCH_OPEN_REPEAT=<n>: opens in the memory run, default 10)
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -48,7 +53,6 @@ double ReadAndDecode(const std::string& id) {
 struct Opened {
   bool ran = false;
   double shownMs = 0, worstFrameMs = 0, aloneMs = 0;
-  double keptMb = 0;  // resident memory after leaving the level, over that before opening it
 };
 
 // Back home from the game screen, as the back button does, until the screen has faded out and
@@ -63,7 +67,7 @@ void LeaveLevel(AppBench& bench) {
 
 Opened Open(const std::string& id, int runs, bool wallClock) {
   Opened result;
-  std::vector<double> shown, alone, worst, kept;
+  std::vector<double> shown, alone, worst;
   for (int run = 0; run < runs; ++run) {
     alone.push_back(ReadAndDecode(id));
     std::string error;
@@ -78,7 +82,6 @@ Opened Open(const std::string& id, int runs, bool wallClock) {
     for (int i = 0; i < 10; ++i)
       home.push_back(bench->Frame());
     if (std::getenv("BENCH_OPEN_FRAMES")) std::printf("  home frame %.1f ms\n", Median(home));
-    const double homeMb = RssMb();
     std::vector<double> frames;
     std::vector<FrameFigures> figures;
     const bool detail = std::getenv("BENCH_OPEN_FRAMES") != nullptr;
@@ -113,18 +116,12 @@ Opened Open(const std::string& id, int runs, bool wallClock) {
       std::printf("\n");
     }
     worst.push_back(Max(frames));
-    const double openMb = RssMb();
     LeaveLevel(*bench);
-    kept.push_back(RssMb() - homeMb);
-    std::printf(
-        "  memory: %.0f MB at home, %.0f MB with the level open, %.0f MB after leaving it\n",
-        homeMb, openMb, RssMb());
   }
   result.ran = true;
   result.shownMs = Median(shown);
   result.worstFrameMs = Max(worst);
   result.aloneMs = Median(alone);
-  result.keptMb = Median(kept);
   std::printf(
       "open %s%s: tap to shown %.1f ms, worst frame %.1f ms (goal <= 33 ms); read + decode of "
       "its files alone %.1f ms; open/read+decode %.2f x\n",
@@ -134,12 +131,74 @@ Opened Open(const std::string& id, int runs, bool wallClock) {
   return result;
 }
 
+struct Memory {
+  bool ran = false;
+  double firstHomeMb = 0, lastHomeMb = 0;
+  double keptAfterFirstMb = 0;  // at home after the first leave of `ids[0]`, over the first home
+  int opens = 0;
+};
+
+// At home once the app is done with what a leave let go: the level released, its file freed and
+// the app's quiet moment after that (freed memory given back) passed.
+double SettledHomeMb(AppBench& bench) {
+  auto start = std::chrono::steady_clock::now();
+  while (MsSince(start) < 1500)
+    AppBench::Pace(bench.Frame());
+  return RssMb();
+}
+
+// `opens` opens of `ids` in turn in one app, each left for home; memory printed after each.
+Memory RepeatedOpens(const std::vector<std::string>& ids, int opens) {
+  Memory memory;
+  std::string error;
+  AppBenchOptions options{1080, 1920, ids};
+  options.wallClock = true;
+  std::unique_ptr<AppBench> bench = AppBench::Create(options, &error);
+  if (!bench || !bench->WaitForHome(30)) {
+    std::printf("memory over repeated opens: skipped (%s)\n", error.c_str());
+    return memory;
+  }
+  memory.firstHomeMb = SettledHomeMb(*bench);
+  std::printf("memory over repeated opens in one app (1080x1920):\n  at the first home: %.0f MB\n",
+              memory.firstHomeMb);
+  for (int n = 0; n < opens; ++n) {
+    const std::size_t index = static_cast<std::size_t>(n) % ids.size();
+    if (!bench->OpenLevel(static_cast<int>(index), 60)) {
+      std::printf("  open %d of %s: the level did not open\n", n + 1, ids[index].c_str());
+      return memory;
+    }
+    for (int i = 0; i < 8 && bench->UploadsPending(); ++i)
+      bench->Frame();
+    const double openMb = RssMb();
+    if (!bench->LeaveLevel(30)) {
+      std::printf("  open %d of %s: the level was not released\n", n + 1, ids[index].c_str());
+      return memory;
+    }
+    const double homeMb = SettledHomeMb(*bench);
+    if (n == 0) memory.keptAfterFirstMb = homeMb - memory.firstHomeMb;
+    memory.lastHomeMb = homeMb;
+    memory.opens = n + 1;
+    const RssKinds kinds = RssByKind();
+    std::printf(
+        "  open %2d (%s): %.0f MB open, %.0f MB at home after it (%+.0f MB over the first home; "
+        "heap %.0f, other anonymous %.0f, files %.0f MB)\n",
+        n + 1, ids[index].c_str(), openMb, homeMb, homeMb - memory.firstHomeMb, kinds.heap,
+        kinds.anonymous, kinds.files);
+    std::fflush(stdout);
+  }
+  memory.ran = true;
+  return memory;
+}
+
 }  // namespace
 }  // namespace tintaro::bench
 
 int main(int argc, char** argv) {
   using namespace tintaro::bench;
   const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+  const char* repeat = std::getenv("BENCH_OPEN_REPEAT");
+  const int opens = repeat ? std::max(1, std::atoi(repeat)) : 10;
+  Memory memory = RepeatedOpens({"stress_stained_glass", "040_glass_huge"}, opens);
   Opened normal = Open("040_glass_huge", runs, false);
   Opened stress = Open("stress_stained_glass", runs, false);
   if (!stress.ran) return 1;
@@ -151,8 +210,13 @@ int main(int argc, char** argv) {
         "<= 1.5 x)\n",
         std::max(normalWall.worstFrameMs, stressWall.worstFrameMs),
         stressWall.shownMs / stressWall.aloneMs);
-  std::printf("memory kept after leaving the stress level: %.0f MB (goal: about 0)\n",
-              stress.keptMb);
+  if (memory.ran) {
+    std::printf("memory at home after %d opens: %.0f MB (%+.0f MB over the first home, %.0f MB)\n",
+                memory.opens, memory.lastHomeMb, memory.lastHomeMb - memory.firstHomeMb,
+                memory.firstHomeMb);
+    std::printf("memory kept after leaving the stress level: %.0f MB (goal: about 0)\n",
+                memory.keptAfterFirstMb);
+  }
   std::printf("worst frame while opening: %.1f ms\n",
               std::max(normal.worstFrameMs, stress.worstFrameMs));
   std::printf("open/read+decode: %.2f x (goal <= 1.5 x)\n", stress.shownMs / stress.aloneMs);
