@@ -11,7 +11,8 @@
 // BENCH_HOME_SIZE=WxH picks the window (default 1080x1920); BENCH_HOME_SPLASH=S the splash's
 // seconds (default: the app's); BENCH_HOME_FRAMES=1 prints every frame; BENCH_HOME_DUMP=1 the
 // draw list of the first shown home frame; BENCH_HOME_SMAPS=1 the resident memory of each mapping.
-// Then two levels are opened and left in turn: the resident memory in them and after them.
+// Then two levels are opened and left in turn: the resident memory in them and after them
+// (BENCH_HOME_NO_LEVELS=1 leaves them out, e.g. for a heap profile of the home alone).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -42,6 +43,17 @@ int main() {
   std::vector<double> frames, underSplash;
   double readyMs = -1, shownMs = -1, rssAtReady = 0;
   int shown = 0, drawn = 0;
+  std::vector<FrameFigures> figures;
+  app->RecordFrames(&figures);
+  const double screenPixels = double(options.width) * options.height;
+  // What the last frame cost and drew: its main-thread CPU and the screens of pixels it drew.
+  auto detail = [&] {
+    const FrameFigures& f = figures.back();
+    char text[96];
+    std::snprintf(text, sizeof text, " (cpu %.1f ms, %.2f screens drawn, %zu commands)", f.cpuMs,
+                  f.drawnPixels / screenPixels, f.commands);
+    return std::string(text);
+  };
   while (MsSince(start) < 30000) {
     const bool splash = app->SplashShown();
     const double ms = app->Frame();
@@ -54,8 +66,8 @@ int main() {
       rssAtReady = RssMb();
     }
     if (std::getenv("BENCH_HOME_FRAMES"))
-      std::printf("  frame %zu at %.0f ms: %.1f ms, %.0f MB, %d of %d cells drawn%s%s\n",
-                  frames.size(), MsSince(start), ms, RssMb(), drawn, shown,
+      std::printf("  frame %zu at %.0f ms: %.1f ms%s, %.0f MB, %d of %d cells drawn%s%s\n",
+                  frames.size(), MsSince(start), ms, detail().c_str(), RssMb(), drawn, shown,
                   app->SplashShown() ? ", under the splash" : "",
                   app->UploadsPending() ? ", uploads pending" : "");
     if (complete && !app->SplashShown() && !app->UploadsPending()) {
@@ -103,9 +115,11 @@ int main() {
     frames.push_back(ms);
     idle.push_back(ms);
     if (std::getenv("BENCH_HOME_FRAMES"))
-      std::printf("  frame %zu at %.0f ms: %.1f ms, at home\n", frames.size(), MsSince(start), ms);
+      std::printf("  frame %zu at %.0f ms: %.1f ms%s, at home\n", frames.size(), MsSince(start), ms,
+                  detail().c_str());
     AppBench::Pace(ms);
   }
+  app->RecordFrames(nullptr);
   // Before the quad baseline: its screen-sized texture is the benchmark's, not the app's.
   const double peakRss = PeakRssMb(), rssAtHome = RssMb();
   // Levels opened from the home and left again give their memory back once they are released:
@@ -114,7 +128,8 @@ int main() {
   const double rssBeforeLevels = RssMb();
   const RssKinds kindsBefore = RssByKind();
   std::vector<double> inLevel, afterLevel;
-  for (int level = 0; level < 2; ++level) {
+  const int levels = std::getenv("BENCH_HOME_NO_LEVELS") ? 0 : 2;
+  for (int level = 0; level < levels; ++level) {
     if (!app->OpenLevel(level, 30)) break;
     for (int i = 0; i < 30; ++i)
       AppBench::Pace(app->Frame());

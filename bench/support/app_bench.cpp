@@ -234,14 +234,20 @@ void AppBench::DumpLastList() const {
       area += std::fabs((b.x - a.x) * (d.y - a.y) - (d.x - a.x) * (b.y - a.y)) / 2;
     }
     std::printf(
-        "  cmd tex %dx%d clip %s tris %u area %.0f px box %.0f,%.0f-%.0f,%.0f fill %.3f screens\n",
+        "  cmd tex %dx%d clip %s tris %u area %.0f px box %.0f,%.0f-%.0f,%.0f fill %.3f screens "
+        "colour %d,%d,%d,%d%s\n",
         c.texture ? c.texture->Width() : 0, c.texture ? c.texture->Height() : 0,
         c.clip ? (std::to_string(c.clip->x) + "," + std::to_string(c.clip->y) + " " +
                   std::to_string(c.clip->width) + "x" + std::to_string(c.clip->height))
                      .c_str()
                : "none",
         c.indexCount / 3, area, x0, y0, x1, y1,
-        CommandFill(list, c, screen) / (double(width_) * height_));
+        CommandFill(list, c, screen) / (double(width_) * height_),
+        c.vertexCount ? list.Vertices()[c.firstVertex].color.r : 0,
+        c.vertexCount ? list.Vertices()[c.firstVertex].color.g : 0,
+        c.vertexCount ? list.Vertices()[c.firstVertex].color.b : 0,
+        c.vertexCount ? list.Vertices()[c.firstVertex].color.a : 0,
+        c.hidden ? " (part hidden)" : "");
   }
 }
 

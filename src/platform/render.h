@@ -207,6 +207,17 @@ class RenderDevice {
     Draw(list);
   }
 
+  // Draws `areas` of a frame on the kept screen, as Redraw does, while the screen is drawn
+  // directly and already shows that frame: what is shown stays as it is (the window does not swap
+  // at the next Present unless `always`) and ScreenVersion() does not change. Once every area
+  // holds the frame, KeepScreen(true) continues from it. False when the backend cannot.
+  virtual bool DrawUnseen(const DrawList& list, std::span<const PixelRect> areas, Rgba8 clear) {
+    (void)list;
+    (void)areas;
+    (void)clear;
+    return false;
+  }
+
   // Draw calls handed to the backend since the last Clear of the screen (or Redraw).
   virtual int DrawCalls() const = 0;
   // Whether the last screen frame left commands undrawn because their textures wait for their
@@ -345,6 +356,11 @@ class Renderer {
     bool kept = false;  // drawn on the kept screen
   };
   std::optional<Drawn> drawn_;
+  // After a frame drawn directly, the kept screen is brought up to it in the still frames that
+  // follow, a band at a time and unseen, instead of in one whole redraw: the bands still to draw,
+  // and the screen version once none is left.
+  std::vector<PixelRect> unseenBands_;
+  std::optional<std::uint64_t> keptCaughtUp_;
   std::int64_t drawnPixels_ = 0;
 };
 

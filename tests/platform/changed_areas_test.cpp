@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "platform/render.h"
@@ -211,40 +212,76 @@ TEST(ChangedAreas, AKeptScreenRedrawnWhereItChangedEqualsAWholeRedrawAccelerated
 
 // The renderer over frames of a UI: a still frame draws nothing, a change draws its own pixels,
 // and anything else drawn on the screen makes the next frame whole again.
-class KeptScreenTest : public testing::SceneTest {};
+class KeptScreenTest : public testing::SceneTest {
+ protected:
+  // A screen-filling box under two translucent ones, the first of which is returned.
+  Image& BuildBoxes() {
+    engine.Services().ui.Emplace(engine);
+    std::string error;
+    runner = HeadlessRunner::Create(
+        engine, {RenderBackend::HeadlessAccelerated, kWidth, kHeight, 1.0 / 60.0, kClear}, &error);
+    if (!runner) return *static_cast<Image*>(nullptr);
+    SceneObject& root = Create("canvas");
+    root.AddComponent<Canvas>().scaleMode = Canvas::ScaleMode::ConstantPixelSize;
+    auto box = [&](float x, float y, float w, float h, Color color) -> Image& {
+      SceneObject& o = Create("box", &root);
+      Image& image = o.AddComponent<Image>();
+      RectTransform& r = o.GetOrAddComponent<RectTransform>();
+      r.SetAnchors({0, 0}, {0, 0});
+      r.SetPivot({0, 0});
+      r.SetAnchoredPosition({x, y});
+      r.SetSizeDelta({w, h});
+      image.SetColor(color);
+      return image;
+    };
+    background = &box(0, 0, kWidth, kHeight, {0.2f, 0.3f, 0.4f, 1});
+    Image& changing = box(20, 20, 30, 30, {1, 0, 0, 0.6f});
+    box(30, 30, 100, 40, {0, 0, 1, 0.5f});
+    return changing;
+  }
+
+  // The screen as a frame drawn whole and directly shows it, the renderer's state left as it was
+  // (the frame after it is drawn whole again).
+  std::uint64_t WholeFrameHash() {
+    Renderer& renderer = runner->GetRenderer();
+    renderer.DrawWholeFrames(true);
+    runner->Step(1);
+    renderer.DrawWholeFrames(false);
+    return runner->Capture().Hash();
+  }
+
+  // A frame that changed all over, so it is drawn directly.
+  void DirectFrame() {
+    const Color before = background->GetColor();
+    background->SetColor({before.r < 0.5f ? 0.8f : 0.2f, before.g, before.b, 1});
+    runner->Step(1);
+  }
+
+  std::unique_ptr<HeadlessRunner> runner;
+  Image* background = nullptr;
+  const std::int64_t screen = std::int64_t{kWidth} * kHeight;
+};
 
 TEST_F(KeptScreenTest, StillFramesDrawNothingAndAChangeOnlyItsAreaAccelerated) {
-  engine.Services().ui.Emplace(engine);
-  std::string error;
-  auto runner = HeadlessRunner::Create(
-      engine, {RenderBackend::HeadlessAccelerated, kWidth, kHeight, 1.0 / 60.0, kClear}, &error);
-  if (!runner) GTEST_SKIP() << error;
-  SceneObject& root = Create("canvas");
-  root.AddComponent<Canvas>().scaleMode = Canvas::ScaleMode::ConstantPixelSize;
-  auto box = [&](float x, float y, float w, float h, Color color) -> Image& {
-    SceneObject& o = Create("box", &root);
-    Image& image = o.AddComponent<Image>();
-    RectTransform& r = o.GetOrAddComponent<RectTransform>();
-    r.SetAnchors({0, 0}, {0, 0});
-    r.SetPivot({0, 0});
-    r.SetAnchoredPosition({x, y});
-    r.SetSizeDelta({w, h});
-    image.SetColor(color);
-    return image;
-  };
-  box(0, 0, kWidth, kHeight, {0.2f, 0.3f, 0.4f, 1});
-  Image& changing = box(20, 20, 30, 30, {1, 0, 0, 0.6f});
-  box(30, 30, 100, 40, {0, 0, 1, 0.5f});
+  Image& changing = BuildBoxes();
+  if (!runner) GTEST_SKIP() << "no accelerated backend";
   Renderer& renderer = runner->GetRenderer();
 
-  // The first frame is drawn directly; the second, like it, is drawn whole once more on the kept
-  // screen; from then on only changes are drawn.
-  const std::int64_t screen = std::int64_t{kWidth} * kHeight;
-  runner->Step(1);
-  EXPECT_EQ(renderer.LastDrawnPixels(), screen);
+  // The first frame is drawn directly. The still frames after it bring the kept screen up to it
+  // a band at a time, unseen (the screen keeps showing the first frame); from then on a still
+  // frame draws nothing and a change only its area.
   runner->Step(1);
   EXPECT_EQ(renderer.LastDrawnPixels(), screen);
   const std::uint64_t still = runner->Capture().Hash();
+  std::int64_t unseen = 0;
+  for (int frame = 0; frame < 8 && unseen < screen; ++frame) {
+    runner->Step(1);
+    EXPECT_GT(renderer.LastDrawnPixels(), 0);
+    EXPECT_LE(renderer.LastDrawnPixels(), screen / 2);
+    unseen += renderer.LastDrawnPixels();
+    EXPECT_EQ(runner->Capture().Hash(), still);
+  }
+  EXPECT_EQ(unseen, screen);
   runner->Step(1);
   EXPECT_EQ(renderer.LastDrawnPixels(), 0);
   EXPECT_EQ(renderer.Device().DrawCalls(), 0);
@@ -261,6 +298,36 @@ TEST_F(KeptScreenTest, StillFramesDrawNothingAndAChangeOnlyItsAreaAccelerated) {
   runner->Step(1);
   EXPECT_EQ(renderer.LastDrawnPixels(), screen);
   EXPECT_EQ(runner->Capture().Hash(), partial);
+}
+
+// A change while the kept screen is still being brought up to a frame drawn directly: the
+// change and the bands left are drawn on it together, and the screen then equals a whole frame,
+// whichever band the change falls in (its box moves from the top band to the bottom one).
+TEST_F(KeptScreenTest, AChangeWhileTheKeptScreenCatchesUpShowsTheWholeFrameAccelerated) {
+  Image& changing = BuildBoxes();
+  if (!runner) GTEST_SKIP() << "no accelerated backend";
+  Renderer& renderer = runner->GetRenderer();
+  for (int stillFrames = 0; stillFrames < 4; ++stillFrames) {
+    SCOPED_TRACE(stillFrames);
+    DirectFrame();
+    EXPECT_EQ(renderer.LastDrawnPixels(), screen);
+    for (int i = 0; i < stillFrames; ++i)
+      runner->Step(1);
+    RectTransform& box = *changing.Object().GetComponent<RectTransform>();
+    box.SetAnchoredPosition({20, stillFrames % 2 ? 20.0f : kHeight - 50.0f});
+    changing.SetColor({0.1f * stillFrames, 1, 0, 0.6f});
+    runner->Step(1);
+    // With no band drawn yet everything is left to draw.
+    if (stillFrames == 0)
+      EXPECT_EQ(renderer.LastDrawnPixels(), screen);
+    else
+      EXPECT_LT(renderer.LastDrawnPixels(), screen);
+    const std::uint64_t shown = runner->Capture().Hash();
+    runner->Step(1);
+    EXPECT_EQ(renderer.LastDrawnPixels(), 0);
+    EXPECT_EQ(runner->Capture().Hash(), shown);
+    EXPECT_EQ(WholeFrameHash(), shown);
+  }
 }
 
 }  // namespace

@@ -144,6 +144,49 @@ bool Renderer::VisibleTriangles(Graphic& graphic, const Mesh& mesh, const Affine
   return graphic.TrianglesIn(mesh, area, visibleIndices_);
 }
 
+namespace {
+
+// Bands the kept screen is brought up to date in, unseen, after a frame drawn directly: each
+// costs about this share of a whole frame.
+constexpr int kUnseenBands = 4;
+constexpr int kBandAlign = 32;  // the tiles of the changed areas
+
+// The screen cut into `kUnseenBands` rows, the last first (they are taken from the back).
+std::vector<PixelRect> ScreenBands(int width, int height) {
+  std::vector<PixelRect> bands;
+  const int step = std::max((height / kUnseenBands + kBandAlign - 1) / kBandAlign * kBandAlign, 1);
+  for (int y = 0; y < height; y += step)
+    bands.push_back({0, y, width, std::min(step, height - y)});
+  std::reverse(bands.begin(), bands.end());
+  return bands;
+}
+
+// Adds to `out` the parts of `area` outside every band of `bands` (whole rows of the screen).
+void AddOutsideBands(const PixelRect& area, const std::vector<PixelRect>& bands,
+                     std::vector<PixelRect>& out) {
+  std::vector<PixelRect> parts{area};
+  for (const PixelRect& band : bands) {
+    std::vector<PixelRect> next;
+    for (const PixelRect& p : parts) {
+      const int top = std::min(p.y + p.height, band.y),
+                bottom = std::max(p.y, band.y + band.height);
+      if (top > p.y) next.push_back({p.x, p.y, p.width, top - p.y});
+      if (bottom < p.y + p.height) next.push_back({p.x, bottom, p.width, p.y + p.height - bottom});
+    }
+    parts = std::move(next);
+  }
+  out.insert(out.end(), parts.begin(), parts.end());
+}
+
+std::int64_t PixelsIn(std::span<const PixelRect> areas) {
+  std::int64_t pixels = 0;
+  for (const PixelRect& r : areas)
+    pixels += std::int64_t{r.width} * r.height;
+  return pixels;
+}
+
+}  // namespace
+
 void Renderer::RenderFrame(Engine& engine, Rgba8 clear) {
   const int width = device_->OutputWidth(), height = device_->OutputHeight();
   std::swap(list_, previous_);
@@ -163,18 +206,52 @@ void Renderer::RenderFrame(Engine& engine, Rgba8 clear) {
   if (!wholeFrames_ && drawn_ && device_->CanKeepScreen() && drawn_->width == width &&
       drawn_->height == height && drawn_->clear == clear && !device_->UploadsPending())
     changed = ChangedAreas(previous_, list_, whole);
+  const bool asLeft = drawn_ && drawn_->screenVersion == device_->ScreenVersion();
+  if (!changed || !asLeft) {
+    unseenBands_.clear();
+    keptCaughtUp_.reset();
+  }
+  // After a frame drawn directly the kept screen lags behind. Still frames bring it up to date a
+  // band at a time, unseen, rather than redrawing it whole and copying it in one frame (the
+  // costliest frame of all after a screen change); a change meanwhile is drawn on it with the
+  // bands still left, and then shown.
+  if (changed && !unseenBands_.empty()) {
+    if (changed->empty()) {
+      const PixelRect band = unseenBands_.back();
+      unseenBands_.pop_back();
+      if (device_->DrawUnseen(list_, std::span<const PixelRect>(&band, 1), clear)) {
+        drawnPixels_ = std::int64_t{band.width} * band.height;
+        if (unseenBands_.empty()) keptCaughtUp_ = device_->ScreenVersion();
+        drawn_ = Drawn{device_->ScreenVersion(), width, height, clear, false};
+        RunPreloads();
+        return;
+      }
+      unseenBands_.clear();
+    } else {
+      std::vector<PixelRect> areas = unseenBands_;
+      for (const PixelRect& r : *changed)
+        AddOutsideBands(r, unseenBands_, areas);
+      unseenBands_.clear();
+      *changed = std::move(areas);
+      keptCaughtUp_ = device_->ScreenVersion();
+    }
+  }
+  // The kept screen holds the last frame: drawn on it unseen, or the last frame was drawn on it.
+  const bool keptHolds =
+      changed &&
+      ((keptCaughtUp_ && *keptCaughtUp_ == device_->ScreenVersion()) || (drawn_->kept && asLeft));
+  keptCaughtUp_.reset();
   device_->KeepScreen(changed.has_value());
   RenderTargetScope screen(*device_, nullptr);
-  // The kept screen still shows the last frame when nobody drew on it since.
-  if (changed && drawn_->kept && drawn_->screenVersion == device_->ScreenVersion()) {
+  if (keptHolds) {
     device_->Redraw(list_, *changed, clear);
-    drawnPixels_ = 0;
-    for (const PixelRect& r : *changed)
-      drawnPixels_ += std::int64_t{r.width} * r.height;
+    drawnPixels_ = PixelsIn(*changed);
   } else {
     device_->Clear(clear);
     device_->Draw(list_);
     drawnPixels_ = std::int64_t{width} * height;
+    if (!changed && !wholeFrames_ && device_->CanKeepScreen())
+      unseenBands_ = ScreenBands(width, height);
   }
   drawn_ = Drawn{device_->ScreenVersion(), width, height, clear, changed.has_value()};
   RunPreloads();

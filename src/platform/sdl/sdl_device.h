@@ -72,6 +72,7 @@ class SdlDevice : public RenderDevice {
   void KeepScreen(bool keep) override;
   std::uint64_t ScreenVersion() const override { return screenVersion_; }
   void Redraw(const DrawList& list, std::span<const PixelRect> areas, Rgba8 clear) override;
+  bool DrawUnseen(const DrawList& list, std::span<const PixelRect> areas, Rgba8 clear) override;
   void Present(bool always = false) override;
   std::unique_ptr<RenderTarget> CreateTarget(int width, int height) override;
   PixelBuffer ReadPixels(PixelRect rect) override;
@@ -163,6 +164,10 @@ class SdlDevice : public RenderDevice {
   SDL_Texture* ScreenTexture() const;
   // Something is drawn on the screen.
   void ScreenDrawn();
+  // Draws `areas` of `list` on the current target, each cleared first (Redraw, DrawUnseen).
+  void DrawAreas(const DrawList& list, std::span<const PixelRect> areas, Rgba8 clear);
+  // Makes the kept texture at the screen's size if it has another or none; false when it cannot.
+  bool MakeKeptTexture();
 
   RenderBackend backend_ = RenderBackend::HeadlessExact;
   SDL_Window* window_ = nullptr;
@@ -200,6 +205,8 @@ class SdlDevice : public RenderDevice {
   int keptWidth_ = 0, keptHeight_ = 0;
   bool keepScreen_ = false;
   bool keptChanged_ = false;
+  // Only the kept screen was drawn on (DrawUnseen) since Present last showed the screen.
+  bool drawnUnseen_ = false;
   bool vsync_ = false;
   std::uint64_t screenVersion_ = 0;
   std::optional<PixelRect> clip_;  // of the command being drawn

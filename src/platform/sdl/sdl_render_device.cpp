@@ -207,6 +207,7 @@ SDL_Texture* SdlDevice::ScreenTexture() const {
 void SdlDevice::ScreenDrawn() {
   ++screenVersion_;
   if (keepScreen_) keptChanged_ = true;
+  drawnUnseen_ = false;
 }
 void SdlDevice::StartScreenFrame() {
   drawCalls_ = 0;
@@ -322,25 +323,23 @@ bool SdlDevice::CanKeepScreen() const {
   return renderer_ && !software_ && backend_ != RenderBackend::HeadlessExact;
 }
 
+bool SdlDevice::MakeKeptTexture() {
+  // The kept texture follows the screen's size (the window's drawable may change any frame).
+  auto [w, h] = OutputSize();
+  w = std::max(w, 1);
+  h = std::max(h, 1);
+  if (kept_ && keptWidth_ == w && keptHeight_ == h) return true;
+  if (kept_) SDL_DestroyTexture(kept_);
+  kept_ = MakeTargetTexture(w, h);
+  keptWidth_ = w;
+  keptHeight_ = h;
+  ++screenVersion_;
+  if (!kept_) Log::Error(std::string("[Renderer] Cannot keep the screen: ") + SDL_GetError());
+  return kept_ != nullptr;
+}
+
 void SdlDevice::KeepScreen(bool keep) {
-  keep = keep && CanKeepScreen();
-  if (keep) {
-    // The kept texture follows the screen's size (the window's drawable may change any frame).
-    auto [w, h] = OutputSize();
-    w = std::max(w, 1);
-    h = std::max(h, 1);
-    if (!kept_ || keptWidth_ != w || keptHeight_ != h) {
-      if (kept_) SDL_DestroyTexture(kept_);
-      kept_ = MakeTargetTexture(w, h);
-      keptWidth_ = w;
-      keptHeight_ = h;
-      ++screenVersion_;
-      if (!kept_) {
-        Log::Error(std::string("[Renderer] Cannot keep the screen: ") + SDL_GetError());
-        keep = false;
-      }
-    }
-  }
+  keep = keep && CanKeepScreen() && MakeKeptTexture();
   if (keep != keepScreen_) ++screenVersion_;
   keepScreen_ = keep;
   if (!target_) SDL_SetRenderTarget(renderer_, ScreenTexture());
@@ -358,6 +357,24 @@ void SdlDevice::Redraw(const DrawList& list, std::span<const PixelRect> areas, R
       ScreenDrawn();
       break;
     }
+  DrawAreas(list, areas, clear);
+}
+
+bool SdlDevice::DrawUnseen(const DrawList& list, std::span<const PixelRect> areas, Rgba8 clear) {
+  if (!renderer_ || target_ || keepScreen_ || !CanKeepScreen()) return false;
+  // The kept texture is made here when needed: what it held before is not shown either way.
+  const std::uint64_t version = screenVersion_;
+  if (!MakeKeptTexture()) return false;
+  screenVersion_ = version;
+  StartScreenFrame();
+  SDL_SetRenderTarget(renderer_, kept_);
+  DrawAreas(list, areas, clear);
+  SDL_SetRenderTarget(renderer_, ScreenTexture());
+  drawnUnseen_ = true;
+  return true;
+}
+
+void SdlDevice::DrawAreas(const DrawList& list, std::span<const PixelRect> areas, Rgba8 clear) {
   std::vector<int> picked;
   auto setClip = [&](const PixelRect& r) {
     SDL_Rect rect{r.x, r.y, r.width, r.height};
@@ -434,13 +451,17 @@ void SdlDevice::Present(bool always) {
     SDL_SetRenderTarget(renderer_, target_ ? target_->texture_ : ScreenTexture());
     return;
   }
+  const bool unseen = drawnUnseen_;
+  drawnUnseen_ = false;
   if (backend_ != RenderBackend::Window) return;
-  if (keepScreen_ && kept_ && !always) {
+  if (((keepScreen_ && kept_) || unseen) && !always) {
     // Nothing changed: the window shows the last frame still. Wait out the frame as the swap
     // would have, so the loop does not spin.
     if (vsync_) SDL_Delay(16);
     return;
   }
+  // The back buffer holds nothing of this frame: the next one is drawn whole.
+  if (unseen) ++screenVersion_;
   SDL_RenderPresent(renderer_);
 }
 
