@@ -4,12 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <limits>
 #include <mutex>
-#include <sstream>
 
 namespace tintaro::files {
 namespace {
@@ -161,25 +162,56 @@ int WriteAll(int fd, std::string_view bytes) {
   return 0;
 }
 
+namespace {
+
+// What `in` holds, read in one piece of the size the file states and on to its end (it may have
+// grown since), but never more than `limit` bytes: one buffer of the file's size instead of a
+// stream's doubling copies, and a file that grows without end cannot take the memory.
+std::optional<std::string> ReadOpened(std::ifstream& in, std::uintmax_t stated,
+                                      std::uintmax_t limit) {
+  constexpr std::uintmax_t kStep = 64 * 1024;
+  limit = std::min<std::uintmax_t>(limit, std::string().max_size());
+  std::string text;
+  for (;;) {
+    const std::size_t have = text.size();
+    const std::uintmax_t want = std::min(have < stated ? stated - have : kStep, limit - have);
+    if (want == 0) break;
+    text.resize(have + static_cast<std::size_t>(want));
+    in.read(text.data() + have, static_cast<std::streamsize>(want));
+    const std::size_t got = static_cast<std::size_t>(in.gcount());
+    text.resize(have + got);
+    if (got < want) break;
+  }
+  if (in.bad()) return std::nullopt;
+  return text;
+}
+
+}  // namespace
+
 std::optional<std::string> ReadFile(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return std::nullopt;
-  std::ostringstream buffer;
-  buffer << in.rdbuf();
-  if (in.bad()) return std::nullopt;
-  return std::move(buffer).str();
+  std::error_code ec;
+  const std::uintmax_t stated = std::filesystem::file_size(path, ec);
+  return ReadOpened(in, ec ? 0 : stated, std::numeric_limits<std::uintmax_t>::max());
 }
 
 std::optional<std::string> ReadFileUpTo(const std::filesystem::path& path, std::uintmax_t maxBytes,
                                         std::string* problem) {
   std::error_code ec;
+  // Only regular files: a pipe or device may never end (or block the open).
   const std::uintmax_t size = std::filesystem::file_size(path, ec);
   std::optional<std::string> text;
+  std::ifstream in;
   if (ec)
     *problem = "it cannot be read (" + ec.message() + ")";
   else if (size > maxBytes)
     *problem = "it is larger than " + std::to_string(maxBytes) + " bytes";
-  else if (!(text = ReadFile(path)))
+  else if (in.open(path, std::ios::binary); !in)
+    *problem = "it cannot be read";
+  else if (!(text = ReadOpened(
+                 in, size,
+                 maxBytes < std::numeric_limits<std::uintmax_t>::max() ? maxBytes + 1 : maxBytes)))
     *problem = "it cannot be read";
   else if (text->size() > maxBytes)  // grew since
     *problem = "it is larger than " + std::to_string(maxBytes) + " bytes";

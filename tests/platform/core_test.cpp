@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -124,6 +125,47 @@ TEST(Files, FailedWriteKeepsTheOldFileAndSaysWhy) {
   EXPECT_NE(error.find("cannot replace"), std::string::npos) << error;
   EXPECT_EQ(files::ReadFile(path), "old");
   EXPECT_TRUE(std::filesystem::is_directory(blocked / "inside"));
+}
+
+TEST(Files, ReadsReturnTheWholeFileAndABoundedReadNeverMoreThanItsLimit) {
+  testing::TempFolder folder;
+  // Larger than one read step, with bytes that are not text.
+  std::string big(300 * 1024 + 7, '\0');
+  for (std::size_t i = 0; i < big.size(); ++i)
+    big[i] = static_cast<char>(i * 7 + i / 251);
+  const auto bigPath = folder.Path() / "big.bin";
+  ASSERT_TRUE(files::WriteFileAtomic(bigPath, big));
+  EXPECT_EQ(files::ReadFile(bigPath), big);
+  // A file that states no size (procfs) is read to its end all the same.
+  const std::optional<std::string> status = files::ReadFile("/proc/self/status");
+  ASSERT_TRUE(status);
+  EXPECT_NE(status->find("VmRSS:"), std::string::npos);
+
+  struct Case {
+    std::filesystem::path path;
+    std::uintmax_t limit;
+    bool read;
+    std::string problem;
+  };
+  const Case cases[] = {
+      {bigPath, big.size(), true, ""},
+      {bigPath, big.size() - 1, false, "it is larger than"},
+      {bigPath, 0, false, "it is larger than"},
+      {folder.Path() / "missing", 100, false, "it cannot be read"},
+      // No end, no stated size: refused, not read until the limit (or the memory) runs out.
+      {"/dev/zero", 100, false, "it cannot be read"},
+      {folder.Path(), 100, false, "it cannot be read"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path.string() + " up to " + std::to_string(c.limit));
+    std::string problem;
+    const std::optional<std::string> text = files::ReadFileUpTo(c.path, c.limit, &problem);
+    EXPECT_EQ(text.has_value(), c.read) << problem;
+    if (c.read) {
+      EXPECT_EQ(*text, big);
+    }
+    EXPECT_EQ(problem.rfind(c.problem, 0), 0u) << problem;
+  }
 }
 
 TEST(Files, DataAndCacheFoldersFollowTheSettingOrXdg) {

@@ -1,5 +1,6 @@
 #include "platform/content/content_reader.h"
 
+#include <algorithm>
 #include <system_error>
 
 #include "platform/content/content_catalog.h"
@@ -77,9 +78,12 @@ ContentReader::Result ContentReader::Run(const Job& job) {
                      std::to_string(job.size);
     return result;
   }
-  std::optional<std::string> bytes = files::ReadFile(job.path);
+  // Never more than the catalogue's size, even from a file that changes while it is read.
+  std::string problem;
+  std::optional<std::string> bytes = files::ReadFileUpTo(
+      job.path, static_cast<std::uintmax_t>(std::max<std::int64_t>(job.size, 0)), &problem);
   if (!bytes) {
-    result.problem = "cannot read " + key;
+    result.problem = "cannot read " + key + ": " + problem;
     return result;
   }
   if (!job.hash.empty()) {
