@@ -47,20 +47,11 @@ class PromoPictureWorker : public Worker {
  private:
   void Work() {
     if (!path_.empty()) {
-      std::error_code ec;
-      const auto size = std::filesystem::file_size(path_, ec);
-      if (ec) {
-        problem = path_ + ": " + ec.message();
-        return;
-      }
-      if (size > static_cast<std::uintmax_t>(ClickHandler::kMaxPictureBytes)) {
-        problem =
-            path_ + " is larger than " + std::to_string(ClickHandler::kMaxPictureBytes) + " bytes";
-        return;
-      }
-      std::optional<std::string> read = files::ReadFile(path_);
+      std::string why;
+      std::optional<std::string> read = files::ReadFileUpTo(
+          path_, static_cast<std::uintmax_t>(ClickHandler::kMaxPictureBytes), &why);
       if (!read) {
-        problem = "cannot read " + path_;
+        problem = path_ + ": " + why;
         return;
       }
       bytes_ = std::move(*read);
@@ -68,7 +59,7 @@ class PromoPictureWorker : public Worker {
     std::string error;
     constexpr int side = ClickHandler::kMaxPictureSide;
     pixels = codec::Decode(bytes_, &error, {side, side, std::int64_t{side} * side});
-    bytes_ = {};
+    std::string().swap(bytes_);  // the encoded picture is not needed any more
     if (!pixels) {
       problem = "it is not a picture we can read (" + error + ")";
       return;
