@@ -307,10 +307,11 @@ void LevelListItem::LateUpdate() {
   LoadManager* loadManager = LoadManager::Exists() ? LoadManager::Instance() : nullptr;
   const LevelThumbnailContent* thumbnail =
       loadManager ? loadManager->GetThumbnail(drawnLevelId_) : nullptr;
-  // Drawn again when the cell's size on screen changed or the region colours arrived.
+  // Drawn again when the cell's size on screen changed, the region colours arrived or the GPU
+  // lost the only copy of the picture.
   if (std::abs(onScreen.width - drawnFrameWidth_) >= 1 ||
       std::abs(onScreen.height - drawnFrameHeight_) >= 1 ||
-      (thumbnail && thumbnail->version != drawnVersion_))
+      (thumbnail && thumbnail->version != drawnVersion_) || thumbnailTexture_->PixelsLost())
     DrawThumbnail();
 }
 

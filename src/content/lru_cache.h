@@ -44,6 +44,14 @@ class LRUCache {
     cacheMap_.emplace(key, lruList_.begin());
   }
 
+  // Drops the key when it is cached.
+  void Remove(const K& key) {
+    auto found = cacheMap_.find(key);
+    if (found == cacheMap_.end()) return;
+    lruList_.erase(found->second);
+    cacheMap_.erase(found);
+  }
+
   int Capacity() const { return capacity_; }
   int Count() const { return static_cast<int>(lruList_.size()); }
   // The keys, most recent first.

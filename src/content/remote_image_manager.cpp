@@ -1,5 +1,7 @@
 #include "content/remote_image_manager.h"
 
+#include <algorithm>
+
 #include "content/template_builder.h"
 #include "platform/log.h"
 #include "platform/system_memory.h"
@@ -64,7 +66,8 @@ Routine RemoteImageManager::LoadImages() {
     }
     // Named first: g++ 12 mishandles temporaries inside a co_await expression.
     const std::string address = domain + name;
-    co_await LoadImage(address, elements[i].Get());
+    const std::vector<Ref<Image>> target{elements[i]};
+    co_await LoadImage(address, target);
     const bool high = memoryUsageIsHigh ? memoryUsageIsHigh() : MemoryUsageIsHigh();
     if (high) {
       Log::Warning("Memory usage is high. Pausing for a moment...");
@@ -74,10 +77,44 @@ Routine RemoteImageManager::LoadImages() {
   finished_ = true;
 }
 
-Routine RemoteImageManager::LoadImage(std::string address, Image* element) {
-  Ref<Image> target(element);
+void RemoteImageManager::Update() {
+  // The elements of each lost picture, loaded again together.
+  std::vector<std::pair<std::string, std::vector<Ref<Image>>>> lost;
+  for (std::size_t i = 0; i < showing_.size();) {
+    Showing& showing = showing_[i];
+    const std::shared_ptr<Texture> texture = showing.texture.lock();
+    Image* element = showing.element.Get();
+    const bool shown =
+        element && texture && element->GetSprite() && element->GetSprite()->texture == texture;
+    const auto* pixels = dynamic_cast<const PixelTexture*>(texture.get());
+    if (shown && !(pixels && pixels->PixelsLost())) {
+      ++i;
+      continue;
+    }
+    if (shown) {
+      auto same = std::find_if(lost.begin(), lost.end(),
+                               [&](const auto& entry) { return entry.first == showing.address; });
+      if (same == lost.end()) {
+        if (imageCache->ContainsKey(showing.address) && imageCache->Get(showing.address) == texture)
+          imageCache->Remove(showing.address);
+        same = lost.insert(lost.end(), {showing.address, {}});
+      }
+      same->second.emplace_back(element);
+    }
+    showing_.erase(showing_.begin() + static_cast<std::ptrdiff_t>(i));
+  }
+  for (auto& [address, elements] : lost) {
+    Log::Info("[RemoteImageManager] The GPU lost " + address + "; loading it again.");
+    StartRoutine(LoadImage(address, std::move(elements), true));
+  }
+}
+
+Routine RemoteImageManager::LoadImage(std::string address, std::vector<Ref<Image>> elements,
+                                      bool again) {
   if (imageCache->ContainsKey(address)) {
-    if (Image* image = target.Get()) Show(*image, imageCache->Get(address), address);
+    const std::shared_ptr<Texture> cached = imageCache->Get(address);
+    for (const Ref<Image>& target : elements)
+      if (Image* image = target.Get()) Show(*image, cached, address, again);
     Log::Info("Image loaded from cache: " + address);
     co_return;
   }
@@ -99,13 +136,15 @@ Routine RemoteImageManager::LoadImage(std::string address, Image* element) {
   // Shown only: the decoded pixels need not stay beside the GPU's copy.
   if (auto* pixels = dynamic_cast<PixelTexture*>(texture.get())) pixels->releaseAfterUpload = true;
   imageCache->Add(address, texture);
-  if (Image* image = target.Get()) Show(*image, texture, address);
+  for (const Ref<Image>& target : elements)
+    if (Image* image = target.Get()) Show(*image, texture, address, again);
 }
 
 void RemoteImageManager::Show(Image& element, const std::shared_ptr<Texture>& texture,
-                              const std::string& address) {
+                              const std::string& address, bool again) {
   ShowWholeTexture(element, texture);
-  shown_.push_back(address);
+  showing_.push_back({&element, address, texture});
+  if (!again) shown_.push_back(address);
 }
 
 void RegisterRemoteImageComponents(TemplateComponents& components,

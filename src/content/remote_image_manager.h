@@ -44,12 +44,23 @@ class RemoteImageManager : public Component {
 
  protected:
   void Start() override;
+  // Loads a shown picture again when the GPU lost it (it is kept there only).
+  void Update() override;
 
  private:
   Routine LoadImages();
-  Routine LoadImage(std::string address, Image* element);
-  void Show(Image& element, const std::shared_ptr<Texture>& texture, const std::string& address);
+  // Shown in every element still there. `again`: a picture shown before, loaded once more (not
+  // counted as shown twice).
+  Routine LoadImage(std::string address, std::vector<Ref<Image>> elements, bool again = false);
+  void Show(Image& element, const std::shared_ptr<Texture>& texture, const std::string& address,
+            bool again = false);
 
+  struct Showing {
+    Ref<Image> element;
+    std::string address;
+    std::weak_ptr<Texture> texture;
+  };
+  std::vector<Showing> showing_;
   std::vector<std::string> shown_;
   int failed_ = 0;
   bool finished_ = false;

@@ -300,6 +300,28 @@ TEST_F(LibraryScreenTest, ThumbnailsShowTheRegionsThePlayerFilledInTheirColours)
   EXPECT_EQ(Held("c0")->refCount, 1);
 }
 
+TEST_F(LibraryScreenTest, AThumbnailTheGpuLostIsComposedAgainBeforeTheNextFrameIsDrawn) {
+  AddLevels(0, "g", 2);
+  LibraryScreen& screen = MakeLibrary();
+  ASSERT_TRUE(StepUntil([&] { return AllCellsDrawn(*screen.levelListHandler); }));
+  LevelListItem& cell = *Cells(*screen.levelListHandler)[0];
+  auto* texture = dynamic_cast<PixelTexture*>(cell.thumbnailImage->GetTexture().get());
+  ASSERT_NE(texture, nullptr);
+  ASSERT_TRUE(texture->releaseAfterUpload);
+  const std::vector<std::uint8_t> composed(
+      texture->Pixels(),
+      texture->Pixels() + static_cast<std::size_t>(texture->Width()) * texture->Height() * 4);
+  // What the device does: takes the pixels up (they are let go), then loses its copy in a reset.
+  texture->Uploaded();
+  texture->UploadLost();
+  ASSERT_TRUE(texture->PixelsLost());
+  Step();
+  EXPECT_EQ(cell.thumbnailImage->GetTexture().get(), texture);
+  EXPECT_FALSE(texture->PixelsLost());
+  ASSERT_NE(texture->Pixels(), nullptr);
+  EXPECT_TRUE(std::equal(composed.begin(), composed.end(), texture->Pixels()));
+}
+
 TEST_F(LibraryScreenTest, OfflineAtStartUpShowsTheRetryButtonAndNoGrid) {
   AddLevels(0, "o", 3);
   AddLevels(1, "p", 3);

@@ -158,6 +158,36 @@ TEST_F(RemoteImagesTest, TheManagerFillsElementsInOrderSkippingEmptyNamesAndReus
   EXPECT_EQ(manager.FailedCount(), 2);
 }
 
+TEST_F(RemoteImagesTest, APictureTheGpuLostIsDownloadedOnceAgainForEveryElementShowingIt) {
+  Host("a.png", Png(8, 4));
+  Host("b.png", Png(6, 6));
+  SceneObject& view = View(3);
+  RemoteImageManager& manager = Manager(view, "a.png\nb.png\na.png");
+  WaitFor([&] { return manager.Finished(); });
+  const Texture* lost = Shown(view.Child(0));
+  ASSERT_NE(lost, nullptr);
+  ASSERT_EQ(Shown(view.Child(2)), lost);
+  auto* pixels = dynamic_cast<PixelTexture*>(const_cast<Texture*>(lost));
+  ASSERT_NE(pixels, nullptr);
+  ASSERT_TRUE(pixels->releaseAfterUpload);
+  // What the device does: takes the pixels up (they are let go), then loses its copy in a reset.
+  pixels->Uploaded();
+  pixels->UploadLost();
+  WaitFor([&] { return Shown(view.Child(0)) != lost; });
+  const Texture* again = Shown(view.Child(0));
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(again->Width(), 8);
+  EXPECT_NE(again->Pixels(), nullptr);
+  EXPECT_EQ(Shown(view.Child(2)), again);
+  EXPECT_EQ(server.Requests("a.png"), 2);
+  EXPECT_EQ(server.Requests("b.png"), 1);
+  EXPECT_EQ(manager.ShownAddresses().size(), 3u);
+  EXPECT_EQ(manager.imageCache->Count(), 2);
+  EXPECT_EQ(log.Count(LogLevel::Info,
+                      "[RemoteImageManager] The GPU lost " + Url("a.png") + "; loading it again."),
+            1);
+}
+
 TEST_F(RemoteImagesTest, TheManagerStopsAtTheFewerOfNamesAndElementsAndAtSeventyElements) {
   struct Case {
     int elements, names, filled;
