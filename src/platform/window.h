@@ -78,6 +78,12 @@ class DesktopWindow {
   float pixelsPerPoint_ = 1;
   bool minimised_ = false, focused_ = true, paused_ = false;
   std::uint64_t lastCounter_ = 0;
+  // The loop's pace (see RunOnce): the display's frame interval, when the last frame began, and
+  // whether it drew nothing.
+  static constexpr double kShortestWait = 0.002;
+  double frameInterval_ = 1.0 / 60;
+  std::uint64_t frameStarted_ = 0;
+  bool idle_ = false;
 };
 
 struct RunnerOptions {

@@ -110,6 +110,20 @@ TEST_F(WindowTest, OpensPortraitAndTurnsMouseKeysAndTextIntoInput) {
   EXPECT_EQ(record.text, "h\xc3\xa9");
 }
 
+TEST_F(WindowTest, EventsArrivingWhileTheLoopWaitsOutAFrameAreHandledInThatTurn) {
+  ASSERT_TRUE(window->RunOnce());
+  for (Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
+    SDL_Event e = MouseButton(type, 30, 40);
+    ASSERT_EQ(SDL_PushEvent(&e), 1);
+  }
+  const std::int64_t frames = engine.Time().frameCount;
+  ASSERT_TRUE(window->RunOnce());
+  ASSERT_TRUE(window->RunOnce());
+  EXPECT_EQ(engine.Time().frameCount, frames + 2);
+  EXPECT_EQ(record.clicks, 1);
+  EXPECT_EQ(record.lastClick, (Vec2{30, 920}));
+}
+
 TEST_F(WindowTest, PausesWhileMinimisedOrUnfocusedAndRunsNoFrames) {
   ASSERT_TRUE(window->RunOnce());
   window->HandleEvent(WindowEvent(SDL_WINDOWEVENT_FOCUS_LOST));

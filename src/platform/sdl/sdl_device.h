@@ -207,7 +207,6 @@ class SdlDevice : public RenderDevice {
   bool keptChanged_ = false;
   // Only the kept screen was drawn on (DrawUnseen) since Present last showed the screen.
   bool drawnUnseen_ = false;
-  bool vsync_ = false;
   std::uint64_t screenVersion_ = 0;
   std::optional<PixelRect> clip_;  // of the command being drawn
 };

@@ -85,7 +85,6 @@ bool SdlDevice::InitAccelerated(int width, int height, std::string* error) {
 bool SdlDevice::InitWindow(SDL_Window* window, bool vsync, std::string* error) {
   backend_ = RenderBackend::Window;
   window_ = window;
-  vsync_ = vsync;
   Uint32 flags = SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE;
   if (vsync) flags |= SDL_RENDERER_PRESENTVSYNC;
   renderer_ = SDL_CreateRenderer(window, -1, flags);
@@ -455,9 +454,8 @@ void SdlDevice::Present(bool always) {
   drawnUnseen_ = false;
   if (backend_ != RenderBackend::Window) return;
   if (((keepScreen_ && kept_) || unseen) && !always) {
-    // Nothing changed: the window shows the last frame still. Wait out the frame as the swap
-    // would have, so the loop does not spin.
-    if (vsync_) SDL_Delay(16);
+    // Nothing changed on what is shown: the window shows the last frame still (the loop waits
+    // out the frame).
     return;
   }
   // The back buffer holds nothing of this frame: the next one is drawn whole.

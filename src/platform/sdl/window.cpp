@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/audio.h"
 #include "platform/codec.h"
@@ -172,6 +173,10 @@ std::unique_ptr<DesktopWindow> DesktopWindow::Open(Engine& engine, WindowOptions
   SDL_FlushEvent(SDL_WINDOWEVENT);
   SDL_StartTextInput();
   window->lastCounter_ = SDL_GetPerformanceCounter();
+  window->frameStarted_ = window->lastCounter_;
+  SDL_DisplayMode mode;
+  if (SDL_GetWindowDisplayMode(window->window_, &mode) == 0 && mode.refresh_rate > 0)
+    window->frameInterval_ = 1.0 / mode.refresh_rate;
   return window;
 }
 
@@ -197,6 +202,17 @@ bool DesktopWindow::RunOnce() {
   if (paused_) {
     // Nothing runs while paused: wait for the event that resumes (or quits).
     if (SDL_WaitEventTimeout(&event, 100)) HandleEvent(event);
+  } else if (idle_ || options_.vsync) {
+    // The rest of the frame interval since the last frame began, waited out on events: a still
+    // screen (nothing drawn) then costs no core and a touch is answered at once, and a swap that
+    // does not wait for the display (no vsync to be had) does not run frames faster than it
+    // shows them. A swap that waited leaves nothing to wait for.
+    const double left =
+        frameInterval_ - static_cast<double>(SDL_GetPerformanceCounter() - frameStarted_) /
+                             static_cast<double>(SDL_GetPerformanceFrequency());
+    if (left > kShortestWait &&
+        SDL_WaitEventTimeout(&event, static_cast<int>(std::lround(left * 1000))))
+      HandleEvent(event);
   }
   while (SDL_PollEvent(&event))
     HandleEvent(event);
@@ -208,8 +224,10 @@ bool DesktopWindow::RunOnce() {
   double delta = static_cast<double>(now - lastCounter_) / SDL_GetPerformanceFrequency();
   lastCounter_ = now;
   if (paused_) return true;
+  frameStarted_ = now;
   engine_.Step(delta);
   renderer_->Device().Present();
+  idle_ = renderer_->LastDrawnPixels() == 0;
   if (engine_.QuitRequested()) {
     engine_.Shutdown();
     return false;
