@@ -33,43 +33,62 @@ void OnJpegError(j_common_ptr info) {
   longjmp(self->jump, 1);
 }
 
-// A picture over the bounds fails with its header's size in `width` and `height` (else 0).
-bool DecodeJpeg(const std::vector<std::uint8_t>& bytes, RgbaImage& out, std::string& error,
-                long long& headerWidth, long long& headerHeight) {
-  headerWidth = headerHeight = 0;
+enum class JpegRead { Ok, TooLarge, Failed };
+
+// The libjpeg calls, apart from any C++ object of their own: a fatal error longjmps back to the
+// setjmp here, and what such objects kept in registers would be clobbered. `rgb` gets three bytes
+// a pixel; `width` and `height` the picture's size (the header's when it is too large).
+JpegRead ReadJpeg(const std::vector<std::uint8_t>& bytes, JpegError& jerr,
+                  std::vector<std::uint8_t>& rgb, long long& width, long long& height) {
   jpeg_decompress_struct info{};
-  JpegError jerr{};
   info.err = jpeg_std_error(&jerr.manager);
   jerr.manager.error_exit = OnJpegError;
-  // Kept outside the jump: the rows written so far must not be lost to a longjmp.
-  std::vector<std::uint8_t> rgb;
-  int width = 0, height = 0;
   if (setjmp(jerr.jump)) {
     jpeg_destroy_decompress(&info);
-    error = std::string("not a readable JPEG: ") + jerr.message;
-    return false;
+    return JpegRead::Failed;
   }
   jpeg_create_decompress(&info);
   jpeg_mem_src(&info, bytes.data(), static_cast<unsigned long>(bytes.size()));
   jpeg_read_header(&info, TRUE);
-  if (static_cast<long long>(info.image_width) * info.image_height > kMaxPhotoPixels ||
-      info.image_width > kMaxPhotoSide || info.image_height > kMaxPhotoSide) {
-    headerWidth = info.image_width;
-    headerHeight = info.image_height;
+  width = info.image_width;
+  height = info.image_height;
+  if (width * height > kMaxPhotoPixels || width > kMaxPhotoSide || height > kMaxPhotoSide) {
     jpeg_destroy_decompress(&info);
-    return false;
+    return JpegRead::TooLarge;
   }
   info.out_color_space = JCS_RGB;
   jpeg_start_decompress(&info);
-  width = static_cast<int>(info.output_width);
-  height = static_cast<int>(info.output_height);
-  rgb.resize(static_cast<size_t>(width) * height * 3);
+  width = info.output_width;
+  height = info.output_height;
+  rgb.resize(static_cast<size_t>(width) * static_cast<size_t>(height) * 3);
   while (info.output_scanline < info.output_height) {
-    JSAMPROW row = &rgb[static_cast<size_t>(info.output_scanline) * width * 3];
+    JSAMPROW row = &rgb[static_cast<size_t>(info.output_scanline) * static_cast<size_t>(width) * 3];
     jpeg_read_scanlines(&info, &row, 1);
   }
   jpeg_finish_decompress(&info);
   jpeg_destroy_decompress(&info);
+  return JpegRead::Ok;
+}
+
+// A picture over the bounds fails with its header's size in `width` and `height` (else 0).
+bool DecodeJpeg(const std::vector<std::uint8_t>& bytes, RgbaImage& out, std::string& error,
+                long long& headerWidth, long long& headerHeight) {
+  headerWidth = headerHeight = 0;
+  JpegError jerr{};
+  std::vector<std::uint8_t> rgb;
+  long long w = 0, h = 0;
+  switch (ReadJpeg(bytes, jerr, rgb, w, h)) {
+    case JpegRead::Failed:
+      error = std::string("not a readable JPEG: ") + jerr.message;
+      return false;
+    case JpegRead::TooLarge:
+      headerWidth = w;
+      headerHeight = h;
+      return false;
+    case JpegRead::Ok:
+      break;
+  }
+  const int width = static_cast<int>(w), height = static_cast<int>(h);
   out = RgbaImage(width, height);
   for (size_t i = 0; i < static_cast<size_t>(width) * height; ++i) {
     out.pixels[i * 4] = rgb[i * 3];
