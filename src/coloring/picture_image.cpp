@@ -38,7 +38,11 @@ void PictureImage::SetSelectedIndex(int colorIndex) {
 
 void PictureImage::Clear() {
   levelId.clear();
-  SetVerticesDirty();
+  // A cleared image is switched off and not rebuilt until its next level: the quads (16 MB at
+  // 50,000 regions) and their grid go now, not then.
+  ReleaseMesh();
+  grid_.Release();
+  gridStale_ = true;
 }
 
 // Mesh.

@@ -235,6 +235,10 @@ TEST_F(PictureCreatorTest, ClearEmptiesTheMeshesAndLetsTheLevelGo) {
   PictureImage* image = creator->pictureImages[0];
   EXPECT_EQ(image->GetMesh().vertices.size(), 16u);
   creator->Clear();
+  // Switched off, the image is not rebuilt: its quads are given back at once, not kept until the
+  // next level.
+  Step();
+  EXPECT_EQ(image->PopulatedVertexCount(), 0u);
   EXPECT_EQ(image->GetMesh().vertices.size(), 0u);
   EXPECT_TRUE(image->levelId.empty());
   EXPECT_FALSE(creator->lineImage->Enabled());
