@@ -55,9 +55,12 @@ class ContentServiceTest : public testing::SceneTest {
                                                        ContentSettings{base, cacheFolder.Path()});
   }
   // Limits short enough for a test to see a stalling or trickling host fail.
-  std::unique_ptr<AddressableContentService> ImpatientService(const std::string& base) {
+  // Short transfer limits; `stall` is how long nothing may arrive (cases that do not test it
+  // give a loaded machine's server thread more, so they fail for their own reason).
+  std::unique_ptr<AddressableContentService> ImpatientService(
+      const std::string& base, std::chrono::milliseconds stall = std::chrono::milliseconds(300)) {
     ContentSettings settings{base, cacheFolder.Path()};
-    settings.stallTimeout = std::chrono::milliseconds(300);
+    settings.stallTimeout = stall;
     settings.minBytesPerSecond = 1000;
     settings.speedWindow = std::chrono::milliseconds(400);
     return std::make_unique<AddressableContentService>(&engine, settings);
@@ -377,22 +380,25 @@ TEST_F(ContentServiceTest, LabelledDownloadCutOffFailsAndKeepsOnlyWhatArrivedWho
 // failure that says what happened; the cache never keeps what it sent.
 TEST_F(ContentServiceTest, HostileHostFailsTheDownloadWithItsReasonAndLeavesNoFile) {
   using How = ContentTestServer::Misbehaviour;
+  using std::chrono::milliseconds;
   struct Case {
     const char* name;
     How how;
     std::string reason;
+    milliseconds stall;
   };
   const Case cases[] = {
-      {"endless body", How::Endless, "got more than the expected 5000 bytes"},
-      {"lying length", How::Oversized, "the server announces 1053576 bytes, expected 5000"},
-      {"trickle", How::Trickle, "too slow: "},
-      {"stall", How::Stall, "stalled: nothing arrived for 0.3 s"},
+      {"endless body", How::Endless, "got more than the expected 5000 bytes", milliseconds(10000)},
+      {"lying length", How::Oversized, "the server announces 1053576 bytes, expected 5000",
+       milliseconds(10000)},
+      {"trickle", How::Trickle, "too slow: ", milliseconds(3000)},
+      {"stall", How::Stall, "stalled: nothing arrived for 0.3 s", milliseconds(300)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ContentTestServer server(root);
     server.Misbehave("levels/a/bytes.bytes", c.how);
-    auto service = ImpatientService(server.BaseUrl());
+    auto service = ImpatientService(server.BaseUrl(), c.stall);
     ContentOperationPtr load = service->LoadBytes("levels/a/bytes.bytes");
     ContentOperationPtr download = service->DownloadDependencies({"levels/a/bytes.bytes"});
     Await(load);
