@@ -66,10 +66,11 @@ int main() {
       rssAtReady = RssMb();
     }
     if (std::getenv("BENCH_HOME_FRAMES"))
-      std::printf("  frame %zu at %.0f ms: %.1f ms%s, %.0f MB, %d of %d cells drawn%s%s\n",
-                  frames.size(), MsSince(start), ms, detail().c_str(), RssMb(), drawn, shown,
-                  app->SplashShown() ? ", under the splash" : "",
-                  app->UploadsPending() ? ", uploads pending" : "");
+      std::printf(
+          "  frame %zu at %.0f ms: %.1f ms%s, %.0f MB (peak %.0f), %d of %d cells drawn%s%s\n",
+          frames.size(), MsSince(start), ms, detail().c_str(), RssMb(), PeakRssMb(), drawn, shown,
+          app->SplashShown() ? ", under the splash" : "",
+          app->UploadsPending() ? ", uploads pending" : "");
     if (complete && !app->SplashShown() && !app->UploadsPending()) {
       shownMs = MsSince(start);
       break;

@@ -5,8 +5,10 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <set>
+#include <string>
 
 #include "contact_sheet.h"
 #include "level_checks.h"
@@ -328,6 +330,35 @@ TEST(LevelMaker, RealSvgRendersCrispAndMakesASoundLevelFolder) {
       << summaryText;
   EXPECT_NE(summaryText.find("\"smallestRegion\""), std::string::npos);
   std::filesystem::remove_all(folder);
+}
+
+bool SvgLibraryLoaded() {
+  std::ifstream maps("/proc/self/maps");
+  std::string line;
+  while (std::getline(maps, line))
+    if (line.find("librsvg") != std::string::npos) return true;
+  return false;
+}
+
+// The SVG library (and cairo and the rest beneath it) is loaded by the first SVG, not with the
+// program.
+TEST(LevelMaker, TheSvgLibraryIsLoadedByTheFirstSvg) {
+  if (SvgLibraryLoaded()) {
+    // Run on its own (as ctest runs each test), nothing but linking can have loaded it.
+    ASSERT_GT(::testing::UnitTest::GetInstance()->test_to_run_count(), 1)
+        << "the SVG library is loaded before any SVG was read";
+    GTEST_SKIP() << "an earlier test in this process read an SVG";
+  }
+  RgbaImage picture;
+  std::string error;
+  ASSERT_TRUE(
+      RenderSvg("<svg xmlns='http://www.w3.org/2000/svg' width='4' height='4'>"
+                "<rect width='4' height='4' fill='#f00'/></svg>",
+                RenderTarget{8, 8, 0}, picture, error))
+      << error;
+  EXPECT_TRUE(SvgLibraryLoaded());
+  EXPECT_EQ(picture.At(4, 4)[0], 255);
+  EXPECT_EQ(picture.At(4, 4)[1], 0);
 }
 
 TEST(LevelMaker, UnreadableInputGivesAClearError) {

@@ -1,6 +1,7 @@
 #include "raster.h"
 
 #include <cairo.h>
+#include <dlfcn.h>
 #include <librsvg/rsvg.h>
 #include <spng.h>
 
@@ -8,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <type_traits>
 
 namespace tintaro::levelmaker {
 
@@ -46,8 +49,62 @@ std::string WithCrispEdges(std::string_view svg) {
   return text;
 }
 
+// librsvg, with cairo and GLib beneath it, is loaded at the first SVG instead of with the
+// program: loaded, its libraries hold ~4 MB of pages, and most runs of the game never read an SVG.
+// Found once per process and never unloaded (GLib's types cannot be), so the function table is
+// set once and then only read.
+struct SvgLibrary {
+  decltype(&rsvg_handle_new_from_data) handleNewFromData = nullptr;
+  decltype(&rsvg_handle_render_document) handleRenderDocument = nullptr;
+  decltype(&g_object_unref) objectUnref = nullptr;
+  decltype(&g_error_free) errorFree = nullptr;
+  decltype(&cairo_image_surface_create) imageSurfaceCreate = nullptr;
+  decltype(&cairo_image_surface_get_data) imageSurfaceGetData = nullptr;
+  decltype(&cairo_image_surface_get_stride) imageSurfaceGetStride = nullptr;
+  decltype(&cairo_surface_flush) surfaceFlush = nullptr;
+  decltype(&cairo_surface_destroy) surfaceDestroy = nullptr;
+  decltype(&cairo_create) create = nullptr;
+  decltype(&cairo_set_source_rgb) setSourceRgb = nullptr;
+  decltype(&cairo_paint) paint = nullptr;
+  decltype(&cairo_destroy) destroy = nullptr;
+  std::string error;  // empty: every function was found
+};
+
+const SvgLibrary& Svg() {
+  static const SvgLibrary library = [] {
+    SvgLibrary l;
+    void* handle = dlopen("librsvg-2.so.2", RTLD_NOW | RTLD_LOCAL);
+    if (!handle) {
+      const char* why = dlerror();
+      l.error = std::string("SVG support (librsvg) is not available: ") + (why ? why : "");
+      return l;
+    }
+    // Each name is looked up in librsvg and the libraries it loaded (cairo, GLib).
+    auto find = [&](auto& function, const char* name) {
+      function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(dlsym(handle, name));
+      if (!function && l.error.empty())
+        l.error = std::string("SVG support (librsvg) lacks ") + name;
+    };
+    find(l.handleNewFromData, "rsvg_handle_new_from_data");
+    find(l.handleRenderDocument, "rsvg_handle_render_document");
+    find(l.objectUnref, "g_object_unref");
+    find(l.errorFree, "g_error_free");
+    find(l.imageSurfaceCreate, "cairo_image_surface_create");
+    find(l.imageSurfaceGetData, "cairo_image_surface_get_data");
+    find(l.imageSurfaceGetStride, "cairo_image_surface_get_stride");
+    find(l.surfaceFlush, "cairo_surface_flush");
+    find(l.surfaceDestroy, "cairo_surface_destroy");
+    find(l.create, "cairo_create");
+    find(l.setSourceRgb, "cairo_set_source_rgb");
+    find(l.paint, "cairo_paint");
+    find(l.destroy, "cairo_destroy");
+    return l;
+  }();
+  return library;
+}
+
 struct GObjectUnref {
-  void operator()(void* object) const { g_object_unref(object); }
+  void operator()(void* object) const { Svg().objectUnref(object); }
 };
 
 }  // namespace
@@ -60,35 +117,40 @@ bool RenderSvg(std::string_view svgText, const RenderTarget& target, RgbaImage& 
             " with margin " + std::to_string(target.margin) + " leaves no room for the art";
     return false;
   }
+  const SvgLibrary& svg = Svg();
+  if (!svg.error.empty()) {
+    error = svg.error;
+    return false;
+  }
   const std::string text = WithCrispEdges(svgText);
   GError* gerror = nullptr;
-  std::unique_ptr<RsvgHandle, GObjectUnref> handle(rsvg_handle_new_from_data(
-      reinterpret_cast<const guint8*>(text.data()), text.size(), &gerror));
+  std::unique_ptr<RsvgHandle, GObjectUnref> handle(
+      svg.handleNewFromData(reinterpret_cast<const guint8*>(text.data()), text.size(), &gerror));
   if (!handle) {
     error = std::string("cannot parse SVG: ") + (gerror ? gerror->message : "unknown error");
-    if (gerror) g_error_free(gerror);
+    if (gerror) svg.errorFree(gerror);
     return false;
   }
   cairo_surface_t* surface =
-      cairo_image_surface_create(CAIRO_FORMAT_ARGB32, target.width, target.height);
-  cairo_t* cr = cairo_create(surface);
-  cairo_set_source_rgb(cr, 1, 1, 1);
-  cairo_paint(cr);
+      svg.imageSurfaceCreate(CAIRO_FORMAT_ARGB32, target.width, target.height);
+  cairo_t* cr = svg.create(surface);
+  svg.setSourceRgb(cr, 1, 1, 1);
+  svg.paint(cr);
   RsvgRectangle viewport{static_cast<double>(target.margin), static_cast<double>(target.margin),
                          static_cast<double>(target.width - 2 * target.margin),
                          static_cast<double>(target.height - 2 * target.margin)};
-  const bool ok = rsvg_handle_render_document(handle.get(), cr, &viewport, &gerror);
-  cairo_destroy(cr);
+  const bool ok = svg.handleRenderDocument(handle.get(), cr, &viewport, &gerror);
+  svg.destroy(cr);
   if (!ok) {
     error = std::string("cannot render SVG: ") + (gerror ? gerror->message : "unknown error");
-    if (gerror) g_error_free(gerror);
-    cairo_surface_destroy(surface);
+    if (gerror) svg.errorFree(gerror);
+    svg.surfaceDestroy(surface);
     return false;
   }
-  cairo_surface_flush(surface);
+  svg.surfaceFlush(surface);
   out = RgbaImage(target.width, target.height);
-  const unsigned char* data = cairo_image_surface_get_data(surface);
-  const int stride = cairo_image_surface_get_stride(surface);
+  const unsigned char* data = svg.imageSurfaceGetData(surface);
+  const int stride = svg.imageSurfaceGetStride(surface);
   // Cairo stores premultiplied native-endian ARGB words.
   for (int row = 0; row < target.height; ++row) {
     const auto* src = reinterpret_cast<const std::uint32_t*>(data + row * stride);
@@ -108,7 +170,7 @@ bool RenderSvg(std::string_view svgText, const RenderTarget& target, RgbaImage& 
       p[3] = static_cast<std::uint8_t>(a);
     }
   }
-  cairo_surface_destroy(surface);
+  svg.surfaceDestroy(surface);
   return true;
 }
 
