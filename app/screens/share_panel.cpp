@@ -33,6 +33,8 @@ void SharePanel::Start() {
 
 void SharePanel::Open() {
   open_ = true;
+  // The promotional picture is decoded for the preview only now that the panel shows.
+  if (handler) handler->ShowPreview();
   // Above the panels that opened since (the task panel).
   Object().SetAsLastSibling();
   FadePanel(CG(), true);

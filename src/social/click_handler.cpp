@@ -34,6 +34,7 @@ class PromoPictureWorker : public Worker {
       : bytes_(std::move(bytes)), path_(std::move(path)) {}
 
   std::optional<PixelBuffer> pixels;
+  std::shared_ptr<const std::string> encoded;
   std::filesystem::path saved;
   std::string problem;  // empty: saved
 
@@ -59,7 +60,8 @@ class PromoPictureWorker : public Worker {
     std::string error;
     constexpr int side = ClickHandler::kMaxPictureSide;
     pixels = codec::Decode(bytes_, &error, {side, side, std::int64_t{side} * side});
-    std::string().swap(bytes_);  // the encoded picture is not needed any more
+    // The preview decodes these bytes again when it shows: they are a fraction of the pixels.
+    encoded = std::make_shared<const std::string>(std::move(bytes_));
     if (!pixels) {
       problem = "it is not a picture we can read (" + error + ")";
       return;
@@ -76,6 +78,28 @@ class PromoPictureWorker : public Worker {
 
   std::string bytes_;
   std::string path_;  // set: the picture is read from this file first
+};
+
+// Decodes the promotional picture for its preview, on a thread of its own; `pixels` is read once
+// Stopped() was seen.
+class PromoPreviewWorker : public Worker {
+ public:
+  explicit PromoPreviewWorker(std::shared_ptr<const std::string> bytes)
+      : bytes_(std::move(bytes)) {}
+
+  std::optional<PixelBuffer> pixels;
+
+ protected:
+  void Begin() override {}
+  void DoWork() override {
+    constexpr int side = ClickHandler::kMaxPictureSide;
+    std::string error;
+    if (bytes_) pixels = codec::Decode(*bytes_, &error, {side, side, std::int64_t{side} * side});
+    Stop();
+  }
+
+ private:
+  std::shared_ptr<const std::string> bytes_;
 };
 
 ShareResult FromRaw(int raw) {
@@ -168,11 +192,27 @@ Routine ClickHandler::SavePicture(std::string bytes, std::string path) {
   Log::Info("图片保存到: " + downloadedfilePath);
   if (NetretryButton) NetretryButton->SetActive(false);
   SetStatus(std::string());
-  if (promoPreview) {
-    promoSprite_ = Sprite::Whole(MakeTexture(*worker->pixels), "promo");
-    promoPreview->SetSprite(promoSprite_);
-    promoPreview->SetColor(Color::White());
-  }
+  promoEncoded_ = std::move(worker->encoded);
+  worker.reset();  // its pixels
+  if (previewWanted_ && !previewDecoding_) StartRoutine(DecodePreview());
+}
+
+void ClickHandler::ShowPreview() {
+  previewWanted_ = true;
+  if (promoEncoded_ && !promoSprite_ && !previewDecoding_) StartRoutine(DecodePreview());
+}
+
+Routine ClickHandler::DecodePreview() {
+  if (!promoPreview || !promoEncoded_) co_return;
+  previewDecoding_ = true;
+  auto worker = std::make_shared<PromoPreviewWorker>(promoEncoded_);
+  worker->StartWorker();
+  co_await WaitUntil([&worker] { return worker->Stopped(); });
+  previewDecoding_ = false;
+  if (!worker->pixels) co_return;
+  promoSprite_ = Sprite::Whole(MakeTexture(*worker->pixels), "promo");
+  promoPreview->SetSprite(promoSprite_);
+  promoPreview->SetColor(Color::White());
 }
 
 void ClickHandler::DownloadFailed(const std::string& reason) {

@@ -44,7 +44,8 @@ class ClickHandler : public Component {
   // Authored parts.
   SceneObject* rewardAdButton = nullptr;
   SceneObject* NetretryButton = nullptr;
-  // Optional: shows the promotional picture once it is saved; says how the last share went.
+  // Optional: shows the promotional picture once it is saved and ShowPreview was called; says how
+  // the last share went.
   Image* promoPreview = nullptr;
   Text* statusText = nullptr;
 
@@ -73,6 +74,11 @@ class ClickHandler : public Component {
 
   // Whether the promotional picture is being downloaded.
   bool Downloading() const { return downloading_; }
+  // The panel of `promoPreview` shows: the picture is decoded for it (on a worker) once it is
+  // downloaded. Until then only its encoded bytes are kept: a hidden preview holds no pixels.
+  void ShowPreview();
+  // Whether the preview shows the picture.
+  bool PreviewShown() const { return promoSprite_ != nullptr; }
 
  protected:
   void Start() override;
@@ -101,7 +107,13 @@ class ClickHandler : public Component {
   bool downloading_ = false;
   std::uint64_t completedHandle_ = 0;
   ShareSheet* subscribed_ = nullptr;
+  // Decodes the promotional picture's bytes on a worker into the preview.
+  Routine DecodePreview();
+
   std::shared_ptr<Sprite> promoSprite_;
+  std::shared_ptr<const std::string> promoEncoded_;  // the downloaded picture, as it came
+  bool previewWanted_ = false;
+  bool previewDecoding_ = false;
 };
 
 }  // namespace tintaro

@@ -303,6 +303,46 @@ TEST_F(ClickHandlerTest, EachShareCarriesItsTextAddressPictureAndTarget) {
   }
 }
 
+// A hidden preview holds no pixels: the picture is decoded for it when its panel shows (before
+// the download ends or after), and it then shows the picture as downloaded.
+class ClickHandlerPreviewTest : public ClickHandlerTest {
+ protected:
+  void ShowsThePicture(bool shownFirst) {
+    PictureServer server;
+    Build(server.Url());
+    Image& preview = Create("preview").AddComponent<Image>();
+    handler->promoPreview = &preview;
+    Step();
+    if (shownFirst) handler->ShowPreview();
+    ASSERT_TRUE(Downloaded());
+    if (!shownFirst) {
+      for (int i = 0; i < 5; ++i)
+        Step();
+      EXPECT_FALSE(handler->PreviewShown());
+      EXPECT_EQ(preview.GetSprite(), nullptr);
+      handler->ShowPreview();
+    }
+    ASSERT_TRUE(StepUntil([&] { return handler->PreviewShown(); }));
+    const std::shared_ptr<Texture> texture = preview.MainTexture();
+    ASSERT_NE(texture, nullptr);
+    std::string error;
+    const std::optional<PixelBuffer> served = codec::Decode(SmallPng(), &error);
+    ASSERT_TRUE(served) << error;
+    EXPECT_EQ(PixelsOf(*texture).Hash(), served->Hash());
+    handler->ShowPreview();  // shown already: nothing more
+    Step();
+    EXPECT_EQ(preview.MainTexture(), texture);
+  }
+};
+
+TEST_F(ClickHandlerPreviewTest, ThePreviewIsDecodedWhenItsPanelShowsAfterTheDownload) {
+  ShowsThePicture(false);
+}
+
+TEST_F(ClickHandlerPreviewTest, ThePreviewShownBeforeTheDownloadEndsGetsThePictureOnceItIsSaved) {
+  ShowsThePicture(true);
+}
+
 TEST_F(ClickHandlerTest, TellAFriendSendsItsTwoTextsToTheChooserOneAfterTheOther) {
   ShareTest* tell = nullptr;
   {
