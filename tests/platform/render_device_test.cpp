@@ -8,6 +8,7 @@
 
 #include "platform/render.h"
 #include "platform/scene.h"
+#include "support/log_capture.h"
 
 namespace tintaro {
 namespace {
@@ -400,6 +401,37 @@ TEST(RenderDevice, AcceleratedHeadlessBackendRendersAndReadsBack) {
   RenderTargetScope scope(*device, target.get());
   device->Clear(kWhite);
   EXPECT_EQ(device->ReadPixels({3, 3, 2, 2}).At(1, 1), kWhite);
+}
+
+TEST(RenderDevice, AcceleratedBackendSaysOnceThatATextureIsTooLargeAndTriesAgainOnlyWhenItChanges) {
+  std::string error;
+  auto device = CreateHeadlessDevice(RenderBackend::HeadlessAccelerated, {8, 8}, &error);
+  if (!device) GTEST_SKIP() << "no offscreen GL here: " << error;
+  testing::LogCapture log;
+  // Wider than any GPU takes.
+  auto wide = std::make_shared<PixelTexture>(1 << 17, 1);
+  Fill(*wide, kRed);
+  auto draw = [&] {
+    DrawList list;
+    AddTextured(list, wide);
+    device->Clear(kBlack);
+    device->Draw(list);
+    return device->ReadPixels({0, 0, 8, 8}).At(4, 4);
+  };
+  auto refusals = [&] {
+    return log.CountContaining(LogLevel::Error, "[Renderer] Cannot upload a texture of 131072 x 1");
+  };
+  // Drawn without it (its quad in the vertex colour), as before.
+  EXPECT_EQ(draw(), kWhite);
+  draw();
+  EXPECT_TRUE(device->Preload(*wide));
+  EXPECT_EQ(device->BytesToUpload(*wide), 0);
+  EXPECT_EQ(refusals(), 1);
+  wide->MarkChanged();
+  draw();
+  draw();
+  EXPECT_EQ(refusals(), 2);
+  EXPECT_NE(wide->Pixels(), nullptr);
 }
 
 // A picture zoomed far in: one region quad of an atlas thousands of pixels larger than the

@@ -26,16 +26,21 @@ SdlDevice::UploadedTexture* SdlDevice::CurrentUpload(const Texture& texture) con
 }
 
 SdlDevice::UploadedTexture* SdlDevice::MakeUpload(Texture& texture) {
-  if (UploadedTexture* upload = CurrentUpload(texture)) return upload;
+  UploadedTexture* current = CurrentUpload(texture);
+  if (current && current->texture) return current;
   const int w = texture.Width(), h = texture.Height();
   SDL_Texture* made =
       SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, w, h);
-  if (!made) {
-    Log::Error(std::string("[Renderer] Cannot upload a texture: ") + SDL_GetError());
-    return nullptr;
+  if (made) {
+    SDL_SetTextureBlendMode(made, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(made, SDL_ScaleModeLinear);
+  } else {
+    // Refused (larger than the GPU takes, out of memory): said once and not tried again on every
+    // draw, only when the pixels change (or the device is made again); drawn without it.
+    Log::Error("[Renderer] Cannot upload a texture of " + std::to_string(w) + " x " +
+               std::to_string(h) + ": " + SDL_GetError());
+    texture.backendVersion = texture.PixelsVersion();
   }
-  SDL_SetTextureBlendMode(made, SDL_BLENDMODE_BLEND);
-  SDL_SetTextureScaleMode(made, SDL_ScaleModeLinear);
   auto fresh = std::make_shared<UploadedTexture>();
   fresh->owner = alive_;
   fresh->of = &texture;
@@ -49,7 +54,7 @@ SdlDevice::UploadedTexture* SdlDevice::MakeUpload(Texture& texture) {
   fresh->height = h;
   UploadedTexture* upload = fresh.get();
   texture.backendData = std::move(fresh);
-  return upload;
+  return made ? upload : nullptr;
 }
 
 void SdlDevice::UploadRows(const Texture& texture, UploadedTexture& upload, int first, int end) {
