@@ -159,8 +159,11 @@ Memory RepeatedOpens(const std::vector<std::string>& ids, int opens) {
     return memory;
   }
   memory.firstHomeMb = SettledHomeMb(*bench);
-  std::printf("memory over repeated opens in one app (1080x1920):\n  at the first home: %.0f MB\n",
-              memory.firstHomeMb);
+  const RssKinds first = RssByKind();
+  std::printf(
+      "memory over repeated opens in one app (1080x1920):\n  at the first home: %.0f MB (heap "
+      "%.0f, other anonymous %.0f, files %.0f MB)\n",
+      memory.firstHomeMb, first.heap, first.anonymous, first.files);
   for (int n = 0; n < opens; ++n) {
     const std::size_t index = static_cast<std::size_t>(n) % ids.size();
     if (!bench->OpenLevel(static_cast<int>(index), 60)) {
