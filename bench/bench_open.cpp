@@ -15,7 +15,8 @@
 // slow machine the fixed step stretches the screens' fade (15 frames) over far more wall time than
 // a player sees; the second figure is what the player gets.
 //
-// Usage: bench_open [runs]   (BENCH_OPEN_REPEAT=<n>: opens in the memory run, default 10)
+// Usage: bench_open [runs]   (BENCH_OPEN_REPEAT=<n>: opens in the memory run, default 10;
+// BENCH_OPEN_ONLY=<level id>: that level's opens alone)
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -199,6 +200,12 @@ Memory RepeatedOpens(const std::vector<std::string>& ids, int opens) {
 int main(int argc, char** argv) {
   using namespace tintaro::bench;
   const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+  // BENCH_OPEN_ONLY=<level id>: that level alone, fixed steps then wall-clock frames (profiling).
+  if (const char* only = std::getenv("BENCH_OPEN_ONLY"); only && *only) {
+    Open(only, runs, false);
+    Open(only, runs, true);
+    return 0;
+  }
   const char* repeat = std::getenv("BENCH_OPEN_REPEAT");
   const int opens = repeat ? std::max(1, std::atoi(repeat)) : 10;
   Memory memory = RepeatedOpens({"stress_stained_glass", "040_glass_huge"}, opens);

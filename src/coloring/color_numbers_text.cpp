@@ -8,6 +8,8 @@
 #include "coloring/level_data.h"
 #include "coloring/level_file_data.h"
 #include "coloring/level_save_data.h"
+#include "platform/render.h"
+#include "platform/services.h"
 
 namespace tintaro {
 
@@ -61,6 +63,9 @@ void ColorNumbersText::OnPopulateMesh(Mesh& mesh) {
   grid_.Invalidate();
   // A disabled overlay draws nothing; its mesh stays empty until it is enabled again.
   if (!IsActiveAndEnabled()) return;
+  // Images baked ahead go into the atlas before the numbers ask for them (waiting for their
+  // thread if it is still at work: sooner than baking them here).
+  TakeBakedImages(true);
   // Baking a number's image may grow the atlas, which moves every glyph in it: the numbers are
   // then built once more from where the glyphs are now (all images exist by then).
   for (int attempt = 0; attempt < 3; ++attempt) {
@@ -277,25 +282,103 @@ const RimmedGlyph* ColorNumbersText::NumberImage(GlyphAtlas& atlas, int number,
                             static_cast<std::uint64_t>(GlyphAtlas::RunLevel(step, texel)) << 16 |
                             static_cast<std::uint16_t>(step + 0x8000);
   if (auto it = images_.find(key); it != images_.end()) return it->second;
+  int boxWidth = 0, boxHeight = 0;
+  NumberRun(digits, run_, boxWidth, boxHeight);
+  const RimmedGlyph* image =
+      atlas.RimmedRun(run_, boxWidth, boxHeight, imagesInk_, imagesRim_, radius, texel);
+  images_.emplace(key, image);
+  return image;
+}
+
+void ColorNumbersText::NumberRun(std::span<const int> digits, std::vector<GlyphPlacement>& run,
+                                 int& boxWidth, int& boxHeight) const {
   // The digits' cells side by side, most significant first, each centred vertically in the
   // block, as the per-digit copies lay them out; each glyph's ink at its cell's top-left.
   const std::vector<LaidOutGlyph>& laidOut = Layout().glyphs;
   float x = 0, blockHeight = 0;
   for (int d : digits)
     blockHeight = std::max(blockHeight, GlyphHeight(glyphs_, d));
-  run_.clear();
+  run.clear();
   for (auto it = digits.rbegin(); it != digits.rend(); ++it) {
     const int d = *it;
     const float top = (blockHeight - GlyphHeight(glyphs_, d)) / 2;
-    run_.push_back({laidOut[static_cast<std::size_t>(d)].character,
-                    static_cast<int>(std::lround(x)), static_cast<int>(std::lround(top))});
+    run.push_back({laidOut[static_cast<std::size_t>(d)].character, static_cast<int>(std::lround(x)),
+                   static_cast<int>(std::lround(top))});
     x += GlyphWidth(glyphs_, d);
     if (it + 1 != digits.rend()) x += LetterSpacing;
   }
-  const RimmedGlyph* image = atlas.RimmedRun(run_, ImageBox(x), ImageBox(blockHeight), imagesInk_,
-                                             imagesRim_, radius, texel);
-  images_.emplace(key, image);
-  return image;
+  boxWidth = ImageBox(x);
+  boxHeight = ImageBox(blockHeight);
+}
+
+// Baking ahead.
+bool ColorNumbersText::GlyphStream() {
+  if (glyphs_.size() < kDigitCount * kVerticesPerGlyph) {
+    Mesh laidOut;
+    Text::OnPopulateMesh(laidOut);
+    glyphs_.clear();
+    for (std::uint32_t i : laidOut.indices)
+      if (i < laidOut.vertices.size()) glyphs_.push_back(laidOut.vertices[i]);
+  }
+  return glyphs_.size() >= kDigitCount * kVerticesPerGlyph &&
+         Layout().glyphs.size() >= kDigitCount && Layout().atlas;
+}
+
+void ColorNumbersText::PrepareImages(const LevelFileData& file, float texel, float minSizeToShow) {
+  if (!(HaloColor.a > 0 && HaloWidth > 0) || !GlyphStream()) return;
+  GlyphAtlas& atlas = *Layout().atlas;
+  const Color32 text = Color32::From(GetColor());
+  const Color32 ink{text.r, text.g, text.b, 255};
+  const Color32 rim = Color32::From(HaloColor);
+  // One request per number and rim step, as BuildHaloNumbers asks for them at any zoom.
+  std::vector<GlyphAtlas::RunRequest> requests;
+  std::unordered_map<std::uint64_t, bool> asked;
+  const float minSize = MinSizeToShow;
+  MinSizeToShow = minSizeToShow;
+  for (const Region& region : file.regions) {
+    if (region.colorIndex < 0) continue;
+    Digits digits;
+    const std::size_t n = DigitsOf(region.colorIndex + 1, digits);
+    const std::span<const int> number{digits.data(), n};
+    Placement p;
+    if (!Place(region, number, glyphs_, p)) continue;
+    const float radius = HaloWidth / p.k, imageTexel = texel / p.k;
+    const int step = GlyphAtlas::RimStep(radius);
+    const std::uint64_t key =
+        static_cast<std::uint64_t>(static_cast<std::uint32_t>(region.colorIndex + 1)) << 24 |
+        static_cast<std::uint64_t>(GlyphAtlas::RunLevel(step, imageTexel)) << 16 |
+        static_cast<std::uint16_t>(step + 0x8000);
+    if (!asked.emplace(key, true).second) continue;
+    GlyphAtlas::RunRequest& request = requests.emplace_back();
+    NumberRun(number, request.run, request.boxWidth, request.boxHeight);
+    request.radius = radius;
+    request.texel = imageTexel;
+  }
+  MinSizeToShow = minSize;
+  // Images still waiting from an earlier level go in first: they may be asked for too.
+  TakeBakedImages(true);
+  bakes_ = atlas.BakeAhead(requests, ink, rim);
+  bakesAtlas_ = bakes_ ? &atlas : nullptr;
+}
+
+bool ColorNumbersText::TakeBakedImages(bool wait) {
+  if (!bakes_) return true;
+  // The atlas belongs to the font, which outlives the text's use of it; a font changed since
+  // only leaves the images unused.
+  if (bakesAtlas_ != Layout().atlas) {
+    bakes_.reset();
+    bakesAtlas_ = nullptr;
+    return true;
+  }
+  if (!bakesAtlas_->AddBaked(*bakes_, wait)) return false;
+  // Taken in ahead of the rebuild: the atlas goes up in the coming frames' upload budget rather
+  // than all at once in the frame that first draws the numbers.
+  if (!wait)
+    if (Renderer* renderer = GetEngine().Services().renderer.get())
+      renderer->Preload(bakesAtlas_->Texture());
+  bakes_.reset();
+  bakesAtlas_ = nullptr;
+  return true;
 }
 
 }  // namespace tintaro

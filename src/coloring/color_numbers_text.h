@@ -60,6 +60,15 @@ class ColorNumbersText : public Text {
   // question after each rebuild: zoomed in, the renderer transforms only the numbers in view.
   bool TrianglesIn(const Mesh& mesh, const Rect& area, std::vector<std::uint32_t>& out) override;
 
+  // Starts baking, on a thread of its own, the number images the numbers of `file` need with
+  // ImageTexelSize `texel` and MinSizeToShow `minSizeToShow` (before any fill), while the level
+  // still loads; the rebuild that needs them, or TakeBakedImages in an earlier frame, puts them
+  // in the glyph atlas. Nothing happens without a halo or a font.
+  void PrepareImages(const LevelFileData& file, float texel, float minSizeToShow);
+  // Puts images baked ahead into the glyph atlas once their thread is done (or at once, waiting
+  // for it, with `wait`). False while some are still being baked.
+  bool TakeBakedImages(bool wait = false);
+
   // Decimal digits, least significant first; 0 gives [0], a negative number none.
   static std::vector<int> GetDigits(int number);
 
@@ -88,6 +97,11 @@ class ColorNumbersText : public Text {
                         std::vector<UIVertex>& stream);
   const RimmedGlyph* NumberImage(GlyphAtlas& atlas, int number, std::span<const int> digits,
                                  float radius, float texel);
+  // The digits' cells side by side, as NumberImage bakes them, into `run`; the box's size.
+  void NumberRun(std::span<const int> digits, std::vector<GlyphPlacement>& run, int& boxWidth,
+                 int& boxHeight) const;
+  // The text's glyph stream, laid out again when there is none yet; false without ten digits.
+  bool GlyphStream();
 
   std::vector<NumberSpan> spans_;
   const LevelFileData* spansFile_ = nullptr;  // the level the spans were built for
@@ -98,7 +112,9 @@ class ColorNumbersText : public Text {
   const GlyphAtlas* imagesAtlas_ = nullptr;
   Color32 imagesInk_, imagesRim_;
   float imagesSpacing_ = 0;
-  std::vector<GlyphPlacement> run_;  // scratch
+  std::vector<GlyphPlacement> run_;              // scratch
+  std::shared_ptr<GlyphAtlas::RunBakes> bakes_;  // images baked ahead, not yet in the atlas
+  GlyphAtlas* bakesAtlas_ = nullptr;
 };
 
 }  // namespace tintaro

@@ -102,10 +102,13 @@ void GameScreen::OnLevelLoading(const std::string&, const Payload&) {
   if (pictureArea) pictureArea->Clear();
   if (colorList) colorList->Clear();
   pictureSetUp_ = shownWithPicture_ = false;
+  loading_ = true;
+  prepared_ = false;
   ResetUI();
 }
 
 void GameScreen::OnLevelLoadFinished(const std::string&, const Payload& data) {
+  loading_ = false;
   if (levelLoadingIndicator) levelLoadingIndicator->SetActive(false);
   const bool* success = PayloadGet<bool>(data, 0);
   if (!success || !*success) {
@@ -121,6 +124,7 @@ void GameScreen::OnLevelLoadFinished(const std::string&, const Payload& data) {
 }
 
 void GameScreen::LateUpdate() {
+  if (loading_) PrepareWhileLoading();
   // The picture stays while the screen's hide transition shows it leaving; once the screen is
   // hidden nobody sees it, and holding it would keep the released level's atlases and meshes
   // alive. The next level start sets it up again, as it did anyway.
@@ -133,6 +137,24 @@ void GameScreen::LateUpdate() {
   pictureSetUp_ = shownWithPicture_ = false;
   if (pictureArea) pictureArea->Clear();
   if (colorList) colorList->Clear();
+}
+
+// The picture's set-up work that needs only the level file starts in the frame after its parse
+// ends and goes on while the atlases arrive, so that the frame the level shows in does not do it.
+void GameScreen::PrepareWhileLoading() {
+  if (!pictureArea) return;
+  if (prepared_) {
+    pictureArea->TakePrepared();
+    return;
+  }
+  GameManager* gameManager = GameManager::Instance();
+  LevelData* level = gameManager ? gameManager->ActiveLevelData() : nullptr;
+  LoadManager* loadManager = LoadManager::Instance();
+  if (!level || !loadManager) return;
+  if (std::shared_ptr<const LevelFileData> file = loadManager->ParsedLevelFileData(level->Id())) {
+    pictureArea->Prepare(*file);
+    prepared_ = true;
+  }
 }
 
 // A failed load: the message with the reason, Retry and Back; the playing UI stays out of reach

@@ -91,6 +91,7 @@ class GameScreen : public Screen {
   void LateUpdate() override;
 
  private:
+  void PrepareWhileLoading();
   void ResetUI();
   void ShowLoadFailed();
   void LevelCompleted(bool hintAwarded, bool coinsAwarded);
@@ -107,6 +108,9 @@ class GameScreen : public Screen {
   // A level's picture is set up, and the screen has been seen with it.
   bool pictureSetUp_ = false;
   bool shownWithPicture_ = false;
+  // Between "LevelLoading" and "LevelLoadFinished": the set-up work that can start once the
+  // level file is parsed has (prepared_) or has not been started.
+  bool loading_ = false, prepared_ = false;
 };
 
 }  // namespace tintaro

@@ -127,6 +127,13 @@ std::shared_ptr<const LevelFileData> LoadManager::ShareLevelFileData(
   return handler->levelFileData;
 }
 
+std::shared_ptr<const LevelFileData> LoadManager::ParsedLevelFileData(
+    const std::string& levelId) const {
+  const LevelLoadHandler* handler = FindHandler(levelId);
+  if (!handler || handler->state == LevelLoadHandler::State::Released) return nullptr;
+  return handler->levelFileData;
+}
+
 const ContentImage* LoadManager::GetRegionSprite(const std::string& levelId, int atlasIndex) const {
   const LevelLoadHandler* handler = FindHandler(levelId);
   if (!handler || handler->state != LevelLoadHandler::State::Loaded) return nullptr;

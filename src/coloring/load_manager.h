@@ -92,6 +92,9 @@ class LoadManager : public SingletonComponent<LoadManager> {
   // The same, kept alive for as long as the caller holds it, through reloads and releases (for
   // worker threads reading it).
   std::shared_ptr<const LevelFileData> ShareLevelFileData(const std::string& levelId) const;
+  // The parsed level file as soon as the parse is done, while the rest of the level (its atlases)
+  // still loads, else null; for set-up work that can start early. Not a sign that it is loaded.
+  std::shared_ptr<const LevelFileData> ParsedLevelFileData(const std::string& levelId) const;
   // Region atlas `atlasIndex` of a loaded level, else null.
   const ContentImage* GetRegionSprite(const std::string& levelId, int atlasIndex) const;
   // The same atlas as the texture that pictures draw it with (null where GetRegionSprite is).

@@ -103,20 +103,13 @@ void PictureArea::Setup(int selectedColorIndex) {
   const LevelFileData* file = level->LevelFileData();
   if (!file) return;
 
-  ResetPictureContainer();
-  const float m = PictureCreator::Fit(*pictureContainer, pictureContainer->GetRect().Size(),
-                                      file->imageWidth, file->imageHeight);
+  const float m = FitPicture(*file);
   pictureScrollArea->SetEnabled(true);
   pictureScrollArea->SetCurrentZoom(1);
   pictureScrollArea->maxZoom = MaxZoomFor(m, maxScale);
 
   colorNumbersText->LevelData = level;
-  // The numbers' images are baked at about half a screen pixel of the highest zoom: sharp there,
-  // and no finer than that where the picture is shown small.
-  const Canvas* canvas = colorNumbersText->GetCanvas();
-  const float pixelsPerPicturePixel =
-      (canvas ? canvas->ScaleFactor() : 1) * m * pictureScrollArea->maxZoom;
-  colorNumbersText->ImageTexelSize = pixelsPerPicturePixel > 0 ? 0.5f / pixelsPerPicturePixel : 0;
+  colorNumbersText->ImageTexelSize = NumberTexelSize(m);
   UpdateColorNumbersText();
   colorNumbersText->SetEnabled(true);
 
@@ -124,6 +117,34 @@ void PictureArea::Setup(int selectedColorIndex) {
   pictureCreator->Setup(level->Id(), regionMaterial, 0);
   pictureCreator->SetSelectedColor(selectedColorIndex);
   pictureContainer->Object().SetActive(true);
+}
+
+float PictureArea::FitPicture(const LevelFileData& file) {
+  ResetPictureContainer();
+  return PictureCreator::Fit(*pictureContainer, pictureContainer->GetRect().Size(), file.imageWidth,
+                             file.imageHeight);
+}
+
+float PictureArea::NumberTexelSize(float m) const {
+  // The numbers' images are baked at about half a screen pixel of the highest zoom: sharp there,
+  // and no finer than that where the picture is shown small.
+  const Canvas* canvas = colorNumbersText ? colorNumbersText->GetCanvas() : nullptr;
+  const float pixelsPerPicturePixel =
+      (canvas ? canvas->ScaleFactor() : 1) * m * MaxZoomFor(m, maxScale);
+  return pixelsPerPicturePixel > 0 ? 0.5f / pixelsPerPicturePixel : 0;
+}
+
+void PictureArea::Prepare(const LevelFileData& file) {
+  if (!pictureContainer || !pictureScrollArea || !colorNumbersText) return;
+  // Setup sizes the container the same way again; it is hidden meanwhile. Its numbers are those
+  // shown at zoom 1; zooming in bakes the smaller ones as they appear.
+  const float m = FitPicture(file);
+  colorNumbersText->PrepareImages(file, NumberTexelSize(m),
+                                  NumberThreshold(1, MaxZoomFor(m, maxScale)));
+}
+
+void PictureArea::TakePrepared() {
+  if (colorNumbersText) colorNumbersText->TakeBakedImages();
 }
 
 void PictureArea::PulseRegionNumber(const Region& region) {
@@ -165,9 +186,7 @@ void PictureArea::Refit() {
   const LevelFileData* file = level ? level->LevelFileData() : nullptr;
   if (!file || !pictureContainer || !pictureScrollArea || !pictureContainer->Object().ActiveSelf())
     return;
-  ResetPictureContainer();
-  const float m = PictureCreator::Fit(*pictureContainer, pictureContainer->GetRect().Size(),
-                                      file->imageWidth, file->imageHeight);
+  const float m = FitPicture(*file);
   pictureScrollArea->Content()->SetAnchoredPosition({0, 0});
   pictureScrollArea->SetCurrentZoom(1);
   pictureScrollArea->maxZoom = MaxZoomFor(m, maxScale);
@@ -241,9 +260,16 @@ void PictureArea::OnPictureAreaZoomed(Vec2) {
 
 void PictureArea::UpdateColorNumbersText(bool onlyIfChanged) {
   if (!pictureScrollArea || !colorNumbersText) return;
+  const float threshold =
+      NumberThreshold(pictureScrollArea->CurrentZoom(), pictureScrollArea->maxZoom);
+  if (onlyIfChanged && threshold == colorNumbersText->MinSizeToShow) return;
+  colorNumbersText->MinSizeToShow = threshold;
+  colorNumbersText->SetVerticesDirty();
+}
+
+float PictureArea::NumberThreshold(float z, float maxZoom) const {
   const float minZoom = pictureScrollArea->minZoom;
-  const float range = pictureScrollArea->maxZoom - minZoom;
-  const float z = pictureScrollArea->CurrentZoom();
+  const float range = maxZoom - minZoom;
   const float a = range * (1 - numberStartAppearing);
   const float numerator = (z - minZoom) - a;
   const float denominator = range - a - range * numberEndAppearing;
@@ -251,10 +277,7 @@ void PictureArea::UpdateColorNumbersText(bool onlyIfChanged) {
   // it, instead of dividing by zero.
   float t = denominator != 0 ? numerator / denominator : (numerator >= 0 ? 1.0f : 0.0f);
   t = std::clamp(t, 0.0f, 1.0f);
-  const float threshold = maxNumberSize + t * (minNumberSize - maxNumberSize);
-  if (onlyIfChanged && threshold == colorNumbersText->MinSizeToShow) return;
-  colorNumbersText->MinSizeToShow = threshold;
-  colorNumbersText->SetVerticesDirty();
+  return maxNumberSize + t * (minNumberSize - maxNumberSize);
 }
 
 }  // namespace tintaro

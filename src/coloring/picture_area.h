@@ -13,6 +13,7 @@ namespace tintaro {
 class ColorNumbersText;
 class PictureCreator;
 class PictureScrollArea;
+struct LevelFileData;
 struct Region;
 
 class PictureArea : public UIBehaviour {
@@ -48,6 +49,11 @@ class PictureArea : public UIBehaviour {
   // Shows the game manager's active level with `selectedColorIndex` highlighted.
   void Setup(int selectedColorIndex);
   void Clear();
+  // While `file`'s level still loads: starts the set-up work that needs no screen (the colour
+  // numbers' images, baked on another thread), so that Setup does not do it in one frame.
+  void Prepare(const LevelFileData& file);
+  // Takes what Prepare made into use once it is ready; call once a frame while loading.
+  void TakePrepared();
   void SetSelectedRegion(int colorIndex);
   // Animates to the region's number point at maximum zoom.
   void ZoomInOnRegion(const Region& region);
@@ -72,6 +78,12 @@ class PictureArea : public UIBehaviour {
   void CreatePictureObjects();
   RectTransform& CreateContainerObj(const char* name);
   void ResetPictureContainer();
+  // Sizes the container for a picture of `file`'s size; the fit scale.
+  float FitPicture(const LevelFileData& file);
+  // The colour numbers' image texel for a picture at fit scale `m` (see Setup).
+  float NumberTexelSize(float m) const;
+  // The least number size shown at zoom `z` of `maxZoom` (the numbers' MinSizeToShow).
+  float NumberThreshold(float z, float maxZoom) const;
   void OnPictureAreaClicked(Vec2 screenPosition);
   void OnPictureAreaZoomed(Vec2 scale);
   void UpdateColorNumbersText(bool onlyIfChanged = false);

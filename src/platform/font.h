@@ -89,6 +89,24 @@ class GlyphAtlas {
   // or the atlas is full.
   const RimmedGlyph* RimmedRun(std::span<const GlyphPlacement> run, int boxWidth, int boxHeight,
                                Color32 ink, Color32 rim, float radius, float texel = 0);
+  // A run RimmedRun will be asked for, with the same arguments.
+  struct RunRequest {
+    std::vector<GlyphPlacement> run;
+    int boxWidth = 0, boxHeight = 0;
+    float radius = 0, texel = 0;
+  };
+  // Run images baked on a thread of their own (see BakeAhead); joined when let go.
+  class RunBakes;
+  struct RunImage;  // one run's pixels, made away from the atlas
+  // Starts baking, on a thread of its own, the images of `requests` in `ink` over `rim` that the
+  // atlas does not hold yet, so that a later RimmedRun of them does not bake in its frame once
+  // AddBaked has taken them in. Null when there is nothing to bake. The glyphs' coverage is read
+  // here, on the calling thread; the thread touches nothing of the atlas.
+  std::shared_ptr<RunBakes> BakeAhead(std::span<const RunRequest> requests, Color32 ink,
+                                      Color32 rim);
+  // Takes the images of `bakes` (made by this atlas) into it, growing it at most once for all
+  // of them. False, and nothing taken, while the thread still works, unless `wait`.
+  bool AddBaked(RunBakes& bakes, bool wait);
   // The radius step a rim of `radius` pixels of the face is baked at: rims of one step share
   // their image.
   static int RimStep(float radius);
@@ -100,8 +118,17 @@ class GlyphAtlas {
   std::uint64_t Generation() const { return generation_; }
 
  private:
+  // Where the next image goes: the texture's size and the shelf being filled.
+  struct Shelves {
+    int width = 0, height = 0, x = 0, y = 0, rowHeight = 0;
+    auto operator<=>(const Shelves&) const = default;
+  };
+  // Places a `width` x `height` image on `shelves` as Place does, growing them twice at a time;
+  // false when it cannot fit.
+  static bool PlaceOn(Shelves& shelves, int width, int height, int& x, int& y);
   bool Place(int width, int height, int& x, int& y);
-  void Grow();
+  // Resizes the texture to `to`'s size (into `zeroed`, see PixelTexture::Resize).
+  void Grow(const Shelves& to, std::vector<std::uint8_t> zeroed = {});
   void RecomputeUVs();
 
   struct Box {
@@ -127,6 +154,12 @@ class GlyphAtlas {
   const GlyphBitmap* Bitmap(char32_t c);
   std::unique_ptr<Rim> Bake(std::span<const GlyphPlacement> run, int boxWidth, int boxHeight,
                             int step, int level, Color32 ink, Color32 rim);
+  // A baked image placed in the atlas; null when it is full.
+  std::unique_ptr<Rim> Store(const RunImage& image);
+  // The same at a place on the shelves already taken for it.
+  std::unique_ptr<Rim> Write(const RunImage& image, int x, int y);
+  RunKey KeyOf(std::span<const GlyphPlacement> run, int boxWidth, int boxHeight, Color32 ink,
+               Color32 rim, float radius, float texel) const;
 
   FontFace& face_;
   std::shared_ptr<PixelTexture> texture_;

@@ -79,6 +79,10 @@ class Texture {
   // For the renderer only.
   std::shared_ptr<void> backendData;
   std::uint64_t backendVersion = 0;
+  // Asked to be uploaded ahead of its draws (Renderer::Preload) and not all up yet: whoever asked
+  // counts on it being drawn in the frame it shows in, so a draw uploads the rest at once rather
+  // than putting it off behind that frame's other uploads.
+  bool preloadAsked = false;
 };
 
 // A texture whose pixels live in memory (the glyph atlas, decoded images, generated pictures).
@@ -105,8 +109,10 @@ class PixelTexture : public Texture {
   std::uint8_t* MutablePixels();
   // Call after changing pixels, so the renderer uploads them again.
   void MarkChanged() { ++version_; }
-  // Grows (or shrinks) the texture; existing rows keep their pixels where they still fit.
-  void Resize(int width, int height);
+  // Grows (or shrinks) the texture; existing rows keep their pixels where they still fit. With
+  // `zeroed` of width x height x 4 transparent bytes (made on another thread, say), the new
+  // pixels go there instead of into a fresh allocation.
+  void Resize(int width, int height, std::vector<std::uint8_t> zeroed = {});
   void SetPixel(int x, int y, Color32 c);
   Color32 GetPixel(int x, int y) const;
 

@@ -348,6 +348,76 @@ TEST_F(ColorNumbersTextTest, WithAHaloEachNumberIsOneQuadOfItsImageReachingTheRi
   EXPECT_GT(QuadBox(numbers->GetMesh(), 12).width, 0);
 }
 
+// The texels quad q of a numbers mesh draws from `atlas`.
+std::vector<Color32> QuadTexels(const Mesh& mesh, std::size_t q, const PixelTexture& atlas) {
+  const Vec4 &a = mesh.vertices[6 * q].uv0, &b = mesh.vertices[6 * q + 2].uv0;
+  const int x0 = static_cast<int>(std::lround(std::min(a.x, b.x) * atlas.Width()));
+  const int x1 = static_cast<int>(std::lround(std::max(a.x, b.x) * atlas.Width()));
+  const int y0 = static_cast<int>(std::lround(std::min(a.y, b.y) * atlas.Height()));
+  const int y1 = static_cast<int>(std::lround(std::max(a.y, b.y) * atlas.Height()));
+  std::vector<Color32> texels;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x)
+      texels.push_back(atlas.GetPixel(x, y));
+  return texels;
+}
+
+TEST_F(ColorNumbersTextTest, ImagesBakedAheadOnAThreadGiveTheNumbersTheRebuildWouldBake) {
+  // 12 numbers baked at the face's full resolution: enough to grow the atlas.
+  LevelData& level =
+      AddLevel("grid", MakeGridLevel({.columns = 4, .rows = 6, .cell = 100, .colours = 12}));
+  StartAndLoad(level);
+  const LevelFileData& file = *level.LevelFileData();
+  Canvas& canvas = MakeCanvas(64, 64);
+  auto overlay = [&](const char* name) {
+    auto& text =
+        AddRect(canvas.Object(), name, {0, 0}, {32, 32}).Object().AddComponent<ColorNumbersText>();
+    text.SetText("0123456789");
+    text.SetFont(MakeFixedTestFont());  // an atlas of its own
+    text.SetFontSize(300);
+    text.SetHorizontalOverflow(Text::HorizontalOverflow::Overflow);
+    text.SetVerticalOverflow(Text::VerticalOverflow::Overflow);
+    text.HaloColor = {1, 1, 1, 0.9f};
+    text.HaloWidth = 3;
+    text.ImageTexelSize = 0.01f;
+    text.LevelData = &level;
+    return &text;
+  };
+  ColorNumbersText* baked = overlay("baked");
+  baked->SetVerticesDirty();
+  const Mesh reference = baked->GetMesh();
+  ASSERT_EQ(reference.vertices.size(), 24u * 6);
+  const PixelTexture& referenceAtlas = *baked->Layout().atlas->Texture();
+  ASSERT_GT(referenceAtlas.Width() * referenceAtlas.Height(), 1024 * 1024) << "no growth shown";
+
+  for (bool placedMeanwhile : {false, true}) {
+    ColorNumbersText* ahead = overlay(placedMeanwhile ? "ahead, moved" : "ahead");
+    ahead->SetEnabled(false);  // as while the level loads
+    ahead->PrepareImages(file, 0.01f, 0);
+    GlyphAtlas& atlas = *ahead->Layout().atlas;
+    // Another image placed before they are taken in puts them elsewhere, the same pixels.
+    if (placedMeanwhile) ASSERT_TRUE(atlas.Rimmed('7', {0, 0, 0, 255}, {255, 0, 0, 255}, 40));
+    ASSERT_TRUE(ahead->TakeBakedImages(/*wait=*/true));
+    const std::uint64_t generation = atlas.Generation();
+    const std::uint64_t version = atlas.Texture()->PixelsVersion();
+    ahead->SetEnabled(true);
+    ahead->SetVerticesDirty();
+    const Mesh& mesh = ahead->GetMesh();
+    EXPECT_EQ(atlas.Generation(), generation) << "the rebuild grew the atlas";
+    EXPECT_EQ(atlas.Texture()->PixelsVersion(), version) << "the rebuild baked an image";
+    ASSERT_EQ(mesh.vertices.size(), reference.vertices.size());
+    for (std::size_t q = 0; q < 24; ++q) {
+      EXPECT_EQ(QuadBox(mesh, q), QuadBox(reference, q)) << placedMeanwhile << " " << q;
+      EXPECT_EQ(QuadTexels(mesh, q, *atlas.Texture()), QuadTexels(reference, q, referenceAtlas))
+          << placedMeanwhile << " " << q;
+    }
+    if (!placedMeanwhile) {
+      EXPECT_EQ(mesh.vertices[0].uv0, reference.vertices[0].uv0) << "placed as the rebuild does";
+      EXPECT_EQ(PixelsOf(*atlas.Texture()).Hash(), PixelsOf(referenceAtlas).Hash());
+    }
+  }
+}
+
 TEST_F(ColorNumbersTextTest, DisablingGivesTheMeshBackAndEnablingBuildsItAgain) {
   LevelData& level = AddLevel("grid", MakeGridLevel({.columns = 3, .rows = 1}));
   numbers->LevelData = &level;

@@ -362,6 +362,39 @@ TEST(RenderDevice, ADrawOfATexturePartWayUpSendsTheRestOfItsRows) {
   EXPECT_EQ(renderer.Device().BytesToUpload(*texture), 0);
 }
 
+TEST(RenderDevice, APreloadedTextureIsNotPutOffBehindTheFramesOtherUploads) {
+  Engine engine;
+  auto device = Exact(8, 8);
+  ASSERT_TRUE(device);
+  Renderer renderer(std::move(device));
+  PixelBuffer halves(8, 8, kRed);
+  for (int y = 4; y < 8; ++y)
+    for (int x = 0; x < 8; ++x)
+      halves.Set(x, y, kWhite);
+  std::shared_ptr<PixelTexture> promised = MakeTexture(halves);
+  renderer.Device().SetUploadBytesPerFrame(4 * 8 * 4);  // four rows a frame
+  renderer.Preload(promised);
+  renderer.RenderFrame(engine);
+  ASSERT_EQ(renderer.Device().BytesToUpload(*promised), 4 * 8 * 4);
+
+  // The frame it shows in also draws two new textures first: the first of them takes the frame's
+  // budget, the second waits for a later frame, the preloaded one is drawn whole.
+  std::shared_ptr<PixelTexture> first = MakeTexture(PixelBuffer(8, 8, kBlack));
+  std::shared_ptr<PixelTexture> second = MakeTexture(PixelBuffer(8, 8, kBlack));
+  DrawList list;
+  for (const auto& texture : {first, second, promised})
+    AddTextured(list, texture);
+  renderer.Device().Clear(kBlack);
+  renderer.Device().Draw(list);
+  PixelBuffer frame = renderer.Device().ReadPixels({0, 0, 8, 8});
+  EXPECT_EQ(frame.At(3, 1), kRed);
+  EXPECT_EQ(frame.At(3, 6), kWhite);
+  EXPECT_EQ(renderer.Device().BytesToUpload(*promised), 0);
+  EXPECT_EQ(renderer.Device().BytesToUpload(*first), 0);
+  EXPECT_GT(renderer.Device().BytesToUpload(*second), 0);
+  EXPECT_TRUE(renderer.Device().UploadsPending());
+}
+
 TEST(RenderDevice, PremultipliedTexturesBlendLikeStraightOnes) {
   class PremultipliedTexture : public PixelTexture {
    public:

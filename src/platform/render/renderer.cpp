@@ -258,7 +258,9 @@ void Renderer::RenderFrame(Engine& engine, Rgba8 clear) {
 }
 
 void Renderer::Preload(const std::shared_ptr<Texture>& texture) {
-  if (texture) preloads_.push_back(texture);
+  if (!texture) return;
+  texture->preloadAsked = true;
+  preloads_.push_back(texture);
 }
 
 bool Renderer::Preloading(const Texture& texture) const {

@@ -113,13 +113,15 @@ SDL_Texture* SdlDevice::Upload(Texture& texture, bool* deferred) {
   if (w <= 0 || h <= 0) return nullptr;
   const std::int64_t bytes = BytesToUpload(texture);
   if (!target_ && deferred) {
-    // The first upload of a frame always goes ahead, so any texture gets its turn.
-    if (uploadedThisFrame_ && bytes > uploadBudget_) {
+    // The first upload of a frame always goes ahead, so any texture gets its turn. A preloaded
+    // texture's rest is never put off (it was promised for this frame) and leaves that turn to
+    // the others.
+    if (uploadedThisFrame_ && bytes > uploadBudget_ && !texture.preloadAsked) {
       *deferred = true;
       return nullptr;
     }
     uploadBudget_ -= bytes;
-    uploadedThisFrame_ = true;
+    if (!texture.preloadAsked) uploadedThisFrame_ = true;
   }
   upload = MakeUpload(texture);
   if (!upload) return nullptr;
@@ -128,6 +130,7 @@ SDL_Texture* SdlDevice::Upload(Texture& texture, bool* deferred) {
   upload->rows = 0;
   upload->rowsVersion = 0;
   texture.backendVersion = texture.PixelsVersion();
+  texture.preloadAsked = false;
   texture.Uploaded();
   return upload->texture;
 }
@@ -137,7 +140,10 @@ bool SdlDevice::Preload(Texture& texture) {
   // Only the screen frame has a budget; a capture draws what it needs itself.
   if (target_) return false;
   const int w = texture.Width(), h = texture.Height();
-  if (!texture.Pixels() || w <= 0 || h <= 0 || BytesToUpload(texture) == 0) return true;
+  if (!texture.Pixels() || w <= 0 || h <= 0 || BytesToUpload(texture) == 0) {
+    texture.preloadAsked = false;
+    return true;
+  }
   // A band of rows within what the frame's budget has left (at least one row, so a texture wider
   // than any budget still gets up).
   const std::int64_t rowBytes = std::int64_t{w} * 4;
@@ -159,6 +165,7 @@ bool SdlDevice::Preload(Texture& texture) {
   upload->rows = 0;
   upload->rowsVersion = 0;
   texture.backendVersion = texture.PixelsVersion();
+  texture.preloadAsked = false;
   return true;
 }
 

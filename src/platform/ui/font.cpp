@@ -1,7 +1,12 @@
 #include "platform/font.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <optional>
+#include <set>
+#include <system_error>
+#include <thread>
 
 namespace tintaro {
 
@@ -50,39 +55,49 @@ const AtlasGlyph* GlyphAtlas::Glyph(char32_t c) {
   return &it->second;
 }
 
-bool GlyphAtlas::Place(int width, int height, int& x, int& y) {
+bool GlyphAtlas::PlaceOn(Shelves& shelves, int width, int height, int& x, int& y) {
   if (width <= 0 || height <= 0) {  // blank glyph: a point in the padding corner
     x = 0;
     y = 0;
     return true;
   }
   for (int attempt = 0; attempt < 8; ++attempt) {
-    int w = texture_->Width(), h = texture_->Height();
-    if (shelfX_ + width + kPad > w) {  // next shelf
-      shelfY_ += shelfHeight_ + kPad;
-      shelfX_ = kPad;
-      shelfHeight_ = 0;
+    const int w = shelves.width, h = shelves.height;
+    if (shelves.x + width + kPad > w) {  // next shelf
+      shelves.y += shelves.rowHeight + kPad;
+      shelves.x = kPad;
+      shelves.rowHeight = 0;
     }
-    if (shelfX_ + width + kPad <= w && shelfY_ + height + kPad <= h) {
-      x = shelfX_;
-      y = shelfY_;
-      shelfX_ += width + kPad;
-      shelfHeight_ = std::max(shelfHeight_, height);
+    if (shelves.x + width + kPad <= w && shelves.y + height + kPad <= h) {
+      x = shelves.x;
+      y = shelves.y;
+      shelves.x += width + kPad;
+      shelves.rowHeight = std::max(shelves.rowHeight, height);
       return true;
     }
     if (w >= 8192 && h >= 8192) return false;
-    Grow();
+    // Growing downwards keeps every shelf valid; widen as well when glyphs are wider than the
+    // page.
+    if (w <= h)
+      shelves.width *= 2;
+    else
+      shelves.height *= 2;
   }
   return false;
 }
 
-void GlyphAtlas::Grow() {
-  int w = texture_->Width(), h = texture_->Height();
-  // Growing downwards keeps every shelf valid; widen as well when glyphs are wider than the page.
-  if (w <= h)
-    texture_->Resize(w * 2, h);
-  else
-    texture_->Resize(w, h * 2);
+bool GlyphAtlas::Place(int width, int height, int& x, int& y) {
+  Shelves shelves{texture_->Width(), texture_->Height(), shelfX_, shelfY_, shelfHeight_};
+  const bool placed = PlaceOn(shelves, width, height, x, y);
+  shelfX_ = shelves.x;
+  shelfY_ = shelves.y;
+  shelfHeight_ = shelves.rowHeight;
+  if (shelves.width != texture_->Width() || shelves.height != texture_->Height()) Grow(shelves);
+  return placed;
+}
+
+void GlyphAtlas::Grow(const Shelves& to, std::vector<std::uint8_t> zeroed) {
+  texture_->Resize(to.width, to.height, std::move(zeroed));
   RecomputeUVs();
 }
 
@@ -203,15 +218,10 @@ const RimmedGlyph* GlyphAtlas::Rimmed(char32_t c, Color32 ink, Color32 rim, floa
 const RimmedGlyph* GlyphAtlas::RimmedRun(std::span<const GlyphPlacement> run, int boxWidth,
                                          int boxHeight, Color32 ink, Color32 rim, float radius,
                                          float texel) {
-  const int step = RimStep(radius);
-  RunKey key{{}, Pack(ink), Pack(rim), step, RunLevel(step, texel)};
-  key.layout.reserve(run.size() * 3 + 2);
-  for (const GlyphPlacement& g : run)
-    key.layout.insert(key.layout.end(), {static_cast<int>(g.c), g.x, g.y});
-  key.layout.insert(key.layout.end(), {boxWidth, boxHeight});
+  RunKey key = KeyOf(run, boxWidth, boxHeight, ink, rim, radius, texel);
   if (auto it = runRims_.find(key); it != runRims_.end())
     return it->second ? &it->second->glyph : nullptr;
-  const int level = key.level;
+  const int step = key.step, level = key.level;
   std::unique_ptr<Rim>& slot = runRims_[std::move(key)];
   slot = Bake(run, boxWidth, boxHeight, step, level, ink, rim);
   return slot ? &slot->glyph : nullptr;
@@ -231,18 +241,25 @@ const GlyphBitmap* GlyphAtlas::Bitmap(char32_t c) {
   return &b;
 }
 
-std::unique_ptr<GlyphAtlas::Rim> GlyphAtlas::Bake(std::span<const GlyphPlacement> run, int boxWidth,
-                                                  int boxHeight, int step, int level, Color32 ink,
-                                                  Color32 rim) {
-  if (run.empty() || boxWidth <= 0 || boxHeight <= 0 || boxWidth > 65536 || boxHeight > 65536)
-    return nullptr;
-  std::vector<const GlyphBitmap*> bitmaps;
-  bitmaps.reserve(run.size());
-  for (const GlyphPlacement& g : run) {
-    bitmaps.push_back(Bitmap(g.c));
-    if (!bitmaps.back()) return nullptr;
-  }
+// A run's image made away from the atlas: its pixels, rows from the top, and how far it reaches
+// beyond the run's box in pixels of the face.
+struct GlyphAtlas::RunImage {
+  int width = 0, height = 0;
+  Vec4 grow;
+  std::vector<Color32> pixels;
+};
 
+namespace {
+
+// The image of `run` (glyph coverage in `bitmaps`, one per glyph) over its rim; none when the box
+// is unusable. Touches nothing but its arguments, so it may run on any thread.
+std::optional<GlyphAtlas::RunImage> RenderRun(std::span<const GlyphPlacement> run,
+                                              std::span<const GlyphBitmap* const> bitmaps,
+                                              int boxWidth, int boxHeight, int step, int level,
+                                              Color32 ink, Color32 rim) {
+  if (run.empty() || run.size() != bitmaps.size() || boxWidth <= 0 || boxHeight <= 0 ||
+      boxWidth > 65536 || boxHeight > 65536)
+    return std::nullopt;
   const int scale = 1 << level;
   const float radius = 4 * std::exp2(static_cast<float>(step - 4 * level) / 4);  // image pixels
   const int margin = static_cast<int>(std::ceil(radius)) + 1;  // image pixels around the ink
@@ -267,37 +284,199 @@ std::unique_ptr<GlyphAtlas::Rim> GlyphAtlas::Bake(std::span<const GlyphPlacement
   }
   const std::vector<float> distance = DistanceToInk(coverage, width, height);
 
-  int x = 0, y = 0;
-  if (!Place(width, height, x, y)) return nullptr;
+  GlyphAtlas::RunImage image;
+  image.width = width;
+  image.height = height;
+  image.pixels.resize(coverage.size());
   const Color inkColor = ink.ToColor(), rimColor = rim.ToColor();
-  PixelTexture& t = *texture_;
-  for (int row = 0; row < height; ++row)
-    for (int col = 0; col < width; ++col) {
-      const std::size_t i = static_cast<std::size_t>(row) * width + col;
-      // The rim's edge lies `radius` beyond the ink's (half a pixel past the centres of the
-      // nearest inked pixels), anti-aliased over one pixel; the ink is drawn over it.
-      const float inked = std::min(coverage[i], 1.0f);
-      const float around = std::max(std::clamp(radius + 1 - distance[i], 0.0f, 1.0f), inked);
-      const float a = inked * inkColor.a;
-      const float r = around * rimColor.a * (1 - a);
-      const float alpha = a + r;
-      Color32 out{rim.r, rim.g, rim.b, 0};
-      if (alpha > 0)
-        out = {Channel((inkColor.r * a + rimColor.r * r) / alpha),
-               Channel((inkColor.g * a + rimColor.g * r) / alpha),
-               Channel((inkColor.b * a + rimColor.b * r) / alpha), Channel(alpha)};
-      t.SetPixel(x + col, y + row, out);
-    }
-  t.MarkChanged();
-
-  auto made = std::make_unique<Rim>();
-  made->box = {x, y, width, height};
-  const float w = static_cast<float>(t.Width()), h = static_cast<float>(t.Height());
-  made->glyph.uv = {x / w, y / h, (x + width) / w, (y + height) / h};
+  for (std::size_t i = 0; i < coverage.size(); ++i) {
+    // The rim's edge lies `radius` beyond the ink's (half a pixel past the centres of the
+    // nearest inked pixels), anti-aliased over one pixel; the ink is drawn over it.
+    const float inked = std::min(coverage[i], 1.0f);
+    const float around = std::max(std::clamp(radius + 1 - distance[i], 0.0f, 1.0f), inked);
+    const float a = inked * inkColor.a;
+    const float r = around * rimColor.a * (1 - a);
+    const float alpha = a + r;
+    Color32 out{rim.r, rim.g, rim.b, 0};
+    if (alpha > 0)
+      out = {Channel((inkColor.r * a + rimColor.r * r) / alpha),
+             Channel((inkColor.g * a + rimColor.g * r) / alpha),
+             Channel((inkColor.b * a + rimColor.b * r) / alpha), Channel(alpha)};
+    image.pixels[i] = out;
+  }
   const float reach = static_cast<float>(margin * scale);
-  made->glyph.grow = {reach, reach, static_cast<float>(width * scale) - reach - boxWidth,
-                      static_cast<float>(height * scale) - reach - boxHeight};
+  image.grow = {reach, reach, static_cast<float>(width * scale) - reach - boxWidth,
+                static_cast<float>(height * scale) - reach - boxHeight};
+  return image;
+}
+
+}  // namespace
+
+std::unique_ptr<GlyphAtlas::Rim> GlyphAtlas::Bake(std::span<const GlyphPlacement> run, int boxWidth,
+                                                  int boxHeight, int step, int level, Color32 ink,
+                                                  Color32 rim) {
+  std::vector<const GlyphBitmap*> bitmaps;
+  bitmaps.reserve(run.size());
+  for (const GlyphPlacement& g : run) {
+    bitmaps.push_back(Bitmap(g.c));
+    if (!bitmaps.back()) return nullptr;
+  }
+  std::optional<RunImage> image =
+      RenderRun(run, bitmaps, boxWidth, boxHeight, step, level, ink, rim);
+  return image ? Store(*image) : nullptr;
+}
+
+std::unique_ptr<GlyphAtlas::Rim> GlyphAtlas::Store(const RunImage& image) {
+  int x = 0, y = 0;
+  if (!Place(image.width, image.height, x, y)) return nullptr;
+  return Write(image, x, y);
+}
+
+std::unique_ptr<GlyphAtlas::Rim> GlyphAtlas::Write(const RunImage& image, int x, int y) {
+  PixelTexture& t = *texture_;
+  std::uint8_t* pixels = t.MutablePixels();
+  for (int row = 0; row < image.height; ++row) {
+    const Color32* from = &image.pixels[static_cast<std::size_t>(row) * image.width];
+    std::uint8_t* to = pixels + (static_cast<std::size_t>(y + row) * t.Width() + x) * 4;
+    for (int col = 0; col < image.width; ++col, to += 4) {
+      to[0] = from[col].r;
+      to[1] = from[col].g;
+      to[2] = from[col].b;
+      to[3] = from[col].a;
+    }
+  }
+  t.MarkChanged();
+  auto made = std::make_unique<Rim>();
+  made->box = {x, y, image.width, image.height};
+  const float w = static_cast<float>(t.Width()), h = static_cast<float>(t.Height());
+  made->glyph.uv = {x / w, y / h, (x + image.width) / w, (y + image.height) / h};
+  made->glyph.grow = image.grow;
   return made;
+}
+
+// Baking ahead.
+class GlyphAtlas::RunBakes {
+ public:
+  struct Job {
+    RunKey key;
+    std::vector<GlyphPlacement> run;
+    std::vector<const GlyphBitmap*> bitmaps;  // into `coverage`
+    int boxWidth = 0, boxHeight = 0;
+    std::optional<RunImage> image;
+    int x = 0, y = 0;  // where it goes on `after`'s shelves
+    bool fits = false;
+  };
+  const GlyphAtlas* atlas = nullptr;
+  Color32 ink, rim;
+  std::vector<Job> jobs;
+  // The atlas's shelves when the bake began, and where all the images take them: when they are
+  // still so, the grown texture's pixels are `grown`, allocated and cleared on the thread.
+  Shelves before, after;
+  std::vector<std::uint8_t> grown;
+  // The coverage of every glyph the jobs use, copied: the atlas's own may change meanwhile.
+  std::unordered_map<char32_t, GlyphBitmap> coverage;
+  std::atomic<bool> done{false};
+  std::thread thread;
+
+  ~RunBakes() {
+    if (thread.joinable()) thread.join();
+  }
+  void Run() {
+    after = before;
+    for (Job& job : jobs) {
+      job.image = RenderRun(job.run, job.bitmaps, job.boxWidth, job.boxHeight, job.key.step,
+                            job.key.level, ink, rim);
+      if (job.image) job.fits = PlaceOn(after, job.image->width, job.image->height, job.x, job.y);
+    }
+    // Fresh pages are cleared by the kernel as they are first touched: here, not in a frame.
+    if (after.width != before.width || after.height != before.height)
+      grown.assign(static_cast<std::size_t>(after.width) * after.height * 4, 0);
+    done.store(true, std::memory_order_release);
+  }
+};
+
+GlyphAtlas::RunKey GlyphAtlas::KeyOf(std::span<const GlyphPlacement> run, int boxWidth,
+                                     int boxHeight, Color32 ink, Color32 rim, float radius,
+                                     float texel) const {
+  const int step = RimStep(radius);
+  RunKey key{{}, Pack(ink), Pack(rim), step, RunLevel(step, texel)};
+  key.layout.reserve(run.size() * 3 + 2);
+  for (const GlyphPlacement& g : run)
+    key.layout.insert(key.layout.end(), {static_cast<int>(g.c), g.x, g.y});
+  key.layout.insert(key.layout.end(), {boxWidth, boxHeight});
+  return key;
+}
+
+std::shared_ptr<GlyphAtlas::RunBakes> GlyphAtlas::BakeAhead(std::span<const RunRequest> requests,
+                                                            Color32 ink, Color32 rim) {
+  auto bakes = std::make_shared<RunBakes>();
+  bakes->atlas = this;
+  bakes->before = {texture_->Width(), texture_->Height(), shelfX_, shelfY_, shelfHeight_};
+  bakes->ink = ink;
+  bakes->rim = rim;
+  std::set<RunKey> asked;
+  for (const RunRequest& request : requests) {
+    RunKey key = KeyOf(request.run, request.boxWidth, request.boxHeight, ink, rim, request.radius,
+                       request.texel);
+    if (runRims_.count(key) || !asked.insert(key).second) continue;
+    RunBakes::Job job;
+    bool drawable = !request.run.empty();
+    for (const GlyphPlacement& g : request.run) {
+      const GlyphBitmap* bitmap = Bitmap(g.c);
+      if (!bitmap) {
+        drawable = false;
+        break;
+      }
+      bakes->coverage.try_emplace(g.c, *bitmap);
+    }
+    // RimmedRun finds no image for it either way; it records the run as missing itself.
+    if (!drawable) continue;
+    job.key = std::move(key);
+    job.run = request.run;
+    job.boxWidth = request.boxWidth;
+    job.boxHeight = request.boxHeight;
+    bakes->jobs.push_back(std::move(job));
+  }
+  if (bakes->jobs.empty()) return nullptr;
+  // Node addresses in the copied map stay put while the thread reads them.
+  for (RunBakes::Job& job : bakes->jobs)
+    for (const GlyphPlacement& g : job.run)
+      job.bitmaps.push_back(&bakes->coverage.at(g.c));
+  try {
+    bakes->thread = std::thread([raw = bakes.get()] { raw->Run(); });
+  } catch (const std::system_error&) {
+    return nullptr;  // no thread to spare: RimmedRun bakes them when asked
+  }
+  return bakes;
+}
+
+bool GlyphAtlas::AddBaked(RunBakes& bakes, bool wait) {
+  if (bakes.atlas != this) return false;
+  if (!bakes.done.load(std::memory_order_acquire) && !wait) return false;
+  if (bakes.thread.joinable()) bakes.thread.join();
+  // Nothing placed since the bake began: the images land where the thread worked out, in one
+  // grown texture. Otherwise Place grows it as it goes.
+  const Shelves now{texture_->Width(), texture_->Height(), shelfX_, shelfY_, shelfHeight_};
+  const bool asWorkedOut = now == bakes.before;
+  if (asWorkedOut) {
+    if (bakes.after.width != now.width || bakes.after.height != now.height)
+      Grow(bakes.after, std::move(bakes.grown));
+    shelfX_ = bakes.after.x;
+    shelfY_ = bakes.after.y;
+    shelfHeight_ = bakes.after.rowHeight;
+  }
+  for (RunBakes::Job& job : bakes.jobs) {
+    // The atlas's own images stay (none of these was there when the bake began).
+    if (!job.image || runRims_.count(job.key)) continue;
+    if (asWorkedOut)
+      runRims_[std::move(job.key)] = job.fits ? Write(*job.image, job.x, job.y) : nullptr;
+    else
+      runRims_[std::move(job.key)] = Store(*job.image);
+  }
+  bakes.jobs.clear();
+  bakes.coverage.clear();
+  bakes.grown = {};
+  return true;
 }
 
 // Font.

@@ -59,11 +59,13 @@ std::uint8_t* PixelTexture::MutablePixels() {
   return pixels_.data();
 }
 
-void PixelTexture::Resize(int width, int height) {
+void PixelTexture::Resize(int width, int height, std::vector<std::uint8_t> zeroed) {
   Unrelease();
   width = std::max(width, 0);
   height = std::max(height, 0);
-  std::vector<std::uint8_t> next(static_cast<std::size_t>(width) * height * 4, 0);
+  const std::size_t bytes = static_cast<std::size_t>(width) * height * 4;
+  std::vector<std::uint8_t> next =
+      zeroed.size() == bytes ? std::move(zeroed) : std::vector<std::uint8_t>(bytes, 0);
   int w = std::min(width, width_), h = std::min(height, height_);
   for (int y = 0; y < h; ++y)
     std::copy_n(pixels_.begin() + static_cast<std::ptrdiff_t>(y) * width_ * 4, w * 4,
