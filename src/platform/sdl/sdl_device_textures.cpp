@@ -166,6 +166,7 @@ bool SdlDevice::Preload(Texture& texture) {
   upload->rowsVersion = 0;
   texture.backendVersion = texture.PixelsVersion();
   texture.preloadAsked = false;
+  texture.Uploaded();
   return true;
 }
 
