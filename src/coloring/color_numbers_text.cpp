@@ -371,11 +371,11 @@ bool ColorNumbersText::TakeBakedImages(bool wait) {
     return true;
   }
   if (!bakesAtlas_->AddBaked(*bakes_, wait)) return false;
-  // Taken in ahead of the rebuild: the atlas goes up in the coming frames' upload budget rather
-  // than all at once in the frame that first draws the numbers.
-  if (!wait)
-    if (Renderer* renderer = GetEngine().Services().renderer.get())
-      renderer->Preload(bakesAtlas_->Texture());
+  // Taken in ahead of the rebuild, the atlas goes up in the coming frames' upload budget rather
+  // than all at once in the frame that first draws the numbers; taken in by the rebuild, the
+  // numbers' first frame uploads it whole instead of drawing without it.
+  if (Renderer* renderer = GetEngine().Services().renderer.get())
+    renderer->Preload(bakesAtlas_->Texture());
   bakes_.reset();
   bakesAtlas_ = nullptr;
   return true;
