@@ -39,10 +39,11 @@ void PictureImage::SetSelectedIndex(int colorIndex) {
 void PictureImage::Clear() {
   levelId.clear();
   // A cleared image is switched off and not rebuilt until its next level: the quads (16 MB at
-  // 50,000 regions) and their grid go now, not then.
+  // 50,000 regions), their grid and the region list go now, not then.
   ReleaseMesh();
   grid_.Release();
   gridStale_ = true;
+  std::vector<int>().swap(regions);
 }
 
 // Mesh.

@@ -239,6 +239,7 @@ TEST_F(PictureCreatorTest, ClearEmptiesTheMeshesAndLetsTheLevelGo) {
   // next level.
   Step();
   EXPECT_EQ(image->PopulatedVertexCount(), 0u);
+  EXPECT_EQ(image->regions.capacity(), 0u);
   EXPECT_EQ(image->GetMesh().vertices.size(), 0u);
   EXPECT_TRUE(image->levelId.empty());
   EXPECT_FALSE(creator->lineImage->Enabled());
