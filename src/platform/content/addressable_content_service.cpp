@@ -295,9 +295,9 @@ void AddressableContentService::StartDownload(Request request, const CatalogEntr
 }
 
 void AddressableContentService::DownloadFinished(const std::string& hash, HttpResponse& response) {
-  auto node = downloads_.extract(hash);
-  if (node.empty()) return;
-  Download& download = node.mapped();
+  auto found = downloads_.find(hash);
+  if (found == downloads_.end()) return;
+  Download& download = found->second;
   const CatalogEntry& entry = download.entry;
   std::error_code ec;
   std::string error;
@@ -305,14 +305,45 @@ void AddressableContentService::DownloadFinished(const std::string& hash, HttpRe
     error = response.Reason();
   } else {
     std::uintmax_t size = fs::file_size(download.partPath, ec);
-    std::optional<std::string> got = ec ? std::nullopt : content::HashFile(download.partPath);
-    if (ec || !got)
+    if (ec)
       error = "the downloaded file cannot be read";
     else if (static_cast<std::int64_t>(size) != entry.size)
       error = "got " + std::to_string(size) + " bytes of " + std::to_string(entry.size);
-    else if (*got != entry.hash)
-      error = "the downloaded bytes do not match the catalogue's hash";
   }
+  if (error.empty()) {
+    // The hash of a file as large as an atlas takes tens of milliseconds: it is checked on the
+    // reader's threads, and DownloadChecked keeps the file once it matches.
+    download.checkId = ++nextReadId_;
+    checking_.emplace(download.checkId, hash);
+    reader_->Submit({download.checkId, download.partPath, entry.size, entry.hash, {}});
+    return;
+  }
+  DownloadDone(hash, error);
+}
+
+void AddressableContentService::DownloadChecked(const content::ContentReader::Result& result) {
+  auto found = checking_.find(result.id);
+  if (found == checking_.end()) return;
+  const std::string hash = std::move(found->second);
+  checking_.erase(found);
+  // A download dropped meanwhile (nobody waited for it) may have been started again.
+  auto download = downloads_.find(hash);
+  if (download == downloads_.end() || download->second.checkId != result.id) return;
+  std::string error;
+  if (!result.problem.empty())
+    error = result.problem.ends_with("does not match the catalogue's hash")
+                ? "the downloaded bytes do not match the catalogue's hash"
+                : "the downloaded file cannot be read";
+  DownloadDone(hash, error);
+}
+
+void AddressableContentService::DownloadDone(const std::string& hash, const std::string& failure) {
+  auto node = downloads_.extract(hash);
+  if (node.empty()) return;
+  Download& download = node.mapped();
+  const CatalogEntry& entry = download.entry;
+  std::error_code ec;
+  std::string error = failure;
   fs::path cached = CachedPath(entry);
   if (error.empty()) {
     fs::rename(download.partPath, cached, ec);
@@ -386,8 +417,12 @@ void AddressableContentService::RunDiskReads() {
 }
 
 void AddressableContentService::FinishReads() {
-  for (content::ContentReader::Result& result : reader_->Collect())
-    if (reading_.contains(result.id)) readResults_[result.id] = std::move(result);
+  for (content::ContentReader::Result& result : reader_->Collect()) {
+    if (reading_.contains(result.id))
+      readResults_[result.id] = std::move(result);
+    else
+      DownloadChecked(result);
+  }
   // Operations complete in the order they were asked for, as they did when reads were done in
   // the frame: a later small file waits for an earlier large one.
   while (!reading_.empty()) {

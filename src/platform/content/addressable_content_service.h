@@ -126,6 +126,9 @@ class AddressableContentService final : public ContentService {
     content::CatalogEntry entry;
     std::filesystem::path partPath;
     std::vector<Request> waiting;
+    // Non-zero while the arrived file's hash is checked on the reader's threads (the reader job's
+    // id); loads of the same file asked for meanwhile still join it.
+    std::uint64_t checkId = 0;
   };
 
   ContentOperationPtr Load(const std::string& address, Kind kind);
@@ -145,6 +148,10 @@ class AddressableContentService final : public ContentService {
   void UpdateBatches();
   void StartDownload(Request request, const content::CatalogEntry& entry);
   void DownloadFinished(const std::string& hash, HttpResponse& response);
+  // The reader's answer on a downloaded file's hash (results of other jobs are ignored).
+  void DownloadChecked(const content::ContentReader::Result& result);
+  // Keeps the downloaded file and reads it for every waiting load, or fails them with `failure`.
+  void DownloadDone(const std::string& hash, const std::string& failure);
   void RunDiskReads();
   // Completes the disk reads the reader has finished.
   void FinishReads();
@@ -214,6 +221,7 @@ class AddressableContentService final : public ContentService {
   std::unique_ptr<content::ContentReader> reader_;
   std::map<std::uint64_t, DiskRead> reading_;
   std::map<std::uint64_t, content::ContentReader::Result> readResults_;  // done, not completed
+  std::map<std::uint64_t, std::string> checking_;  // reader job id -> hash of the download
   std::uint64_t nextReadId_ = 0;
   std::uint64_t partCounter_ = 0;
 
