@@ -66,6 +66,7 @@ class DesktopWindow {
   DesktopWindow(Engine& engine, WindowOptions options);
   void UpdateSize();
   void UpdatePause();
+  void UpdateFrameInterval();
   void Render();
 
   Engine& engine_;
@@ -84,6 +85,8 @@ class DesktopWindow {
   double frameInterval_ = 1.0 / 60;
   std::uint64_t frameStarted_ = 0;
   bool idle_ = false;
+  // The window lost its pixels: the next frame is shown even if unchanged.
+  bool showAgain_ = false;
 };
 
 struct RunnerOptions {

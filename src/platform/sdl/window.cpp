@@ -174,9 +174,7 @@ std::unique_ptr<DesktopWindow> DesktopWindow::Open(Engine& engine, WindowOptions
   SDL_StartTextInput();
   window->lastCounter_ = SDL_GetPerformanceCounter();
   window->frameStarted_ = window->lastCounter_;
-  SDL_DisplayMode mode;
-  if (SDL_GetWindowDisplayMode(window->window_, &mode) == 0 && mode.refresh_rate > 0)
-    window->frameInterval_ = 1.0 / mode.refresh_rate;
+  window->UpdateFrameInterval();
   return window;
 }
 
@@ -226,8 +224,9 @@ bool DesktopWindow::RunOnce() {
   if (paused_) return true;
   frameStarted_ = now;
   engine_.Step(delta);
-  renderer_->Device().Present();
-  idle_ = renderer_->LastDrawnPixels() == 0;
+  renderer_->Device().Present(showAgain_);
+  idle_ = renderer_->LastDrawnPixels() == 0 && !showAgain_;
+  showAgain_ = false;
   if (engine_.QuitRequested()) {
     engine_.Shutdown();
     return false;
@@ -277,11 +276,17 @@ void DesktopWindow::HandleEvent(const SDL_Event& e) {
           UpdatePause();
           break;
         case SDL_WINDOWEVENT_EXPOSED:
-          // Paused frames do not step; show the last scene again.
+          // The window's pixels were lost (uncovered without a compositor): shown again even when
+          // the frame did not change. Paused frames do not step; show the last scene now.
           if (paused_) {
             Render();
             renderer_->Device().Present(true);
+          } else {
+            showAgain_ = true;
           }
+          break;
+        case SDL_WINDOWEVENT_DISPLAY_CHANGED:
+          UpdateFrameInterval();
           break;
         default:
           break;
@@ -353,6 +358,13 @@ void DesktopWindow::UpdateSize() {
   pixelHeight_ = renderer_->Device().OutputHeight();
   pixelsPerPoint_ = pointsW > 0 ? static_cast<float>(pixelWidth_) / pointsW : 1.0f;
   if (UISystem* ui = engine_.Services().ui.get()) ui->SetScreenSize(pixelWidth_, pixelHeight_);
+}
+
+void DesktopWindow::UpdateFrameInterval() {
+  SDL_DisplayMode mode;
+  frameInterval_ = SDL_GetWindowDisplayMode(window_, &mode) == 0 && mode.refresh_rate > 0
+                       ? 1.0 / mode.refresh_rate
+                       : 1.0 / 60;
 }
 
 // The app pauses while the window is minimised or unfocused and resumes when it is neither.
