@@ -75,6 +75,15 @@ void AddTextured(DrawList& list, const std::shared_ptr<Texture>& texture) {
   list.Add(v, indices, texture);
 }
 
+// Draws `texture` as that quad on a black screen of at least 8 x 8: the colour at its centre.
+Rgba8 DrawTextured(RenderDevice& device, const std::shared_ptr<Texture>& texture) {
+  DrawList list;
+  AddTextured(list, texture);
+  device.Clear(kBlack);
+  device.Draw(list);
+  return device.ReadPixels({0, 0, 8, 8}).At(4, 4);
+}
+
 TEST(RenderDevice, ATextureReleasedAfterItsUploadDrawsFromTheBackendUntilItIsWrittenAgain) {
   auto device = Exact(8, 8);
   ASSERT_TRUE(device);
@@ -83,13 +92,7 @@ TEST(RenderDevice, ATextureReleasedAfterItsUploadDrawsFromTheBackendUntilItIsWri
   for (int i = 0; i < 4; ++i)
     texture->SetPixel(i % 2, i / 2, {255, 0, 0, 255});
   texture->MarkChanged();
-  auto draw = [&] {
-    DrawList list;
-    AddTextured(list, texture);
-    device->Clear(kBlack);
-    device->Draw(list);
-    return device->ReadPixels({0, 0, 8, 8}).At(4, 4);
-  };
+  auto draw = [&] { return DrawTextured(*device, texture); };
   EXPECT_EQ(draw(), kRed);
   EXPECT_TRUE(texture->PixelsReleased());
   EXPECT_EQ(texture->Pixels(), nullptr);
@@ -132,13 +135,7 @@ TEST(RenderDevice, AReleasedTextureLostWithTheDeviceIsNotDrawnUntilItsOwnerWrite
   Fill(*released, kRed);
   auto plain = std::make_shared<PixelTexture>(2, 2);
   Fill(*plain, kGreen);
-  auto draw = [&](const TexturePtr& texture) {
-    DrawList list;
-    AddTextured(list, texture);
-    device->Clear(kBlack);
-    device->Draw(list);
-    return device->ReadPixels({0, 0, 8, 8}).At(4, 4);
-  };
+  auto draw = [&](const TexturePtr& texture) { return DrawTextured(*device, texture); };
   EXPECT_EQ(draw(released), kRed);
   EXPECT_EQ(draw(plain), kGreen);
   ASSERT_TRUE(released->PixelsReleased());
@@ -444,13 +441,7 @@ TEST(RenderDevice, AcceleratedBackendSaysOnceThatATextureIsTooLargeAndTriesAgain
   // Wider than any GPU takes.
   auto wide = std::make_shared<PixelTexture>(1 << 17, 1);
   Fill(*wide, kRed);
-  auto draw = [&] {
-    DrawList list;
-    AddTextured(list, wide);
-    device->Clear(kBlack);
-    device->Draw(list);
-    return device->ReadPixels({0, 0, 8, 8}).At(4, 4);
-  };
+  auto draw = [&] { return DrawTextured(*device, wide); };
   auto refusals = [&] {
     return log.CountContaining(LogLevel::Error, "[Renderer] Cannot upload a texture of 131072 x 1");
   };
