@@ -208,6 +208,10 @@ bool HeadlessDriver::Execute(const ScriptCommand& c, std::string& error) {
     // As a player resizes the window: the layouts follow from the next frame on.
     runner_.Resize(c.Integer(0), c.Integer(1));
     Frames(2);
+  } else if (name == "gpu-reset") {
+    // Garbage where the GPU's pictures were, and SDL's event; the next frame takes it.
+    runner_.GetRenderer().Device().SpoilForTests(c.args[0] == "device" ? RenderLoss::Device
+                                                                       : RenderLoss::Targets);
   } else if (name == "pause") {
     engine_.SetPaused(true);
   } else if (name == "resume") {

@@ -51,6 +51,9 @@ const std::vector<Syntax>& Commands() {
        "wait-import SECONDS (until the picture is made, refused or cancelled)"},
       {"list-names", {}, "list-names (prints the names click accepts now)"},
       {"resize", {A::Integer, A::Integer}, "resize WIDTH HEIGHT"},
+      {"gpu-reset",
+       {A::Word},
+       "gpu-reset targets|device (as a GPU losing its pictures: the next frames make them again)"},
       {"pause", {}, "pause"},
       {"resume", {}, "resume"},
       {"quit", {}, "quit"},
@@ -126,6 +129,8 @@ std::optional<Script> ParseScript(std::string_view text, std::string* error) {
          command.name == "wait-import" || command.name == "wait-checked") &&
         command.Number(command.args.size() - 1) < 0)
       return fail("a duration cannot be negative");
+    if (command.name == "gpu-reset" && command.args[0] != "targets" && command.args[0] != "device")
+      return fail("gpu-reset takes targets or device");
     if (command.name == "frames" && command.Integer(0) < 0)
       return fail("a frame count cannot be negative");
     if (command.name == "resize" && (command.Integer(0) < 64 || command.Integer(1) < 64 ||

@@ -46,6 +46,7 @@ TEST(Script, ReportsTheFirstBadLineWithItsNumber) {
       {"frames -3", "line 1: a frame count cannot be negative"},
       {"wait-loaded -2", "line 1: a duration cannot be negative"},
       {"tap nan 3", "line 1: \"nan\" is not a number (tap X Y)"},
+      {"gpu-reset screen", "line 1: gpu-reset takes targets or device"},
   };
   for (const Case& c : cases) {
     std::string error;
