@@ -248,7 +248,8 @@ class RenderDevice {
   // from one frame to the next draws them again when it finds another value.
   virtual std::uint64_t TargetsGeneration() const { return 0; }
   // Tests only: spoils the pixels a real loss of `what` would (garbage where they were) and posts
-  // the event SDL would send, for the loop to deliver.
+  // the event SDL would send, for the loop to deliver (without SDL's event queue, as the exact
+  // backend runs, the device is told at once).
   virtual void SpoilForTests(RenderLoss what) { (void)what; }
 };
 

@@ -1,5 +1,6 @@
 // The render devices and draw lists: triangles, clipping, fade alpha, render targets and read-back,
 // the region highlight, and the repeatability of the pixel-exact backend.
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -142,7 +143,11 @@ TEST(RenderDevice, AReleasedTextureLostWithTheDeviceIsNotDrawnUntilItsOwnerWrite
   EXPECT_FALSE(released->PixelsLost());
 
   device->SpoilForTests(RenderLoss::Device);
-  device->Lost(RenderLoss::Device);
+  // Told at once without SDL's event queue (as the exact backend runs), else through it.
+  SDL_Event posted;
+  while (SDL_PeepEvents(&posted, 1, SDL_GETEVENT, SDL_RENDER_DEVICE_RESET,
+                        SDL_RENDER_DEVICE_RESET) > 0)
+    device->Lost(RenderLoss::Device);
   // Told at once, before any draw, so that its owner can write it in time for the next frame.
   EXPECT_TRUE(released->PixelsLost());
   EXPECT_FALSE(plain->PixelsLost());

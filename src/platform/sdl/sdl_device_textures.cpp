@@ -250,8 +250,11 @@ void SdlDevice::SpoilForTests(RenderLoss what) {
       SDL_UpdateTexture(upload->texture, nullptr, pixels.data(), upload->width * 4);
     }
   }
-  // The exact backend runs without SDL's event queue: its tests tell the device themselves.
-  if (!SDL_WasInit(SDL_INIT_EVENTS)) return;
+  // The exact backend runs without SDL's event queue: the device hears of it at once.
+  if (!SDL_WasInit(SDL_INIT_EVENTS)) {
+    Lost(what);
+    return;
+  }
   SDL_Event event{};
   event.type = what == RenderLoss::Device ? SDL_RENDER_DEVICE_RESET : SDL_RENDER_TARGETS_RESET;
   if (SDL_PushEvent(&event) < 0)
