@@ -147,7 +147,7 @@ double AppBench::Frame() {
 }
 
 bool AppBench::UploadsPending() const {
-  return runner_->GetRenderer().Device().UploadsPending();
+  return runner_->GetRenderer().Device().UploadsPending() || runner_->GetRenderer().ViewsPending();
 }
 
 std::size_t AppBench::LastTriangles() const {

@@ -18,6 +18,8 @@
 
 namespace tintaro {
 
+class RenderTarget;  // platform/render.h
+
 // Meshes.
 struct UIVertex {
   Vec3 position;  // local space of the graphic's rect transform
@@ -75,6 +77,11 @@ class Texture {
   // Told by the backend when its copy is gone (a GPU device loss): pixels kept here are simply
   // uploaded again; a texture without them must be written again by its owner.
   virtual void UploadLost() {}
+  // The render target whose pixels this texture shows, for one that is a target: drawn straight
+  // from the backend's copy, never uploaded. Null for the others.
+  virtual RenderTarget* Target() const { return nullptr; }
+  // Whether every texel is opaque (so a quad of it hides what lies beneath).
+  virtual bool Opaque() const { return false; }
 
   // For the renderer only.
   std::shared_ptr<void> backendData;

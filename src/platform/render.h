@@ -6,6 +6,7 @@
 // corner, y downwards. The canvas walk converts the UI's y-up canvas coordinates into them.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -22,6 +23,7 @@ namespace tintaro {
 class Canvas;  // platform/ui.h
 class Graphic;
 struct DrawItem;
+struct CachedRange;
 class Engine;
 
 using TexturePtr = std::shared_ptr<Texture>;
@@ -102,6 +104,15 @@ class DrawList {
   // leave out the commands' hidden pixels for this, as the SDL devices do.
   void SetBackground(std::optional<Rgba8> colour) { background_ = colour; }
   void Clear();
+  // Adds `other`'s commands after these, as they are (its culling, clips and hidden pixels).
+  void Append(const DrawList& other);
+  // Leaves out what was added so far under `covered`, as an opaque cover added now would; the
+  // caller then draws every pixel of `covered` opaquely.
+  void HideUnder(const PixelRect& covered) { Occlude(covered); }
+  // Whether the last Add was a quad that paints every pixel of `area` opaquely.
+  bool LastPaintsOpaquely(const PixelRect& area) const;
+  // The triangles of the first `end` commands.
+  std::size_t CommandTriangles(std::size_t end) const;
 
   const std::vector<RenderVertex>& Vertices() const { return vertices_; }
   const std::vector<int>& Indices() const { return indices_; }
@@ -125,6 +136,8 @@ class DrawList {
   std::vector<DrawCommand> commands_;
   std::optional<PixelRect> viewport_;
   std::optional<Rgba8> background_;
+  std::optional<PixelRect> lastCover_;
+  std::optional<std::array<float, 4>> lastOpaque_;  // its box (x0, y0, x1, y1)
   // Where each vertex of the item being added went (-1: not yet used); reused across items.
   std::vector<int> remap_;
 };
@@ -197,10 +210,9 @@ class RenderDevice {
   // Changes whenever something clears or draws on the kept screen or its size changes: a renderer
   // that finds it as it left it knows the kept screen still shows its last frame.
   virtual std::uint64_t ScreenVersion() const { return 0; }
-  // Draws a frame of which only `areas` changed on a screen that still shows the last one: each
-  // area is cleared to `clear` and gets the triangles of `list` that reach into it, cut to it; the
-  // rest of the screen stays. The screen must be the target. A backend that cannot keep its
-  // screen draws everything.
+  // Draws a frame of which only `areas` changed on a screen (or target) that still shows the last
+  // one: each area is cleared to `clear` and gets the triangles of `list` that reach into it, cut
+  // to it; the rest stays. A backend that cannot keep its screen draws everything.
   virtual void Redraw(const DrawList& list, std::span<const PixelRect> areas, Rgba8 clear) {
     (void)areas;
     Clear(clear);
@@ -216,6 +228,14 @@ class RenderDevice {
     (void)areas;
     (void)clear;
     return false;
+  }
+
+  // Whether textures that are render targets (Texture::Target) of this device can be drawn.
+  virtual bool DrawsTargets() const { return false; }
+  // Draws triangles [first, end) of `list`, counted over its commands in order, as Draw draws
+  // them: a list drawn in several such parts, one after another, gives what one Draw gives.
+  virtual void DrawTriangles(const DrawList& list, std::size_t first, std::size_t end) {
+    if (first == 0 && end >= list.TriangleCount()) Draw(list);
   }
 
   // Draw calls handed to the backend since the last Clear of the screen (or Redraw).
@@ -325,7 +345,28 @@ class Renderer {
   // Whether `texture` still waits for its preload.
   bool Preloading(const Texture& texture) const;
 
+  // A CachedView's subtree is drawn from a picture of itself kept in a target of the screen's
+  // size, redrawn only where its triangles change, while it shows unfaded (accelerated devices).
+  // Whether a view's first showing waits for its picture (drawn over a few frames).
+  bool ViewsPending() const;
+  // The bytes the kept view pictures hold on the device.
+  std::int64_t ViewCacheBytes() const;
+  // Lets every kept picture go (their pixels are lost with the device): they are drawn again.
+  void DropViewCaches();
+  // The most triangles a frame draws into a view's picture before it is whole.
+  void SetViewBuildTriangles(std::size_t triangles) { viewBuildTriangles_ = triangles; }
+
  private:
+  struct ViewCache;
+  void AddItem(const DrawItem& item, int width, int height, DrawList& list);
+  // Adds `range` to `list` from its picture, or its triangles as they are while the picture is
+  // made or when it cannot be kept; false: add its items as usual.
+  bool AddCachedView(const std::vector<DrawItem>& items, const CachedRange& range, int width,
+                     int height, DrawList& list);
+  // Draws the next part of the view's picture within the frame's triangle budget; true when the
+  // picture is whole.
+  bool BuildView(ViewCache& cache);
+
   void RunPreloads();
   bool VisibleTriangles(Graphic& graphic, const Mesh& mesh, const Affine2& toScreen,
                         const std::optional<PixelRect>& clip, int width, int height);
@@ -363,6 +404,15 @@ class Renderer {
   std::vector<PixelRect> unseenBands_;
   std::optional<std::uint64_t> keptCaughtUp_;
   std::int64_t drawnPixels_ = 0;
+  std::vector<CachedRange> scratchRanges_;
+  std::unique_ptr<ViewCache> cache_;
+  // Set while a screen frame collects its canvases: only they draw views from pictures.
+  bool collectingScreen_ = false;
+  Rgba8 frameClear_{0, 0, 0, 255};
+  bool cacheSeen_ = false, cacheUsed_ = false;
+  // Screen areas where the kept picture changed this frame.
+  std::vector<PixelRect> cacheChanged_;
+  std::size_t viewBuildTriangles_ = 8000;
 };
 
 }  // namespace tintaro

@@ -380,6 +380,63 @@ TEST_F(EndToEndTest, FramesRedrawnWhereTheyChangedShowWhatWholeFramesShowAcceler
   wrap_ = nullptr;
 }
 
+// The picture at rest is drawn from a kept picture of itself (accelerated renderers), made again
+// after each pinch or pan and redrawn where a fill or the highlight changes it: every view shows
+// exactly what a frame drawn whole shows.
+TEST_F(EndToEndTest, APictureDrawnFromItsKeptPictureShowsWhatWholeFramesShowAccelerated) {
+  std::string colouring = ColourEverything(0, 0);
+  std::istringstream lines(colouring);
+  std::string line, fills;
+  for (int taps = 0; std::getline(lines, line) && taps < 4; taps += line.rfind("tap", 0) == 0)
+    fills += line + "\n";
+  for (const char* size : {"360x640", "640x360"}) {
+    SCOPED_TRACE(size);
+    const bool portrait = size[0] == '3';
+    // Screen points in the picture's view, as fractions of the window.
+    auto at = [&](float fx, float fy) {
+      return std::to_string(static_cast<int>(fx * (portrait ? 360 : 640))) + " " +
+             std::to_string(static_cast<int>(fy * (portrait ? 640 : 360))) + " ";
+    };
+    // Each view settles for a second (the picture is made again over a few frames) before its
+    // shot. The taps while zoomed land on whatever is there: a fill or a wrong tap's pulse.
+    const std::vector<std::pair<std::string, std::string>> views = {
+        {"whole picture", ""},
+        {"after fills", fills},
+        {"another colour selected", "select-color 2\n"},
+        {"zoomed in with numbers", "pinch " + at(0.45f, 0.35f) + "40 260 0.4\n"},
+        {"panned", "drag " + at(0.5f, 0.4f) + at(0.4f, 0.3f) + "0.3\n"},
+        {"tapped while zoomed",
+         "select-color 1\ntap " + at(0.45f, 0.35f) + "\nwait 0.1\ntap " + at(0.5f, 0.3f) + "\n"},
+    };
+    std::map<std::string, std::vector<std::string>> shots;
+    for (const char* mode : {"", " --whole-frames"}) {
+      wrap_ = [&](const std::string& program) {
+        std::string out = program;
+        out.replace(out.find(" --size 270x480"), 15,
+                    std::string(" --size ") + size + " --accelerated" + mode);
+        return out;
+      };
+      dataFolder_ = std::string("views-") + size + (*mode ? "-whole" : "-kept");
+      std::string script = Open(0, 0);
+      for (std::size_t i = 0; i < views.size(); ++i)
+        script += views[i].second + "wait 1\nscreenshot " +
+                  (folder_.Path() / (dataFolder_ + std::to_string(i) + ".png")).string() + "\n";
+      RunResult run = Play(script);
+      ASSERT_EQ(run.status, 0) << run.errors;
+      for (std::size_t i = 0; i < views.size(); ++i)
+        shots[*mode ? "whole" : "kept"].push_back(
+            files::ReadFile(folder_.Path() / (dataFolder_ + std::to_string(i) + ".png"))
+                .value_or(""));
+    }
+    for (std::size_t i = 0; i < views.size(); ++i) {
+      SCOPED_TRACE(views[i].first);
+      EXPECT_GT(shots["kept"][i].size(), 100u);
+      EXPECT_TRUE(shots["kept"][i] == shots["whole"][i]);
+    }
+  }
+  wrap_ = nullptr;
+}
+
 TEST_F(EndToEndTest, ALockedPictureOpensForItsPriceInCoins) {
   RunResult run =
       Play(Ask(0, 1) + DumpCommand("asked.json") + "click unlock\nwait-loaded 30\nwait 0.5\n" +

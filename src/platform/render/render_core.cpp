@@ -186,23 +186,33 @@ constexpr std::int64_t kMinCoverPixels = 128 * 128;
 // The pixels an item certainly paints over completely, when it is two triangles of one opaque
 // axis-aligned rectangle (opaque colour, no texture or a small one without transparent texels):
 // the whole pixels inside the rectangle, within `visible`; otherwise none.
-std::optional<PixelRect> OpaqueCover(std::span<const RenderVertex> vertices,
-                                     std::span<const std::uint32_t> indices, const Texture* texture,
-                                     float alpha, const PixelRect& visible) {
-  if (indices.size() != 6 || alpha < 1 || visible.width <= 0 || visible.height <= 0)
-    return std::nullopt;
+// A quad that paints every pixel it reaches opaquely (one colour or an opaque texture, unfaded),
+// or none.
+std::optional<SolidQuad> OpaqueQuad(std::span<const RenderVertex> vertices,
+                                    std::span<const std::uint32_t> indices, const Texture* texture,
+                                    float alpha) {
+  if (indices.size() != 6 || alpha < 1) return std::nullopt;
   const RenderVertex* corners[6];
   for (int i = 0; i < 6; ++i)
     corners[i] = &vertices[indices[static_cast<std::size_t>(i)]];
   std::optional<SolidQuad> quad = AsSolidQuad(corners);
   if (!quad || quad->colour.a != 255) return std::nullopt;
-  if (texture) {
+  if (texture && !texture->Opaque()) {
     const std::uint8_t* pixels = texture->Pixels();
     const int count = texture->Width() * texture->Height();
     if (!pixels || count <= 0 || count > 64) return std::nullopt;
     for (int i = 0; i < count; ++i)
       if (pixels[4 * i + 3] != 255) return std::nullopt;
   }
+  return quad;
+}
+
+std::optional<PixelRect> OpaqueCover(std::span<const RenderVertex> vertices,
+                                     std::span<const std::uint32_t> indices, const Texture* texture,
+                                     float alpha, const PixelRect& visible) {
+  if (visible.width <= 0 || visible.height <= 0) return std::nullopt;
+  const std::optional<SolidQuad> quad = OpaqueQuad(vertices, indices, texture, alpha);
+  if (!quad) return std::nullopt;
   auto whole = [](float f, bool up) {
     return static_cast<int>(std::clamp(up ? std::ceil(f) : std::floor(f), -1e9f, 1e9f));
   };
@@ -397,22 +407,30 @@ void DrawList::Add(std::span<const RenderVertex> vertices, std::span<const std::
   // A cover in the background colour over nothing else: only its edges beyond its whole pixels.
   RenderVertex edges[16];
   std::uint32_t edgeIndices[24];
-  if (std::optional<PixelRect> visible = Intersect(viewport_, clip); visible && plain)
-    if (std::optional<PixelRect> cover =
-            OpaqueCover(vertices, indices.first(whole), texture.get(), alpha, *visible);
-        cover && Occlude(*cover) && background_ && IsPlainWhite(texture.get())) {
-      const RenderVertex* corners[6];
-      for (int i = 0; i < 6; ++i)
-        corners[i] = &vertices[indices[static_cast<std::size_t>(i)]];
-      const std::optional<SolidQuad> quad = AsSolidQuad(corners);
-      if (quad && quad->colour == *background_) {
-        const int count = EdgesBeyond(*quad, *cover, *visible, *corners[0], edges, edgeIndices);
-        vertices = std::span<const RenderVertex>(edges, static_cast<std::size_t>(count) * 4);
-        indices = std::span<const std::uint32_t>(edgeIndices, static_cast<std::size_t>(count) * 6);
-        if (count == 0) return;
-        whole = indices.size();
-      }
+  lastCover_.reset();
+  lastOpaque_.reset();
+  if (plain)
+    if (const std::optional<SolidQuad> quad =
+            OpaqueQuad(vertices, indices.first(whole), texture.get(), alpha))
+      lastOpaque_ = std::array<float, 4>{quad->x0, quad->y0, quad->x1, quad->y1};
+  std::optional<PixelRect> visible = Intersect(viewport_, clip);
+  if (visible && plain) {
+    lastCover_ = OpaqueCover(vertices, indices.first(whole), texture.get(), alpha, *visible);
+    if (lastCover_ && !Occlude(*lastCover_)) lastCover_.reset();
+  }
+  if (lastCover_ && background_ && IsPlainWhite(texture.get())) {
+    const RenderVertex* corners[6];
+    for (int i = 0; i < 6; ++i)
+      corners[i] = &vertices[indices[static_cast<std::size_t>(i)]];
+    const std::optional<SolidQuad> quad = AsSolidQuad(corners);
+    if (quad && quad->colour == *background_) {
+      const int count = EdgesBeyond(*quad, *lastCover_, *visible, *corners[0], edges, edgeIndices);
+      vertices = std::span<const RenderVertex>(edges, static_cast<std::size_t>(count) * 4);
+      indices = std::span<const std::uint32_t>(edgeIndices, static_cast<std::size_t>(count) * 6);
+      if (count == 0) return;
+      whole = indices.size();
     }
+  }
 
   DrawCommand& command = OpenCommand(texture, clip);
   auto prepared = [alpha](RenderVertex v) {
@@ -556,6 +574,39 @@ void DrawList::Clear() {
   vertices_.clear();
   indices_.clear();
   commands_.clear();
+  lastCover_.reset();
+  lastOpaque_.reset();
+}
+
+void DrawList::Append(const DrawList& other) {
+  lastCover_.reset();
+  const auto vertexBase = static_cast<std::uint32_t>(vertices_.size());
+  const auto indexBase = static_cast<std::uint32_t>(indices_.size());
+  vertices_.insert(vertices_.end(), other.vertices_.begin(), other.vertices_.end());
+  indices_.insert(indices_.end(), other.indices_.begin(), other.indices_.end());
+  for (DrawCommand command : other.commands_) {
+    command.firstIndex += indexBase;
+    command.firstVertex += vertexBase;
+    commands_.push_back(std::move(command));
+  }
+}
+
+bool DrawList::LastPaintsOpaquely(const PixelRect& area) const {
+  if (!lastOpaque_) return false;
+  // A pixel is drawn when its centre lies inside; a centre on an edge may go either way.
+  constexpr float kMargin = 1.0f / 64;
+  const auto& [x0, y0, x1, y1] = *lastOpaque_;
+  return x0 < static_cast<float>(area.x) + 0.5f - kMargin &&
+         y0 < static_cast<float>(area.y) + 0.5f - kMargin &&
+         x1 > static_cast<float>(area.x + area.width) - 0.5f + kMargin &&
+         y1 > static_cast<float>(area.y + area.height) - 0.5f + kMargin;
+}
+
+std::size_t DrawList::CommandTriangles(std::size_t end) const {
+  std::size_t count = 0;
+  for (std::size_t c = 0; c < std::min(end, commands_.size()); ++c)
+    count += commands_[c].indexCount / 3;
+  return count;
 }
 
 // Backends.

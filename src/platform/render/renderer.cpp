@@ -1,6 +1,8 @@
 // The renderer: the canvas walk that turns UI graphics into draw lists, frames and captures.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 #include "platform/render.h"
 #include "platform/services.h"
@@ -66,6 +68,51 @@ void Renderer::TransformVertices(const Mesh& mesh, std::size_t first, std::size_
     Transform(mesh.vertices[first + i], m, height, software_, scratchVertices_[i]);
 }
 
+namespace {
+
+std::int64_t PixelsIn(std::span<const PixelRect> areas) {
+  std::int64_t pixels = 0;
+  for (const PixelRect& r : areas)
+    pixels += std::int64_t{r.width} * r.height;
+  return pixels;
+}
+
+// A view's picture: a target of the screen's size, drawn only pixel for pixel, opaque.
+class ViewTexture final : public Texture {
+ public:
+  explicit ViewTexture(std::unique_ptr<RenderTarget> target) : target_(std::move(target)) {}
+  int Width() const override { return target_->Width(); }
+  int Height() const override { return target_->Height(); }
+  RenderTarget* Target() const override { return target_.get(); }
+  bool Opaque() const override { return true; }
+
+ private:
+  std::unique_ptr<RenderTarget> target_;
+};
+
+}  // namespace
+
+// The picture of one CachedView: what `shown` draws within `area` on a screen cleared to `clear`,
+// unfaded, at the screen's own pixel positions, so that drawing it 1:1 there gives the pixels that
+// drawing `shown` gives (the view's first item covers the area opaquely, so nothing beneath shows
+// through). A change in a few places is redrawn there in the picture; after a change all over (a
+// pinch, a pan) the view is drawn directly, and once it stands still its picture is made again in
+// a second target, a part a frame, then takes the first one's place.
+struct Renderer::ViewCache {
+  const CachedView* view = nullptr;  // compared only, never followed
+  int width = 0, height = 0;
+  Rgba8 clear{};
+  std::uint64_t targets = 0;  // the device's TargetsGeneration() when made
+  PixelRect area;
+  std::shared_ptr<ViewTexture> front;  // holds `shown`; null until a picture is whole
+  DrawList shown;
+  std::shared_ptr<ViewTexture> back;  // being made of `building`
+  DrawList building;
+  std::size_t built = 0;  // triangles of `building` drawn into `back`
+  DrawList fresh;         // this frame's triangles of the view, unfaded
+  int held = 0;           // frames the view's showing waited for its picture
+};
+
 void Renderer::CollectCanvas(Canvas& canvas, int width, int height, DrawList& list) {
   // What lies outside the target costs nothing: the list culls it as it is added.
   const PixelRect target{0, 0, width, height};
@@ -73,45 +120,221 @@ void Renderer::CollectCanvas(Canvas& canvas, int width, int height, DrawList& li
   // Scratch kept across frames: a big picture's vertices would be allocated and freed (and their
   // pages faulted in) every frame.
   std::vector<DrawItem>& items = scratchItems_;
+  std::vector<CachedRange>& ranges = scratchRanges_;
   items.clear();
-  canvas.CollectDrawItems(items);
-  for (const DrawItem& item : items) {
-    Graphic& graphic = *item.graphic;
-    const Mesh& mesh = graphic.GetMesh();
-    if (mesh.Empty()) continue;
-    const Affine2& m = item.toScreen;
-    std::optional<PixelRect> clip;
-    if (item.clipped) clip = ToPixelRect(item.clipRect, height);
-    std::shared_ptr<Texture> texture = graphic.MainTexture();
-    const Material* material = graphic.GetMaterial().get();
-    if (VisibleTriangles(graphic, mesh, m, clip, width, height)) {
-      // Only the vertices of the triangles in view are transformed, packed in first-use order.
-      if (vertexStamp_.size() < mesh.vertices.size()) {
-        vertexStamp_.resize(mesh.vertices.size(), 0);
-        vertexSlot_.resize(mesh.vertices.size());
+  ranges.clear();
+  if (collectingScreen_)
+    canvas.CollectDrawItems(items, ranges);
+  else
+    canvas.CollectDrawItems(items);
+  // Outer views first; a view inside another is drawn with it.
+  std::sort(ranges.begin(), ranges.end(), [](const CachedRange& a, const CachedRange& b) {
+    return a.first != b.first ? a.first < b.first : a.end > b.end;
+  });
+  std::size_t next = 0;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    while (next < ranges.size() && ranges[next].first < i)
+      ++next;
+    if (next < ranges.size() && ranges[next].first == i) {
+      cacheSeen_ = cacheSeen_ || (cache_ && ranges[next].view == cache_->view);
+      if (AddCachedView(items, ranges[next], width, height, list)) {
+        i = ranges[next].end - 1;
+        continue;
       }
-      if (++stamp_ == 0) {
-        std::fill(vertexStamp_.begin(), vertexStamp_.end(), 0);
-        stamp_ = 1;
-      }
-      scratchVertices_.clear();
-      scratchIndices_.clear();
-      for (std::uint32_t index : visibleIndices_) {
-        if (index >= mesh.vertices.size()) continue;
-        if (vertexStamp_[index] != stamp_) {
-          vertexStamp_[index] = stamp_;
-          vertexSlot_[index] = static_cast<std::uint32_t>(scratchVertices_.size());
-          Transform(mesh.vertices[index], m, height, software_, scratchVertices_.emplace_back());
-        }
-        scratchIndices_.push_back(vertexSlot_[index]);
-      }
-      transformed_ += scratchVertices_.size();
-      list.Add(scratchVertices_, scratchIndices_, texture, material, clip, item.alpha);
-      continue;
     }
-    TransformVertices(mesh, 0, mesh.vertices.size(), m, height);
-    list.Add(scratchVertices_, mesh.indices, texture, material, clip, item.alpha);
+    AddItem(items[i], width, height, list);
   }
+}
+
+void Renderer::AddItem(const DrawItem& item, int width, int height, DrawList& list) {
+  Graphic& graphic = *item.graphic;
+  const Mesh& mesh = graphic.GetMesh();
+  if (mesh.Empty()) return;
+  const Affine2& m = item.toScreen;
+  std::optional<PixelRect> clip;
+  if (item.clipped) clip = ToPixelRect(item.clipRect, height);
+  std::shared_ptr<Texture> texture = graphic.MainTexture();
+  const Material* material = graphic.GetMaterial().get();
+  if (VisibleTriangles(graphic, mesh, m, clip, width, height)) {
+    // Only the vertices of the triangles in view are transformed, packed in first-use order.
+    if (vertexStamp_.size() < mesh.vertices.size()) {
+      vertexStamp_.resize(mesh.vertices.size(), 0);
+      vertexSlot_.resize(mesh.vertices.size());
+    }
+    if (++stamp_ == 0) {
+      std::fill(vertexStamp_.begin(), vertexStamp_.end(), 0);
+      stamp_ = 1;
+    }
+    scratchVertices_.clear();
+    scratchIndices_.clear();
+    for (std::uint32_t index : visibleIndices_) {
+      if (index >= mesh.vertices.size()) continue;
+      if (vertexStamp_[index] != stamp_) {
+        vertexStamp_[index] = stamp_;
+        vertexSlot_[index] = static_cast<std::uint32_t>(scratchVertices_.size());
+        Transform(mesh.vertices[index], m, height, software_, scratchVertices_.emplace_back());
+      }
+      scratchIndices_.push_back(vertexSlot_[index]);
+    }
+    transformed_ += scratchVertices_.size();
+    list.Add(scratchVertices_, scratchIndices_, texture, material, clip, item.alpha);
+    return;
+  }
+  TransformVertices(mesh, 0, mesh.vertices.size(), m, height);
+  list.Add(scratchVertices_, mesh.indices, texture, material, clip, item.alpha);
+}
+
+namespace {
+// A view appearing (little of it shown before, much now: a level's picture) waits this many
+// frames at most for its picture instead of costing one long frame, showing what it showed before.
+constexpr int kMaxHeldFrames = 8;
+}  // namespace
+
+bool Renderer::AddCachedView(const std::vector<DrawItem>& items, const CachedRange& range,
+                             int width, int height, DrawList& list) {
+  if (cacheUsed_ || wholeFrames_ || !device_->DrawsTargets() || frameClear_.a != 255) return false;
+  const PixelRect screen{0, 0, width, height};
+  const PixelRect area = CommonPart(ToPixelRect(range.rect, height), screen);
+  if (area.width <= 0 || area.height <= 0 || range.end > items.size()) return false;
+  // The view fades as one (its screen's fade): its picture is drawn faded then.
+  const float alpha = items[range.first].alpha;
+  for (std::size_t i = range.first; i < range.end; ++i)
+    if (items[i].alpha != alpha) return false;
+  // Targets that lost their pixels (a GPU reset) are made again.
+  if (!cache_ || cache_->view != range.view || cache_->width != width || cache_->height != height ||
+      !(cache_->clear == frameClear_) || cache_->targets != device_->TargetsGeneration()) {
+    cache_ = std::make_unique<ViewCache>();
+    cache_->view = range.view;
+    cache_->width = width;
+    cache_->height = height;
+    cache_->clear = frameClear_;
+    cache_->targets = device_->TargetsGeneration();
+  }
+  ViewCache& c = *cache_;
+  cacheSeen_ = true;
+  DrawList& fresh = c.fresh;
+  fresh.Clear();
+  fresh.SetViewport(area);
+  fresh.SetBackground(frameClear_);
+  for (std::size_t i = range.first; i < range.end; ++i) {
+    DrawItem unfaded = items[i];
+    unfaded.alpha = 1;
+    AddItem(unfaded, width, height, fresh);
+    // The first item must hide everything beneath the area; else the view is drawn as usual.
+    if (i == range.first && !fresh.LastPaintsOpaquely(area)) {
+      cache_.reset();
+      return false;
+    }
+  }
+  cacheUsed_ = true;
+  if (!(area == c.area)) {
+    c.front.reset();
+    c.back.reset();
+    c.held = 0;
+  }
+  c.area = area;
+  bool draw = false;
+  if (c.front) {
+    std::optional<std::vector<PixelRect>> changed = ChangedAreas(c.shown, fresh, screen);
+    // Most of it changed (a pan): drawn directly, cheaper than redrawing the picture and then
+    // drawing it too.
+    if (changed && 2 * PixelsIn(*changed) <= std::int64_t{area.width} * area.height) {
+      if (!changed->empty()) {
+        RenderTargetScope scope(*device_, c.front->Target());
+        device_->Redraw(fresh, *changed, c.clear);
+        cacheChanged_.insert(cacheChanged_.end(), changed->begin(), changed->end());
+      }
+      std::swap(c.shown, fresh);
+      c.back.reset();
+      c.held = 0;
+      draw = true;
+    }
+  }
+  if (!draw) {
+    // A view appearing waits for its picture, showing what it showed before.
+    const bool appearing = c.front && c.shown.TriangleCount() <= viewBuildTriangles_ / 4 &&
+                           fresh.TriangleCount() > viewBuildTriangles_;
+    const bool hold = (appearing || c.held > 0) && c.held < kMaxHeldFrames && c.front;
+    std::optional<std::vector<PixelRect>> same;
+    if (c.back) same = ChangedAreas(c.building, fresh, screen);
+    if (!c.back || !same || !same->empty()) {
+      // New or changed since: made from the start, once it stands still (at once while held).
+      std::swap(c.building, fresh);
+      c.built = 0;
+      if (!c.back) {
+        std::unique_ptr<RenderTarget> target = device_->CreateTarget(width, height);
+        if (!target) {
+          cache_.reset();
+          return false;
+        }
+        c.back = std::make_shared<ViewTexture>(std::move(target));
+      }
+      if (hold && BuildView(c)) draw = true;
+    } else if (BuildView(c)) {
+      draw = true;
+    }
+    if (!draw && hold) {
+      ++c.held;
+      draw = true;
+    }
+    if (!draw) c.held = 0;
+  }
+  if (!draw) return false;
+  const float x0 = static_cast<float>(area.x), y0 = static_cast<float>(area.y);
+  const float x1 = x0 + static_cast<float>(area.width), y1 = y0 + static_cast<float>(area.height);
+  const float w = static_cast<float>(width), h = static_cast<float>(height);
+  const RenderVertex quad[4] = {{x0, y0, {255, 255, 255, 255}, x0 / w, y0 / h},
+                                {x1, y0, {255, 255, 255, 255}, x1 / w, y0 / h},
+                                {x1, y1, {255, 255, 255, 255}, x1 / w, y1 / h},
+                                {x0, y1, {255, 255, 255, 255}, x0 / w, y1 / h}};
+  static constexpr std::uint32_t kQuad[6] = {0, 1, 2, 2, 3, 0};
+  list.Add(quad, kQuad, c.front, nullptr, std::nullopt, alpha);
+  return true;
+}
+
+bool Renderer::BuildView(ViewCache& c) {
+  const std::size_t total = c.building.TriangleCount();
+  std::size_t end = std::min(total, c.built + viewBuildTriangles_);
+  // Textures still to upload wait for their preloads: the part stops before them.
+  std::size_t start = 0;
+  for (const DrawCommand& command : c.building.Commands()) {
+    const std::size_t triangles = command.indexCount / 3;
+    if (start >= end) break;
+    if (start + triangles > c.built && command.texture &&
+        device_->BytesToUpload(*command.texture) > 0) {
+      if (!Preloading(*command.texture)) Preload(command.texture);
+      end = std::max(start, c.built);
+      break;
+    }
+    start += triangles;
+  }
+  {
+    RenderTargetScope scope(*device_, c.back->Target());
+    if (c.built == 0) device_->Clear(c.clear);
+    device_->DrawTriangles(c.building, c.built, end);
+  }
+  c.built = std::max(end, c.built);
+  if (c.built < total) return false;
+  c.front = std::move(c.back);
+  std::swap(c.shown, c.building);
+  c.built = 0;
+  c.held = 0;
+  cacheChanged_.push_back(c.area);
+  return true;
+}
+
+bool Renderer::ViewsPending() const {
+  return cache_ && cache_->held > 0;
+}
+
+std::int64_t Renderer::ViewCacheBytes() const {
+  if (!cache_) return 0;
+  return std::int64_t{4} * cache_->width * cache_->height *
+         ((cache_->front ? 1 : 0) + (cache_->back ? 1 : 0));
+}
+
+void Renderer::DropViewCaches() {
+  cache_.reset();
 }
 
 // Asks a big mesh's graphic for its triangles that reach into the visible part of the target
@@ -178,13 +401,6 @@ void AddOutsideBands(const PixelRect& area, const std::vector<PixelRect>& bands,
   out.insert(out.end(), parts.begin(), parts.end());
 }
 
-std::int64_t PixelsIn(std::span<const PixelRect> areas) {
-  std::int64_t pixels = 0;
-  for (const PixelRect& r : areas)
-    pixels += std::int64_t{r.width} * r.height;
-  return pixels;
-}
-
 }  // namespace
 
 void Renderer::RenderFrame(Engine& engine, Rgba8 clear) {
@@ -195,9 +411,16 @@ void Renderer::RenderFrame(Engine& engine, Rgba8 clear) {
   // would paint that colour over nothing else need not be drawn.
   list_.SetBackground(wholeFrames_ ? std::nullopt : std::optional<Rgba8>(clear));
   transformed_ = 0;
+  frameClear_ = clear;
+  cacheSeen_ = cacheUsed_ = false;
+  cacheChanged_.clear();
+  collectingScreen_ = true;
   if (UISystem* ui = engine.Services().ui.get())
     for (Canvas* canvas : ui->Canvases())
       if (canvas && DrawsOnScreen(*canvas)) CollectCanvas(*canvas, width, height, list_);
+  collectingScreen_ = false;
+  // A view no longer drawn (its screen hidden, the level left) lets its picture go.
+  if (!cacheSeen_) cache_.reset();
   // A frame much like the last one (changed in a few areas, or not at all) is drawn on the kept
   // screen, which Present copies to what is shown; the frames after it then redraw only what
   // changes. A frame that changed all over (a pan, a pinch) is drawn directly and saves the copy.
@@ -206,6 +429,8 @@ void Renderer::RenderFrame(Engine& engine, Rgba8 clear) {
   if (!wholeFrames_ && drawn_ && device_->CanKeepScreen() && drawn_->width == width &&
       drawn_->height == height && drawn_->clear == clear && !device_->UploadsPending())
     changed = ChangedAreas(previous_, list_, whole);
+  // Where a view's picture changed, the screen shows it again (its quad itself stays the same).
+  if (changed) changed->insert(changed->end(), cacheChanged_.begin(), cacheChanged_.end());
   const bool asLeft = drawn_ && drawn_->screenVersion == device_->ScreenVersion();
   if (!changed || !asLeft) {
     unseenBands_.clear();

@@ -68,6 +68,8 @@ class SdlDevice : public RenderDevice {
   RenderTarget* Target() const override { return target_; }
   void Clear(Rgba8 colour) override;
   void Draw(const DrawList& list) override;
+  bool DrawsTargets() const override;
+  void DrawTriangles(const DrawList& list, std::size_t first, std::size_t end) override;
   bool CanKeepScreen() const override;
   void KeepScreen(bool keep) override;
   std::uint64_t ScreenVersion() const override { return screenVersion_; }

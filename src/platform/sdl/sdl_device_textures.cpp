@@ -88,7 +88,7 @@ std::int64_t SdlDevice::UploadBytesPerFrame() const {
 }
 
 std::int64_t SdlDevice::BytesToUpload(const Texture& texture) const {
-  if (!texture.Pixels()) return 0;
+  if (!texture.Pixels() || texture.Target()) return 0;
   const std::int64_t rowBytes = std::int64_t{texture.Width()} * 4;
   const UploadedTexture* upload = CurrentUpload(texture);
   if (upload && upload->rows == 0 && texture.backendVersion == texture.PixelsVersion()) return 0;
@@ -100,6 +100,11 @@ std::int64_t SdlDevice::BytesToUpload(const Texture& texture) const {
 // preload left). It is kept in the texture's backend slot; an upload made by another device is
 // replaced.
 SDL_Texture* SdlDevice::Upload(Texture& texture, bool* deferred) {
+  if (RenderTarget* target = texture.Target()) {
+    // A target's pixels are on the device already; one of another device cannot be drawn here.
+    auto* own = dynamic_cast<SdlTarget*>(target);
+    return own && own->device_ == this && DrawsTargets() ? own->texture_ : nullptr;
+  }
   UploadedTexture* upload = CurrentUpload(texture);
   if (upload && upload->rows == 0 &&
       (texture.backendVersion == texture.PixelsVersion() || !texture.Pixels()))

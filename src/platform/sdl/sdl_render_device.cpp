@@ -269,7 +269,16 @@ bool Overlaps(const PixelRect& a, const PixelRect& b) {
 }  // namespace
 
 void SdlDevice::Draw(const DrawList& list) {
-  if (!renderer_ || list.Commands().empty()) return;
+  DrawTriangles(list, 0, SIZE_MAX);
+}
+
+// Accelerated renderers only: the software one's scaled blits would sample a target differently.
+bool SdlDevice::DrawsTargets() const {
+  return renderer_ && !software_ && backend_ != RenderBackend::HeadlessExact;
+}
+
+void SdlDevice::DrawTriangles(const DrawList& list, std::size_t first, std::size_t end) {
+  if (!renderer_ || list.Commands().empty() || first >= end) return;
   if (!target_) ScreenDrawn();
   SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
   std::optional<PixelRect> applied;
@@ -288,7 +297,13 @@ void SdlDevice::Draw(const DrawList& list) {
   };
   auto [targetWidth, targetHeight] =
       target_ ? std::pair<int, int>{target_->width_, target_->height_} : OutputSize();
+  std::size_t start = 0;  // the list's triangles before this command
   for (const DrawCommand& command : list.Commands()) {
+    const std::size_t begin = start, triangles = command.indexCount / 3;
+    start += triangles;
+    if (begin >= end) break;
+    const std::size_t from = std::max(first, begin), to = std::min(end, start);
+    if (from >= to) continue;
     bool deferred = false;
     SDL_Texture* texture =
         !IsPlainWhite(command.texture.get()) ? Upload(*command.texture, &deferred) : nullptr;
@@ -297,7 +312,9 @@ void SdlDevice::Draw(const DrawList& list) {
       continue;
     }
     if (!texture && PixelsGone(command.texture.get())) continue;
-    const CommandGeometry geometry(list, command);
+    CommandGeometry geometry(list, command);
+    geometry.indices += 3 * (from - begin);
+    geometry.indexCount = static_cast<std::uint32_t>(3 * (to - from));
     Bands bands;
     if (command.hidden)
       bands = Around(command.clip ? *command.clip : PixelRect{0, 0, targetWidth, targetHeight},
@@ -346,16 +363,18 @@ void SdlDevice::KeepScreen(bool keep) {
 
 void SdlDevice::Redraw(const DrawList& list, std::span<const PixelRect> areas, Rgba8 clear) {
   if (!renderer_) return;
-  if (target_) {
+  if (target_ && !DrawsTargets()) {
     RenderDevice::Redraw(list, areas, clear);
     return;
   }
-  StartScreenFrame();
-  for (const PixelRect& area : areas)
-    if (area.width > 0 && area.height > 0) {
-      ScreenDrawn();
-      break;
-    }
+  if (!target_) {
+    StartScreenFrame();
+    for (const PixelRect& area : areas)
+      if (area.width > 0 && area.height > 0) {
+        ScreenDrawn();
+        break;
+      }
+  }
   DrawAreas(list, areas, clear);
 }
 

@@ -162,11 +162,18 @@ WalkState Enter(const SceneObject& o, const WalkState& parent, WalkState& self, 
   return s;
 }
 
-void CollectDraw(const SceneObject& o, const WalkState& parent, std::vector<DrawItem>& out) {
+void CollectDraw(const SceneObject& o, const WalkState& parent, std::vector<DrawItem>& out,
+                 std::vector<CachedRange>* cached) {
   if (!o.ActiveInHierarchy()) return;
   WalkState self;
   bool drawOwn;
   WalkState children = Enter(o, parent, self, drawOwn);
+  const CachedView* view = nullptr;
+  if (cached)
+    o.ForEachComponent<CachedView>([&](CachedView& v, Component&) {
+      if (v.Enabled() && !v.IsDestroying()) view = &v;
+    });
+  const std::size_t first = out.size();
   if (drawOwn && self.alpha > 0) {
     o.ForEachComponent<Graphic>([&](Graphic& g, Component&) {
       if (!g.Enabled() || g.IsDestroying()) return;
@@ -174,9 +181,11 @@ void CollectDraw(const SceneObject& o, const WalkState& parent, std::vector<Draw
       out.push_back(DrawItem{&g, self.world, self.alpha, self.clipped, self.clip});
     });
   }
-  if (children.alpha <= 0) return;
-  for (std::size_t i = 0; i < o.ChildCount(); ++i)
-    CollectDraw(o.Child(i), children, out);
+  if (children.alpha > 0)
+    for (std::size_t i = 0; i < o.ChildCount(); ++i)
+      CollectDraw(o.Child(i), children, out, cached);
+  if (view && out.size() > first)
+    cached->push_back({view, first, out.size(), WorldBounds(self.world, self.rect)});
 }
 
 void CollectHits(const SceneObject& o, const WalkState& parent, Vec2 p,
@@ -212,7 +221,11 @@ WalkState RootState(const SceneObject& canvasObject) {
 }  // namespace
 
 void Canvas::CollectDrawItems(std::vector<DrawItem>& out) const {
-  CollectDraw(Object(), RootState(Object()), out);
+  CollectDraw(Object(), RootState(Object()), out, nullptr);
+}
+
+void Canvas::CollectDrawItems(std::vector<DrawItem>& out, std::vector<CachedRange>& cached) const {
+  CollectDraw(Object(), RootState(Object()), out, &cached);
 }
 
 void Canvas::RaycastAll(Vec2 screen, std::vector<Graphic*>& out) const {

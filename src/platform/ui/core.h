@@ -181,6 +181,11 @@ class Mask : public UIBehaviour {
   Rect ScreenRect() const { return RectT().WorldRect(); }
 };
 
+// Marks a subtree that the renderer may draw from a picture of itself kept between frames (a big
+// picture at rest): its object's own graphics and every descendant, which must all lie inside the
+// object's rectangle, the first of them an opaque cover of it. Changes no pixel.
+class CachedView : public UIBehaviour {};
+
 // A drawable UI element. Subclasses replace OnPopulateMesh; mesh effects on the same object
 // (Outline) then modify the result. A graphic marked dirty rebuilds its mesh once, in the mesh
 // stage of the frame (or when its mesh is read).
@@ -284,6 +289,14 @@ struct DrawItem {
   Rect clipRect;  // screen pixels (origin bottom-left), when clipped
 };
 
+// The draw items [first, end) of one CachedView's subtree, and its rectangle's bounds in screen
+// pixels (origin bottom-left).
+struct CachedRange {
+  const CachedView* view = nullptr;
+  std::size_t first = 0, end = 0;
+  Rect rect;
+};
+
 // The root of a UI tree drawn over the screen. Its rect covers the screen in canvas units; its
 // scale factor maps canvas units to pixels.
 class Canvas : public UIBehaviour {
@@ -306,6 +319,8 @@ class Canvas : public UIBehaviour {
   // Graphics in draw order (depth first, sibling order), with their fade alpha and clip.
   // Inactive, disabled, fully transparent and fully clipped graphics are left out.
   void CollectDrawItems(std::vector<DrawItem>& out) const;
+  // The same, and the items of each enabled CachedView's subtree that has any, in draw order.
+  void CollectDrawItems(std::vector<DrawItem>& out, std::vector<CachedRange>& cached) const;
   // Every graphic that takes pointer input at `screen`, topmost first.
   void RaycastAll(Vec2 screen, std::vector<Graphic*>& out) const;
 
