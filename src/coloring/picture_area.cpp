@@ -26,7 +26,8 @@ void PictureArea::Initialize() {
   CreatePictureObjects();
   // The view's own ground covers it and everything of the picture lies inside it: at rest it is
   // drawn from a picture of itself instead of every region's quad.
-  Object().GetOrAddComponent<CachedView>();
+  CachedView& cached = Object().GetOrAddComponent<CachedView>();
+  if (pictureScrollArea) cached.content = pictureScrollArea->Content();
   if (pictureScrollArea) {
     pictureScrollArea->OnClick += [this](Vec2 position) { OnPictureAreaClicked(position); };
     pictureScrollArea->OnZoom += [this](Vec2 scale) { OnPictureAreaZoomed(scale); };

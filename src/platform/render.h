@@ -111,6 +111,8 @@ class DrawList {
   void HideUnder(const PixelRect& covered) { Occlude(covered); }
   // Whether the last Add was a quad that paints every pixel of `area` opaquely.
   bool LastPaintsOpaquely(const PixelRect& area) const;
+  // Moves everything by whole pixels (vertices, clips, bounds, hidden pixels and the viewport).
+  void Translate(int dx, int dy);
   // The triangles of the first `end` commands.
   std::size_t CommandTriangles(std::size_t end) const;
 
@@ -366,6 +368,8 @@ class Renderer {
   // Draws the next part of the view's picture within the frame's triangle budget; true when the
   // picture is whole.
   bool BuildView(ViewCache& cache);
+  // Turns the view's picture by a pan of (sx, sy) pixels and draws what comes into view.
+  void ScrollView(ViewCache& cache, int sx, int sy);
 
   void RunPreloads();
   bool VisibleTriangles(Graphic& graphic, const Mesh& mesh, const Affine2& toScreen,

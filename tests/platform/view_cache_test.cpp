@@ -113,6 +113,40 @@ TEST_F(ViewCacheTest,
   EXPECT_EQ(cached->ViewCacheBytes(), 0);
 }
 
+TEST_F(ViewCacheTest, APannedViewScrollsItsPictureDrawingOnlyWhatComesIntoViewAccelerated) {
+  // The view's content (larger than the view) moves; a grid of squares on it.
+  RectTransform& content =
+      Rect("content", &view->Object(), {0, 0}, {0, 0}, {0, 0}, {96, 80}, {0, 0});
+  view->Object().GetComponent<CachedView>()->content = &content;
+  for (int i = 0; i < 48; ++i) {
+    RectTransform& rt = Rect("square", &content.Object(), {0, 0}, {0, 0},
+                             {1.0f + 12 * (i % 8), 1.0f + 13 * (i / 8)}, {9, 10}, {0, 0});
+    rt.Object().AddComponent<Image>().SetColor(
+        {i % 3 == 0 ? 1.0f : 0.2f, 0.4f, i % 2 ? 1.0f : 0.0f, 1});
+  }
+  auto cached = Make(RenderBackend::HeadlessAccelerated, false);
+  auto whole = Make(RenderBackend::HeadlessAccelerated, true);
+  ASSERT_TRUE(cached && whole);
+  Step();
+  for (int i = 0; i < 3; ++i)
+    Frame(*cached);
+  // Whole-pixel steps, both ways and across the ring's seams: the same pixels as drawn whole, and
+  // each frame's list holds the picture's pieces instead of the squares.
+  const Vec2 steps[] = {{-5, 3}, {-7, 2}, {-11, -4}, {6, -9}, {-3, 0}, {0, 7}};
+  Vec2 at{0, 0};
+  for (const Vec2& step : steps) {
+    at = at + step;
+    content.SetAnchoredPosition(at);
+    Step();
+    EXPECT_TRUE(Same(Frame(*cached), Frame(*whole))) << "at " << at.x << ", " << at.y;
+    EXPECT_LE(cached->LastList().TriangleCount(), 8u) << "at " << at.x << ", " << at.y;
+  }
+  // At rest it is made again from the squares where they are.
+  Step();
+  EXPECT_TRUE(Same(Frame(*cached), Frame(*whole)));
+  EXPECT_TRUE(Same(Frame(*cached), Frame(*whole)));
+}
+
 TEST_F(ViewCacheTest,
        AFadingViewIsItsPictureFadedAsOneWhereTheExactRendererFadesEachGraphicAccelerated) {
   Square(10, 10, 20, {0, 1, 0, 1});

@@ -591,6 +591,26 @@ void DrawList::Append(const DrawList& other) {
   }
 }
 
+void DrawList::Translate(int dx, int dy) {
+  const auto fx = static_cast<float>(dx), fy = static_cast<float>(dy);
+  for (RenderVertex& v : vertices_) {
+    v.x += fx;
+    v.y += fy;
+  }
+  auto move = [dx, dy](PixelRect& r) {
+    r.x += dx;
+    r.y += dy;
+  };
+  for (DrawCommand& command : commands_) {
+    if (command.clip) move(*command.clip);
+    if (command.hidden) move(*command.hidden);
+    if (command.bounds.width > 0 && command.bounds.height > 0) move(command.bounds);
+  }
+  if (viewport_) move(*viewport_);
+  lastCover_.reset();
+  lastOpaque_.reset();
+}
+
 bool DrawList::LastPaintsOpaquely(const PixelRect& area) const {
   if (!lastOpaque_) return false;
   // A pixel is drawn when its centre lies inside; a centre on an edge may go either way.

@@ -184,7 +184,12 @@ class Mask : public UIBehaviour {
 // Marks a subtree that the renderer may draw from a picture of itself kept between frames (a big
 // picture at rest): its object's own graphics and every descendant, which must all lie inside the
 // object's rectangle, the first of them an opaque cover of it. Changes no pixel.
-class CachedView : public UIBehaviour {};
+class CachedView : public UIBehaviour {
+ public:
+  // The descendant whose movement pans the view, if any: while only its position changes the
+  // picture scrolls with it and only what comes into view is drawn.
+  Ref<RectTransform> content;
+};
 
 // A drawable UI element. Subclasses replace OnPopulateMesh; mesh effects on the same object
 // (Outline) then modify the result. A graphic marked dirty rebuilds its mesh once, in the mesh
