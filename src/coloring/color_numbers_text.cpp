@@ -102,13 +102,22 @@ void ColorNumbersText::OnPopulateMesh(Mesh& mesh) {
 void ColorNumbersText::OnDisable() {
   Text::OnDisable();
   ReleaseMesh();
-  spans_ = {};
+  // Swapped with empty ones: `x = {}` would assign an empty list and keep every buffer.
+  std::vector<NumberSpan>().swap(spans_);
   spansFile_ = nullptr;
-  glyphs_ = {};
+  std::vector<UIVertex>().swap(glyphs_);
   grid_.Release();
-  images_ = {};
+  decltype(images_)().swap(images_);
   imagesAtlas_ = nullptr;
-  run_ = {};
+  std::vector<GlyphPlacement>().swap(run_);
+}
+
+std::size_t ColorNumbersText::ScratchBytes() const {
+  // An empty map's one bucket is not allocated.
+  const std::size_t buckets = images_.bucket_count() > 1 ? images_.bucket_count() : 0;
+  return spans_.capacity() * sizeof(NumberSpan) + glyphs_.capacity() * sizeof(UIVertex) +
+         run_.capacity() * sizeof(GlyphPlacement) + buckets * sizeof(void*) +
+         images_.size() * sizeof(decltype(images_)::value_type);
 }
 
 bool ColorNumbersText::TrianglesIn(const Mesh& mesh, const Rect& area,

@@ -69,6 +69,10 @@ class ColorNumbersText : public Text {
   // for it, with `wait`). False while some are still being baked.
   bool TakeBakedImages(bool wait = false);
 
+  // Bytes of the overlay's own buffers beside its mesh (where each number went, the glyph stream,
+  // the images' index); none while it is disabled.
+  std::size_t ScratchBytes() const;
+
   // Decimal digits, least significant first; 0 gives [0], a negative number none.
   static std::vector<int> GetDigits(int number);
 

@@ -396,7 +396,9 @@ TEST_F(ColorNumbersTextTest, ImagesBakedAheadOnAThreadGiveTheNumbersTheRebuildWo
     ahead->PrepareImages(file, 0.01f, 0);
     GlyphAtlas& atlas = *ahead->Layout().atlas;
     // Another image placed before they are taken in puts them elsewhere, the same pixels.
-    if (placedMeanwhile) ASSERT_TRUE(atlas.Rimmed('7', {0, 0, 0, 255}, {255, 0, 0, 255}, 40));
+    if (placedMeanwhile) {
+      ASSERT_TRUE(atlas.Rimmed('7', {0, 0, 0, 255}, {255, 0, 0, 255}, 40));
+    }
     ASSERT_TRUE(ahead->TakeBakedImages(/*wait=*/true));
     const std::uint64_t generation = atlas.Generation();
     const std::uint64_t version = atlas.Texture()->PixelsVersion();
@@ -424,8 +426,10 @@ TEST_F(ColorNumbersTextTest, DisablingGivesTheMeshBackAndEnablingBuildsItAgain) 
   StartAndLoad(level);
   numbers->SetVerticesDirty();
   ASSERT_EQ(numbers->GetMesh().vertices.size(), 18u);
+  EXPECT_GT(numbers->ScratchBytes(), 0u);
   numbers->SetEnabled(false);
   EXPECT_EQ(numbers->GetMesh().vertices.capacity(), 0u) << "nothing kept while disabled";
+  EXPECT_EQ(numbers->ScratchBytes(), 0u);
   numbers->SetEnabled(true);
   EXPECT_EQ(numbers->GetMesh().vertices.size(), 18u);
 }
