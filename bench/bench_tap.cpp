@@ -10,8 +10,10 @@
 #include <vector>
 
 #include "coloring/game_manager.h"
+#include "coloring/game_screen.h"
 #include "coloring/level_data.h"
 #include "coloring/picture_area.h"
+#include "foundation/screen_manager.h"
 #include "platform/scene.h"
 #include "platform/ui.h"
 #include "support/app_bench.h"
@@ -33,6 +35,8 @@ struct Figures {
   double wholeMs = 0;
   double wholeFill = 0;
   bool keptEqualsWhole = false;
+  // The frames of leaving the picture for the home screen (the game screen fading out over it).
+  std::vector<double> leaveMs;
 };
 
 bool MeasureTaps(const AppBenchOptions& base, const std::string& id, Figures& out) {
@@ -91,6 +95,15 @@ bool MeasureTaps(const AppBenchOptions& base, const std::string& id, Figures& ou
   app->ForceWholeFrame();
   app->Frame();
   out.keptEqualsWhole = kept == app->Pixels().Hash();
+
+  // Leaving: the game screen fades out over the home screen.
+  ScreenManager* screens = ScreenManager::Exists() ? ScreenManager::Instance() : nullptr;
+  GameScreen* screen = app->GetEngine().FindFirst<GameScreen>();
+  if (screens && screen) {
+    screens->Home();
+    for (int i = 0; i < 120 && screen->IsVisible(); ++i)
+      out.leaveMs.push_back(app->Frame());
+  }
   return true;
 }
 
@@ -122,6 +135,9 @@ int main() {
   for (const Figures& f : all)
     std::printf("whole picture frame %s: %.1f ms, %.2f screens of fill\n", f.label.c_str(),
                 f.wholeMs, f.wholeFill);
+  for (const Figures& f : all)
+    std::printf("leaving the picture %s: fade frame median %.1f ms, worst %.1f ms (%zu frames)\n",
+                f.label.c_str(), Median(f.leaveMs), Max(f.leaveMs), f.leaveMs.size());
   for (const Figures& f : all)
     if (!f.keptEqualsWhole) {
       std::printf("tap %s: the frame redrawn where it changed differs from the whole frame\n",
