@@ -92,6 +92,10 @@ std::unique_ptr<AppBench> AppBench::Create(const AppBenchOptions& options, std::
   // A fixed upload budget per frame instead of the device's own (comparisons).
   if (const char* bytes = std::getenv("BENCH_UPLOAD_BYTES"))
     bench->runner_->GetRenderer().Device().SetUploadBytesPerFrame(std::atoll(bytes));
+  // The triangles a frame draws into a view's kept picture while it is made.
+  if (const char* triangles = std::getenv("BENCH_VIEW_TRIANGLES"))
+    bench->runner_->GetRenderer().SetViewBuildTriangles(
+        static_cast<std::size_t>(std::max(1LL, std::atoll(triangles))));
   // The frames measured are the game's, without the start-up overlay over it.
   appOptions.loadingSeconds = 0;
   app::AppPaths paths = app::FindAppPaths(appOptions);

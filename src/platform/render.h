@@ -416,7 +416,7 @@ class Renderer {
   bool cacheSeen_ = false, cacheUsed_ = false;
   // Screen areas where the kept picture changed this frame.
   std::vector<PixelRect> cacheChanged_;
-  std::size_t viewBuildTriangles_ = 8000;
+  std::size_t viewBuildTriangles_ = 6000;
 };
 
 }  // namespace tintaro

@@ -239,7 +239,7 @@ void Renderer::AddItem(const DrawItem& item, int width, int height, DrawList& li
 namespace {
 // A view appearing (little of it shown before, much now: a level's picture) waits this many
 // frames at most for its picture instead of costing one long frame, showing what it showed before.
-constexpr int kMaxHeldFrames = 8;
+constexpr int kMaxHeldFrames = 24;
 }  // namespace
 
 bool Renderer::AddCachedView(const std::vector<DrawItem>& items, const CachedRange& range,
