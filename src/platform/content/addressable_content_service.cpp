@@ -315,7 +315,12 @@ void AddressableContentService::DownloadFinished(const std::string& hash, HttpRe
     // reader's threads, and DownloadChecked keeps the file once it matches.
     download.checkId = ++nextReadId_;
     checking_.emplace(download.checkId, hash);
-    reader_->Submit({download.checkId, download.partPath, entry.size, entry.hash, {}});
+    reader_->Submit({download.checkId,
+                     download.partPath,
+                     entry.size,
+                     entry.hash,
+                     {},
+                     /*keepBytes=*/false});
     return;
   }
   DownloadDone(hash, error);

@@ -78,6 +78,16 @@ ContentReader::Result ContentReader::Run(const Job& job) {
                      std::to_string(job.size);
     return result;
   }
+  if (!job.keepBytes) {
+    std::optional<std::string> hash = HashFile(job.path);
+    if (!hash)
+      result.problem = "cannot read " + key;
+    else if (!job.hash.empty() && *hash != job.hash)
+      result.problem = key + " does not match the catalogue's hash";
+    else
+      result.hashChecked = !job.hash.empty();
+    return result;
+  }
   // Never more than the catalogue's size, even from a file that changes while it is read.
   std::string problem;
   std::optional<std::string> bytes = files::ReadFileUpTo(

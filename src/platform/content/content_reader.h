@@ -31,6 +31,9 @@ class ContentReader {
     std::int64_t size = 0;  // the size the file must have
     std::string hash;       // the hash it must have; empty: verified before, not checked again
     Decoder decoder;        // set: the bytes are decoded as a picture
+    // False: only the size and hash are checked, streaming the file, and no bytes come back (a
+    // downloaded file is checked before it enters the cache).
+    bool keepBytes = true;
   };
   struct Result {
     std::uint64_t id = 0;
