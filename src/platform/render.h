@@ -115,6 +115,11 @@ class DrawList {
   void Translate(int dx, int dy);
   // The triangles of the first `end` commands.
   std::size_t CommandTriangles(std::size_t end) const;
+  // Bytes its buffers hold, and bytes of them in use.
+  std::size_t CapacityBytes() const;
+  std::size_t UsedBytes() const;
+  // Gives back what the buffers hold beyond what they use; the list stays as it is.
+  void ShrinkToFit();
 
   const std::vector<RenderVertex>& Vertices() const { return vertices_; }
   const std::vector<int>& Indices() const { return indices_; }
@@ -338,6 +343,10 @@ class Renderer {
   std::size_t TransformedVertices() const { return transformed_; }
   // The screen pixels the last frame drew: the whole screen, only what changed, or none.
   std::int64_t LastDrawnPixels() const { return drawnPixels_; }
+  // Bytes held by the frame's buffers (the draw lists of this frame and the last, and the
+  // transformed vertices). They keep the size of the largest recent frame, and give it back
+  // once frames have needed far less for a few seconds (a big picture left).
+  std::size_t ScratchBytes() const;
 
   // Uploads `texture` in the coming frames before anything draws it: after each frame's own
   // uploads, as much as that frame's upload budget leaves, in the order asked. A texture let go
@@ -392,6 +401,9 @@ class Renderer {
   std::uint32_t stamp_ = 0;
   bool software_ = false;
   std::vector<std::uint32_t> scratchIndices_;
+  // Frames in a row in which the buffers held far more than the frames used.
+  int oversizedFrames_ = 0;
+  void GiveBackScratch();
   std::size_t transformed_ = 0;
   bool wholeFrames_ = false;
   // The screen as the last frame left it (see RenderDevice::KeepScreen).

@@ -464,6 +464,55 @@ class GriddedQuads : public Graphic {
   }
 };
 
+// 40,000 tiny quads on a 60 x 60 screen: a frame whose buffers run to megabytes.
+class ManyQuads : public Graphic {
+ protected:
+  void OnPopulateMesh(Mesh& mesh) override {
+    for (int q = 0; q < 40000; ++q) {
+      const float x = static_cast<float>(q % 200) * 0.3f, y = static_cast<float>(q / 200) * 0.3f;
+      UIVertex v;
+      v.color = {static_cast<std::uint8_t>(q * 7), static_cast<std::uint8_t>(q / 160), 90, 255};
+      auto at = [&](float px, float py) {
+        UIVertex c = v;
+        c.position = {px, py, 0};
+        return c;
+      };
+      mesh.AddQuad(at(x, y), at(x, y + 0.25f), at(x + 0.25f, y + 0.25f), at(x + 0.25f, y));
+    }
+  }
+};
+
+TEST_F(UISceneTest, TheFrameBuffersGiveABigPicturesMemoryBackSecondsAfterItIsGone) {
+  std::string error;
+  auto runner = HeadlessRunner::Create(engine, {RenderBackend::HeadlessExact, 60, 60}, &error);
+  ASSERT_TRUE(runner) << error;
+  ui.SetScreenSize(60, 60);
+  canvas->scaleMode = Canvas::ScaleMode::ConstantPixelSize;
+  RectTransform& rt = Rect("quads", nullptr, {0, 0}, {0, 0}, {0, 0}, {60, 60}, {0, 0});
+  rt.Object().AddComponent<ManyQuads>();
+  Renderer& renderer = runner->GetRenderer();
+  runner->Step(1);
+  const std::vector<std::uint8_t> picture = runner->Capture().rgba;
+  const std::size_t big = renderer.ScratchBytes();
+  ASSERT_GT(big, std::size_t{4} << 20);
+
+  // The picture goes. A second of small frames keeps the buffers (a pan that pauses)...
+  rt.Object().SetActive(false);
+  for (int i = 0; i < 60; ++i)
+    runner->Step(1);
+  EXPECT_GE(renderer.ScratchBytes(), big / 2);
+  // ... five seconds of them give the memory back.
+  for (int i = 0; i < 300; ++i)
+    runner->Step(1);
+  EXPECT_LT(renderer.ScratchBytes(), std::size_t{1} << 20);
+
+  // Back, it is drawn as before.
+  rt.Object().SetActive(true);
+  runner->Step(1);
+  EXPECT_EQ(runner->Capture().rgba, picture);
+  EXPECT_GT(renderer.ScratchBytes(), std::size_t{4} << 20);
+}
+
 TEST_F(UISceneTest, QuadsOffTheScreenAreNotTransformedAndTheRestDrawAsTheWholeMesh) {
   std::string error;
   auto runner = HeadlessRunner::Create(engine, {RenderBackend::HeadlessExact, 60, 60}, &error);

@@ -578,6 +578,23 @@ void DrawList::Clear() {
   lastOpaque_.reset();
 }
 
+std::size_t DrawList::CapacityBytes() const {
+  return vertices_.capacity() * sizeof(RenderVertex) + indices_.capacity() * sizeof(int) +
+         commands_.capacity() * sizeof(DrawCommand) + remap_.capacity() * sizeof(int);
+}
+
+std::size_t DrawList::UsedBytes() const {
+  return vertices_.size() * sizeof(RenderVertex) + indices_.size() * sizeof(int) +
+         commands_.size() * sizeof(DrawCommand);
+}
+
+void DrawList::ShrinkToFit() {
+  vertices_.shrink_to_fit();
+  indices_.shrink_to_fit();
+  commands_.shrink_to_fit();
+  std::vector<int>().swap(remap_);
+}
+
 void DrawList::Append(const DrawList& other) {
   lastCover_.reset();
   const auto vertexBase = static_cast<std::uint32_t>(vertices_.size());

@@ -517,10 +517,49 @@ void AddOutsideBands(const PixelRect& area, const std::vector<PixelRect>& bands,
 
 }  // namespace
 
+namespace {
+// The frame's buffers give back their memory once they have held more than this, and more than
+// kOversized times what the frames used, for kOversizedFrames frames in a row (5 s at 60 Hz):
+// after a 50,000-region picture they hold ~20 MB the home screen never fills, while a pause in
+// a pan keeps them.
+constexpr std::size_t kScratchKeptBytes = 4 << 20;
+constexpr std::size_t kOversized = 8;
+constexpr int kOversizedFrames = 300;
+
+template <typename T>
+std::size_t CapacityBytes(const std::vector<T>& v) {
+  return v.capacity() * sizeof(T);
+}
+}  // namespace
+
+std::size_t Renderer::ScratchBytes() const {
+  return list_.CapacityBytes() + previous_.CapacityBytes() + CapacityBytes(scratchVertices_) +
+         CapacityBytes(scratchIndices_) + CapacityBytes(visibleIndices_) +
+         CapacityBytes(scratchItems_);
+}
+
+void Renderer::GiveBackScratch() {
+  const std::size_t held = ScratchBytes();
+  if (held <= kScratchKeptBytes || held <= kOversized * previous_.UsedBytes()) {
+    oversizedFrames_ = 0;
+    return;
+  }
+  if (++oversizedFrames_ < kOversizedFrames) return;
+  oversizedFrames_ = 0;
+  // The last frame's list is compared with this one: it keeps what it holds, at its size.
+  list_.ShrinkToFit();
+  previous_.ShrinkToFit();
+  std::vector<RenderVertex>().swap(scratchVertices_);
+  std::vector<std::uint32_t>().swap(scratchIndices_);
+  std::vector<std::uint32_t>().swap(visibleIndices_);
+  std::vector<DrawItem>().swap(scratchItems_);
+}
+
 void Renderer::RenderFrame(Engine& engine, Rgba8 clear) {
   const int width = device_->OutputWidth(), height = device_->OutputHeight();
   std::swap(list_, previous_);
   list_.Clear();
+  GiveBackScratch();
   // The screen is cleared to `clear` before the list is drawn (whole, or area by area), so what
   // would paint that colour over nothing else need not be drawn.
   list_.SetBackground(wholeFrames_ ? std::nullopt : std::optional<Rgba8>(clear));
