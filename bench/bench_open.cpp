@@ -15,7 +15,7 @@
 // slow machine the fixed step stretches the screens' fade (15 frames) over far more wall time than
 // a player sees; the second figure is what the player gets.
 //
-// Usage: bench_open [runs]   (BENCH_OPEN_REPEAT=<n>: opens in the memory run, default 10;
+// Usage: bench_open [runs]   (BENCH_OPEN_REPEAT=<n>: opens in the memory run, default 6;
 // BENCH_OPEN_ONLY=<level id>: that level's opens alone)
 #include <cstdio>
 #include <cstdlib>
@@ -139,11 +139,12 @@ struct Memory {
   int opens = 0;
 };
 
-// At home once the app is done with what a leave let go: the level released, its file freed and
-// the app's quiet moment after that (freed memory given back) passed.
+// At home once the app is done with what a leave let go: the level released, its file freed,
+// the app's quiet moment after that (freed memory given back) and the renderer's (its frame
+// buffers shrunk to the home's frames, after 5 s of them) passed.
 double SettledHomeMb(AppBench& bench) {
   auto start = std::chrono::steady_clock::now();
-  while (MsSince(start) < 1500)
+  while (MsSince(start) < 6000)
     AppBench::Pace(bench.Frame());
   return RssMb();
 }
@@ -207,7 +208,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   const char* repeat = std::getenv("BENCH_OPEN_REPEAT");
-  const int opens = repeat ? std::max(1, std::atoi(repeat)) : 10;
+  const int opens = repeat ? std::max(1, std::atoi(repeat)) : 6;
   Memory memory = RepeatedOpens({"stress_stained_glass", "040_glass_huge"}, opens);
   Opened normal = Open("040_glass_huge", runs, false);
   Opened stress = Open("stress_stained_glass", runs, false);
