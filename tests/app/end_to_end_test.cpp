@@ -219,6 +219,25 @@ class EndToEndTest : public ::testing::Test {
     return script;
   }
 
+  // The lines of `colouring` up to and with its `count`-th tap.
+  static std::string FirstTaps(const std::string& colouring, int count) {
+    std::istringstream lines(colouring);
+    std::string line, out;
+    for (int taps = 0; std::getline(lines, line) && taps < count; taps += line.rfind("tap", 0) == 0)
+      out += line + "\n";
+    return out;
+  }
+
+  // Runs the next plays in a window of `size` on the accelerated renderer, with `mode` added.
+  void PlayAcceleratedAt(const char* size, const char* mode) {
+    const std::string options = std::string(" --size ") + size + " --accelerated" + mode;
+    wrap_ = [options](const std::string& program) {
+      std::string out = program;
+      out.replace(out.find(" --size 270x480"), 15, options);
+      return out;
+    };
+  }
+
   static int CountColourable(const JsonValue& dump) {
     int count = 0;
     for (const JsonValue& region : dump["level"]["regions"].Items())
@@ -347,22 +366,13 @@ TEST_F(EndToEndTest, AFinishedPicturesReplayIsSharedAsAnAnimationThroughTheShare
 // numbers that go, the highlight moving to another colour, the palette's marks), shows exactly
 // what it shows when every frame is drawn whole, in a portrait and a landscape window.
 TEST_F(EndToEndTest, FramesRedrawnWhereTheyChangedShowWhatWholeFramesShowAccelerated) {
-  std::string colouring = ColourEverything(0, 0);
   // Part of the picture: the level stays open, with numbers and highlights left to draw.
-  std::istringstream lines(colouring);
-  std::string line, partly;
-  for (int taps = 0; std::getline(lines, line) && taps < 6; taps += line.rfind("tap", 0) == 0)
-    partly += line + "\n";
+  const std::string partly = FirstTaps(ColourEverything(0, 0), 6);
   for (const char* size : {"360x640", "640x360"}) {
     SCOPED_TRACE(size);
     std::map<std::string, std::string> shots;
     for (const char* mode : {"", " --whole-frames"}) {
-      wrap_ = [&](const std::string& program) {
-        std::string out = program;
-        out.replace(out.find(" --size 270x480"), 15,
-                    std::string(" --size ") + size + " --accelerated" + mode);
-        return out;
-      };
+      PlayAcceleratedAt(size, mode);
       dataFolder_ = std::string("data-") + size + (*mode ? "-whole" : "-kept");
       const fs::path first = folder_.Path() / (dataFolder_ + "-a.png");
       const fs::path second = folder_.Path() / (dataFolder_ + "-b.png");
@@ -384,11 +394,7 @@ TEST_F(EndToEndTest, FramesRedrawnWhereTheyChangedShowWhatWholeFramesShowAcceler
 // after each pinch or pan and redrawn where a fill or the highlight changes it: every view shows
 // exactly what a frame drawn whole shows.
 TEST_F(EndToEndTest, APictureDrawnFromItsKeptPictureShowsWhatWholeFramesShowAccelerated) {
-  std::string colouring = ColourEverything(0, 0);
-  std::istringstream lines(colouring);
-  std::string line, fills;
-  for (int taps = 0; std::getline(lines, line) && taps < 4; taps += line.rfind("tap", 0) == 0)
-    fills += line + "\n";
+  const std::string fills = FirstTaps(ColourEverything(0, 0), 4);
   for (const char* size : {"360x640", "640x360"}) {
     SCOPED_TRACE(size);
     const bool portrait = size[0] == '3';
@@ -410,12 +416,7 @@ TEST_F(EndToEndTest, APictureDrawnFromItsKeptPictureShowsWhatWholeFramesShowAcce
     };
     std::map<std::string, std::vector<std::string>> shots;
     for (const char* mode : {"", " --whole-frames"}) {
-      wrap_ = [&](const std::string& program) {
-        std::string out = program;
-        out.replace(out.find(" --size 270x480"), 15,
-                    std::string(" --size ") + size + " --accelerated" + mode);
-        return out;
-      };
+      PlayAcceleratedAt(size, mode);
       dataFolder_ = std::string("views-") + size + (*mode ? "-whole" : "-kept");
       std::string script = Open(0, 0);
       for (std::size_t i = 0; i < views.size(); ++i)

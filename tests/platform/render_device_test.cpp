@@ -35,6 +35,15 @@ void AddRect(DrawList& list, float x0, float y0, float x1, float y1, Rgba8 colou
   list.Add(v, indices, nullptr, material, clip, alpha);
 }
 
+// 8 x 8 pixels: the top four rows red, the bottom four white (which rows went up shows).
+PixelBuffer RedOverWhite() {
+  PixelBuffer pixels(8, 8, kRed);
+  for (int y = 4; y < 8; ++y)
+    for (int x = 0; x < 8; ++x)
+      pixels.Set(x, y, kWhite);
+  return pixels;
+}
+
 std::unique_ptr<RenderDevice> Exact(int w, int h) {
   std::string error;
   auto device = CreateHeadlessDevice(RenderBackend::HeadlessExact, {w, h}, &error);
@@ -345,11 +354,7 @@ TEST(RenderDevice, ADrawOfATexturePartWayUpSendsTheRestOfItsRows) {
   auto device = Exact(8, 8);
   ASSERT_TRUE(device);
   Renderer renderer(std::move(device));
-  PixelBuffer pixels(8, 8, kRed);
-  for (int y = 4; y < 8; ++y)
-    for (int x = 0; x < 8; ++x)
-      pixels.Set(x, y, kWhite);
-  std::shared_ptr<PixelTexture> texture = MakeTexture(pixels);
+  std::shared_ptr<PixelTexture> texture = MakeTexture(RedOverWhite());
   renderer.Device().SetUploadBytesPerFrame(4 * 8 * 4);  // four rows a frame
   renderer.Preload(texture);
   renderer.RenderFrame(engine);
@@ -369,11 +374,7 @@ TEST(RenderDevice, APreloadedTextureIsNotPutOffBehindTheFramesOtherUploads) {
   auto device = Exact(8, 8);
   ASSERT_TRUE(device);
   Renderer renderer(std::move(device));
-  PixelBuffer halves(8, 8, kRed);
-  for (int y = 4; y < 8; ++y)
-    for (int x = 0; x < 8; ++x)
-      halves.Set(x, y, kWhite);
-  std::shared_ptr<PixelTexture> promised = MakeTexture(halves);
+  std::shared_ptr<PixelTexture> promised = MakeTexture(RedOverWhite());
   renderer.Device().SetUploadBytesPerFrame(4 * 8 * 4);  // four rows a frame
   renderer.Preload(promised);
   renderer.RenderFrame(engine);
