@@ -1,5 +1,6 @@
 // Kept pictures of CachedViews: made, redrawn where they change, scrolled with a pan.
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 #include "platform/render.h"
