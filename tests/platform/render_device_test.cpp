@@ -44,11 +44,26 @@ PixelBuffer RedOverWhite() {
   return pixels;
 }
 
+// Both halves of a drawn RedOverWhite, read back from an 8 x 8 screen.
+void ExpectRedOverWhite(const PixelBuffer& frame) {
+  EXPECT_EQ(frame.At(3, 1), kRed);
+  EXPECT_EQ(frame.At(3, 6), kWhite);
+}
+
 std::unique_ptr<RenderDevice> Exact(int w, int h) {
   std::string error;
   auto device = CreateHeadlessDevice(RenderBackend::HeadlessExact, {w, h}, &error);
   EXPECT_TRUE(device) << error;
   return device;
+}
+
+// A RedOverWhite preloaded at four rows a frame, one frame drawn: its top half is up.
+std::shared_ptr<PixelTexture> PreloadHalf(Renderer& renderer, Engine& engine) {
+  std::shared_ptr<PixelTexture> texture = MakeTexture(RedOverWhite());
+  renderer.Device().SetUploadBytesPerFrame(4 * 8 * 4);
+  renderer.Preload(texture);
+  renderer.RenderFrame(engine);
+  return texture;
 }
 
 TEST(RenderDevice, ExactBackendDrawsVertexColouredTrianglesWhereAsked) {
@@ -354,18 +369,13 @@ TEST(RenderDevice, ADrawOfATexturePartWayUpSendsTheRestOfItsRows) {
   auto device = Exact(8, 8);
   ASSERT_TRUE(device);
   Renderer renderer(std::move(device));
-  std::shared_ptr<PixelTexture> texture = MakeTexture(RedOverWhite());
-  renderer.Device().SetUploadBytesPerFrame(4 * 8 * 4);  // four rows a frame
-  renderer.Preload(texture);
-  renderer.RenderFrame(engine);
+  std::shared_ptr<PixelTexture> texture = PreloadHalf(renderer, engine);
   EXPECT_EQ(renderer.Device().BytesToUpload(*texture), 4 * 8 * 4);
   DrawList list;
   AddTextured(list, texture);
   renderer.Device().Clear(kBlack);
   renderer.Device().Draw(list);
-  PixelBuffer frame = renderer.Device().ReadPixels({0, 0, 8, 8});
-  EXPECT_EQ(frame.At(3, 1), kRed);
-  EXPECT_EQ(frame.At(3, 6), kWhite);
+  ExpectRedOverWhite(renderer.Device().ReadPixels({0, 0, 8, 8}));
   EXPECT_EQ(renderer.Device().BytesToUpload(*texture), 0);
 }
 
@@ -374,10 +384,7 @@ TEST(RenderDevice, APreloadedTextureIsNotPutOffBehindTheFramesOtherUploads) {
   auto device = Exact(8, 8);
   ASSERT_TRUE(device);
   Renderer renderer(std::move(device));
-  std::shared_ptr<PixelTexture> promised = MakeTexture(RedOverWhite());
-  renderer.Device().SetUploadBytesPerFrame(4 * 8 * 4);  // four rows a frame
-  renderer.Preload(promised);
-  renderer.RenderFrame(engine);
+  std::shared_ptr<PixelTexture> promised = PreloadHalf(renderer, engine);
   ASSERT_EQ(renderer.Device().BytesToUpload(*promised), 4 * 8 * 4);
 
   // The frame it shows in also draws two new textures first: the first of them takes the frame's
@@ -389,9 +396,7 @@ TEST(RenderDevice, APreloadedTextureIsNotPutOffBehindTheFramesOtherUploads) {
     AddTextured(list, texture);
   renderer.Device().Clear(kBlack);
   renderer.Device().Draw(list);
-  PixelBuffer frame = renderer.Device().ReadPixels({0, 0, 8, 8});
-  EXPECT_EQ(frame.At(3, 1), kRed);
-  EXPECT_EQ(frame.At(3, 6), kWhite);
+  ExpectRedOverWhite(renderer.Device().ReadPixels({0, 0, 8, 8}));
   EXPECT_EQ(renderer.Device().BytesToUpload(*promised), 0);
   EXPECT_EQ(renderer.Device().BytesToUpload(*first), 0);
   EXPECT_GT(renderer.Device().BytesToUpload(*second), 0);
