@@ -1,8 +1,6 @@
 // The renderer: the canvas walk that turns UI graphics into draw lists, frames and captures.
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 
 #include "platform/render.h"
 #include "platform/render/view_cache.h"
