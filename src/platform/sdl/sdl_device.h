@@ -145,6 +145,7 @@ class SdlDevice : public RenderDevice {
   // Made (empty) when missing.
   UploadedTexture* MakeUpload(Texture& texture);
   // Sends rows [first, end) of `texture`'s pixels, timed into the measured upload rate.
+  void FinishUpload(Texture& texture, UploadedTexture& upload);
   void UploadRows(const Texture& texture, UploadedTexture& upload, int first, int end);
   SDL_Texture* MakeTargetTexture(int width, int height);
   void ReleaseTargetTextures();

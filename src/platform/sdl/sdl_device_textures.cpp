@@ -96,6 +96,16 @@ std::int64_t SdlDevice::BytesToUpload(const Texture& texture) const {
   return rowBytes * (texture.Height() - done);
 }
 
+// All of `texture`'s rows are up: no band is left, and its owner is told (a texture released after
+// upload lets its pixels go).
+void SdlDevice::FinishUpload(Texture& texture, UploadedTexture& upload) {
+  upload.rows = 0;
+  upload.rowsVersion = 0;
+  texture.backendVersion = texture.PixelsVersion();
+  texture.preloadAsked = false;
+  texture.Uploaded();
+}
+
 // The SDL texture of `texture` on this renderer, uploaded when missing or out of date (the rows a
 // preload left). It is kept in the texture's backend slot; an upload made by another device is
 // replaced.
@@ -132,11 +142,7 @@ SDL_Texture* SdlDevice::Upload(Texture& texture, bool* deferred) {
   if (!upload) return nullptr;
   const int first = upload->rowsVersion == texture.PixelsVersion() ? upload->rows : 0;
   UploadRows(texture, *upload, first, h);
-  upload->rows = 0;
-  upload->rowsVersion = 0;
-  texture.backendVersion = texture.PixelsVersion();
-  texture.preloadAsked = false;
-  texture.Uploaded();
+  FinishUpload(texture, *upload);
   return upload->texture;
 }
 
@@ -167,11 +173,7 @@ bool SdlDevice::Preload(Texture& texture) {
   uploadedThisFrame_ = true;
   upload->rows = end;
   if (end < h) return false;
-  upload->rows = 0;
-  upload->rowsVersion = 0;
-  texture.backendVersion = texture.PixelsVersion();
-  texture.preloadAsked = false;
-  texture.Uploaded();
+  FinishUpload(texture, *upload);
   return true;
 }
 
