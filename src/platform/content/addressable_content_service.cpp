@@ -336,9 +336,8 @@ void AddressableContentService::DownloadChecked(const content::ContentReader::Re
   if (download == downloads_.end() || download->second.checkId != result.id) return;
   std::string error;
   if (!result.problem.empty())
-    error = result.problem.ends_with("does not match the catalogue's hash")
-                ? "the downloaded bytes do not match the catalogue's hash"
-                : "the downloaded file cannot be read";
+    error = result.hashMismatch ? "the downloaded bytes do not match the catalogue's hash"
+                                : "the downloaded file cannot be read";
   DownloadDone(hash, error);
 }
 

@@ -82,9 +82,10 @@ ContentReader::Result ContentReader::Run(const Job& job) {
     std::optional<std::string> hash = HashFile(job.path);
     if (!hash)
       result.problem = "cannot read " + key;
-    else if (!job.hash.empty() && *hash != job.hash)
+    else if (!job.hash.empty() && *hash != job.hash) {
       result.problem = key + " does not match the catalogue's hash";
-    else
+      result.hashMismatch = true;
+    } else
       result.hashChecked = !job.hash.empty();
     return result;
   }
@@ -99,6 +100,7 @@ ContentReader::Result ContentReader::Run(const Job& job) {
   if (!job.hash.empty()) {
     if (ContentHash(*bytes) != job.hash) {
       result.problem = key + " does not match the catalogue's hash";
+      result.hashMismatch = true;
       return result;
     }
     result.hashChecked = true;

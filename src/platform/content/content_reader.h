@@ -42,6 +42,7 @@ class ContentReader {
     std::string problem;      // why the file could not be used (size, read, hash)
     std::string decodeError;  // the file is good but its picture did not decode
     bool hashChecked = false;
+    bool hashMismatch = false;  // the problem is that the bytes are not the catalogue's
   };
 
   // `threads` workers (at least one) start at once.
